@@ -1,0 +1,26 @@
+// The converter's register protocol: detection, calibration, the ready wait,
+// averaged readings in volts and the settling wait. Only WaitSettlingTime
+// prints; the callers show every failure.
+#pragma once
+
+#include <cstdint>
+
+#include "settings/configuration.h"
+
+// Port offsets from adcAddress.
+inline constexpr uint32_t kControlPort = 0;  // write: control byte; read: code bits 7..0
+inline constexpr uint32_t kHoldPort = 1;     // write: hold register; read: code bits 15..8
+inline constexpr uint32_t kHighPort = 2;     // read: code bits 19..16 in bits 3..0
+inline constexpr uint32_t kStatusPort = 3;   // read: status byte
+
+inline constexpr uint8_t kStatusBusy = 128;         // whole byte >= 128: busy
+inline constexpr uint8_t kStatusDigitalInput = 16;  // clear: digital input active
+
+uint16_t FindBoard(uint32_t base);      // 1 when the board answers at base
+uint16_t Calibrate(Configuration& cfg); // 1 on success; sets calibrationTime then only
+uint16_t WaitReady(Configuration& cfg, uint32_t statusPort);  // 1 ready, 0 after 500 ms
+double ReadVolts(Configuration& cfg);   // averaged reading, -10.0 on a ready time-out
+void WaitSettlingTime(Configuration& cfg);
+
+// Raw 20-bit code to volts as ReadVolts scales it (128 bipolar, else unipolar).
+double CodeToVolts(double code, uint32_t polarity);

@@ -1,0 +1,37 @@
+// Binds the port I/O driver library at run time (dlopen of libnt786.so) and
+// wraps its entry points; every port access of the program goes through here.
+#pragma once
+
+#include <cstdint>
+
+#include "nt786.h"
+
+// The bound entry points. Tests put a scripted double here with
+// InstallPortDriver; before a successful binding every call fails.
+struct PortDriver {
+  DLL_Init_fn init;
+  DLL_ReadPortUCHAR_fn read;
+  DLL_WritePortUCHAR_fn write;
+  DLL_GetErrorText_fn errorText;  // may be null: the library has none
+};
+
+bool LoadLibraries();   // dlopen by bare name; false when it cannot be loaded
+bool CheckLibFuncs();   // the three entry points in order; unloads on the first missing
+bool FreeLibraries();   // unloads if loaded; always true
+bool DLL_Init(uint8_t debugLevel);
+// Why the last binding step failed: dlerror()'s text, the missing symbol, or
+// the driver's DLL_GetErrorText(); "" when there is nothing to say.
+const char* DriverErrorText();
+
+void InstallPortDriver(const PortDriver& driver);  // test seam
+const PortDriver& BoundPortDriver();
+
+// True when the driver wrote the byte.
+inline bool WritePortByte(uint32_t port, uint32_t value) {
+  return (BoundPortDriver().write(port, value) & 0xFF) != 0;
+}
+// The byte read, or 0 when the read failed.
+inline uint16_t ReadPortByte(uint32_t port) {
+  unsigned char value = 0;
+  return (BoundPortDriver().read(port, &value) & 0xFF) != 0 ? value : 0;
+}

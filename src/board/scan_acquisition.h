@@ -1,0 +1,17 @@
+// One timed sampling run: scansPerRun scans of pointsPerScan averaged data
+// points on the scanRate grid, into a caller-owned zero-filled buffer.
+#pragma once
+
+#include <cstdint>
+
+#include "settings/configuration.h"
+
+enum : uint16_t {
+  kScanTimedOut = 0,     // a ready wait ran out
+  kScanComplete = 1,     // all scansPerRun scans done
+  kScanStoppedByInput = 2,  // the digital input was active at a conversion
+};
+
+// Returns one of the results above; controlCodes[33] = completed scans.
+// Prints nothing, reads no keys, allocates nothing.
+uint16_t AcquireScans(Configuration& cfg, uint32_t* buffer);

@@ -1,0 +1,30 @@
+// A test clock that moves on by a fixed step each time it is read, so that
+// the protocol's 10-second and 100-second limits pass without waiting.
+#pragma once
+
+#include <cstdint>
+
+#include "board/clock.h"
+
+class FakeClock : public Clock {
+ public:
+  // Installs itself as the clock; the monotonic clock comes back on destruction.
+  explicit FakeClock(uint64_t stepMicros = 10, uint64_t startMs = 1000);
+  ~FakeClock() override;
+  FakeClock(const FakeClock&) = delete;
+  FakeClock& operator=(const FakeClock&) = delete;
+
+  uint64_t TickCount() override;
+  int64_t ElapsedClock() override;
+
+  void Advance(uint64_t micros) { nowMicros_ += micros; }
+  void SetStep(uint64_t stepMicros) { stepMicros_ = stepMicros; }
+  uint64_t NowMicros() const { return nowMicros_; }
+  uint64_t Reads() const { return reads_; }
+
+ private:
+  uint64_t nowMicros_;
+  uint64_t stepMicros_;
+  uint64_t startMicros_;
+  uint64_t reads_ = 0;
+};

@@ -1,0 +1,18 @@
+// The real console: ncurses on the process's terminal, in raw mode on the
+// alternate screen, restored on every way out (exit, signals, crashes).
+#pragma once
+
+enum class TerminalStatus {
+  kOpened,        // the ncurses backend is installed as the console
+  kNotATerminal,  // standard input or output is not a terminal
+  kTooSmall,      // columns x rows below 80x25; nothing was changed
+};
+
+// Opens the terminal and installs it with SetConsoleBackend. columns and
+// rows receive the terminal's size (also when it is too small).
+TerminalStatus OpenTerminal(int& columns, int& rows);
+// Leaves the alternate screen and restores the terminal's settings.
+void CloseTerminal();
+// Without a console: "Failed to get a handle to STDOUT!", "\nany key to
+// exit" on standard output, then one key (or the end) from standard input.
+void ReportNoConsoleAndWait();

@@ -1,0 +1,26 @@
+// Running noise figures of the polled meter: extremes since the last reset,
+// and per window of 40, 100 or 200 readings the mean, the standard deviation
+// and the effective resolution in bits.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+struct NoiseStatistics {
+  double maximum = -6000.0;   // mV, largest reading since ResetExtremes
+  double minimum = 6000.0;    // mV, smallest reading since ResetExtremes
+  int32_t windowCount = 1;    // position the next reading takes in the window
+  double windowSum = 0.0;     // mV
+  std::array<double, 201> windowReadings{};  // positions 1..n; 0 unused
+  double average = 0.0;             // mV, last closed window
+  double standardDeviation = 0.0;   // mV, last closed window
+  double effectiveBits = 0.0;       // bits, last closed window
+};
+
+void RestartStatisticsWindow(NoiseStatistics& stats);
+void ResetExtremes(NoiseStatistics& stats);
+void TrackExtremes(NoiseStatistics& stats, double reading);
+int32_t WindowLength(uint32_t calibrationTime);
+void UpdateStatistics(NoiseStatistics& stats, double reading, uint32_t polarity, int32_t n);
+double EffectiveBits(double standardDeviation, uint32_t polarity);
+void ShowStatistics(const NoiseStatistics& stats);  // the six-line block at column 40

@@ -1,0 +1,2 @@
+#include <cstdio>
+int main() { std::puts("adc786"); return 0; }
