@@ -45,6 +45,10 @@ void ShowMessageBox(const char* title, const char* text);
 
 // Installs the screen and keyboard the primitives use (not owned).
 void SetConsoleBackend(ConsoleBackend* backend);
+// Forgets the kept key codes and the kept rest of a long line, empties
+// InputBuffer and shows the cursor shape again, as at start. Tests use it
+// (ScopedMemoryConsole) so that one test's keys never reach the next.
+void ResetConsoleState();
 
 // Called once the input is gone (the terminal hung up, end of input), before
 // ReadKey returns -1 or KeyPressed false. The program ends itself there, so
