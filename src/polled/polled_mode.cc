@@ -1,4 +1,56 @@
-// Placeholder until the polled mode lands.
+// The polled mode's loop: one reading after another down a column of ten
+// rows, fed to the noise statistics, until a key arrives; Esc leaves.
 #include "polled/polled_mode.h"
 
-void RunPolledMode(Configuration&, NoiseStatistics&) {}
+#include "board/converter.h"
+#include "console/console.h"
+
+namespace {
+
+constexpr int kEsc = 27;
+constexpr int16_t kFirstReadingRow = 13;
+constexpr int16_t kPastLastReadingRow = 23;
+
+// One reading written to the column, folded into the statistics, and the
+// digital input shown; the statistics block follows the column's last row.
+void ReadingPass(Configuration& cfg, NoiseStatistics& stats, int16_t& readingRow) {
+  HideConsoleCursor();
+  const double reading = ReadVolts(cfg) * 1000.0;
+  MoveCursor(2, readingRow);
+  ++readingRow;
+  HideConsoleCursor();
+  Print("  %10.3lf      ", reading);
+  TrackExtremes(stats, reading);
+  UpdateStatistics(stats, reading, cfg.polarity, WindowLength(cfg.calibrationTime));
+  MoveCursor(57, 5);
+  HideConsoleCursor();
+  Print("%s", cfg.digitalInput == 1 ? "on " : "off");
+  if (readingRow == kPastLastReadingRow) {
+    readingRow = kFirstReadingRow;
+    ShowStatistics(stats);
+  }
+}
+
+}  // namespace
+
+void RunPolledMode(Configuration& cfg, NoiseStatistics& stats) {
+  RestartStatisticsWindow(stats);
+  WaitSettlingTime(cfg);  // its message stands over the main menu
+  ClearScreen();
+  int16_t readingRow = kFirstReadingRow;
+  DrawPolledScreen(cfg);
+  for (;;) {
+    // A key already waiting is answered before the next reading.
+    while (!KeyPressed()) ReadingPass(cfg, stats, readingRow);
+    const int key = ReadKey();
+    // With the input gone no Esc can come: leave as Esc would.
+    if (key == kEsc || key == kKeyInputLost) {
+      ShowConsoleCursor();
+      return;
+    }
+    uint8_t command = static_cast<uint8_t>(key);
+    if (command >= 'a' && command <= 'z') command = command - 'a' + 'A';
+    ShowConsoleCursor();
+    HandlePolledKey(cfg, command, stats);
+  }
+}

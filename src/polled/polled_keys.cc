@@ -1,0 +1,91 @@
+// The polled mode's command keys: averaging, channel, sub-channel, range,
+// recalibration and the reset of the extremes; every key ends in a redraw.
+#include <cstdint>
+
+#include "board/converter.h"
+#include "board/driver_binding.h"
+#include "console/console.h"
+#include "console/line_parse.h"
+#include "polled/averaging_dialog.h"
+#include "polled/polled_mode.h"
+
+namespace {
+
+constexpr uint32_t kBipolar = 128;
+constexpr int32_t kLastSubChannel = 15;
+
+// Selects the polled input: the range bit plus the channel byte.
+void WriteControlByte(const Configuration& cfg) {
+  WritePortByte(cfg.adcAddress + kControlPort, (cfg.polarity + cfg.channelCode) & 0xFF);
+}
+
+// Asks on the status line until a sub-channel 0..15 is typed; it cannot be
+// cancelled.
+int32_t EnterSubChannel() {
+  MoveCursor(1, kStatusRow);
+  Print("%36s", "");
+  int32_t value = -1;
+  while (value < 0 || value > kLastSubChannel) {
+    MoveCursor(1, kStatusRow);
+    Print("Enter sub channel ");
+    MoveCursor(19, kStatusRow);
+    ReadLine();
+    ParseInt(InputBuffer, value);
+  }
+  return value;
+}
+
+// Calibrates with the "Calibrating..." text on the status line; a failure is
+// told on a cleared screen and waits for a key. The previous calibrationTime
+// then stays in force.
+void RecalibrateWithNotice(Configuration& cfg) {
+  MoveCursor(1, kStatusRow);
+  Print("                           Calibrating...                       ");
+  if (Calibrate(cfg) == 0) {
+    ClearScreen();
+    Print("\nCalibration was not successful\n");
+    Print("press any key to continue");
+    ReadKey();
+  }
+}
+
+}  // namespace
+
+void HandlePolledKey(Configuration& cfg, uint8_t key, NoiseStatistics& stats) {
+  switch (key) {
+    case 'A':
+      // The next reading uses the new averaging; nothing goes to the board.
+      cfg.averaging = AdjustAveraging(cfg.averaging);
+      break;
+    case 'C':
+      // Toggles the A/D input channel (bit 4); the sub-channel stays.
+      cfg.channelCode = cfg.channelCode <= 15 ? cfg.channelCode + 16 : cfg.channelCode & 0x0F;
+      WriteControlByte(cfg);
+      WaitSettlingTime(cfg);
+      break;
+    case 'E':
+      cfg.channelCode = (cfg.channelCode & 0xF0) + EnterSubChannel();
+      WriteControlByte(cfg);
+      WaitSettlingTime(cfg);
+      break;
+    case ' ':
+      ResetExtremes(stats);
+      break;
+    case 'R':
+      // A successful Calibrate selects the polled input again by itself.
+      RecalibrateWithNotice(cfg);
+      WaitSettlingTime(cfg);
+      break;
+    case 'P':
+      cfg.polarity = cfg.polarity == 0 ? kBipolar : 0;
+      RecalibrateWithNotice(cfg);
+      // Also after a failed calibration, which leaves a calibration command
+      // in the control byte.
+      WriteControlByte(cfg);
+      WaitSettlingTime(cfg);
+      break;
+    default:
+      break;
+  }
+  DrawPolledScreen(cfg);
+}

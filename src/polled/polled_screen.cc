@@ -1,0 +1,32 @@
+// The fixed texts of the polled screen with the current settings; the
+// reading column and the statistics block are written by the loop.
+#include "board/clock_class.h"
+#include "console/console.h"
+#include "polled/polled_mode.h"
+
+void DrawPolledScreen(const Configuration& cfg) {
+  const unsigned channel = cfg.channelCode >> 4;
+  const unsigned subChannel = cfg.channelCode & 0x0F;
+
+  MoveCursor(15, 1);
+  Print("POLLED  MENU   Vorlek Labs Model 786");
+  MoveCursor(5, 3);
+  Print("C) A/D input Channel    %u", channel);
+  MoveCursor(5, 4);
+  // One blank behind a one-digit value erases the second digit of an earlier one.
+  Print(subChannel < 10 ? "E) External sub-channel %u " : "E) External sub-channel %u", subChannel);
+  MoveCursor(5, 5);
+  Print("P) %s", cfg.polarity == 128 ? "biPolar " : "uniPolar");
+  MoveCursor(40, 22);
+  Print("A/D clock %s", ClockClassInfoFor(cfg.calibrationTime).clockLabel);
+  MoveCursor(43, 3);
+  Print("A) Averaging            %-5u", cfg.averaging);
+  MoveCursor(43, 4);
+  Print("R) Recalibrate");
+  MoveCursor(43, 5);
+  Print("Digital input %s", cfg.digitalInput == 1 ? "on " : "off");
+  MoveCursor(6, 11);
+  Print("Millivolts\n");
+  MoveCursor(1, kStatusRow);
+  Print(" Press ESC for menu%46s", "");
+}
