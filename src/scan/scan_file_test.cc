@@ -1,0 +1,158 @@
+#include "scan/scan_file.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "scan/scan_text.h"
+
+namespace {
+
+// A fresh folder per test, removed with what is left in it.
+class ScanFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/scan_file_test.XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    dir_ = pattern;
+  }
+  void TearDown() override {
+    ::chmod(dir_.c_str(), 0755);
+    for (const std::string& name : Names()) {
+      const std::string path = dir_ + "/" + name;
+      ::chmod(path.c_str(), 0644);
+      ::remove(path.c_str());
+    }
+    ::rmdir(dir_.c_str());
+  }
+  std::set<std::string> Names() const {
+    std::set<std::string> names;
+    if (DIR* d = ::opendir(dir_.c_str())) {
+      while (dirent* e = ::readdir(d)) {
+        const std::string name = e->d_name;
+        if (name != "." && name != "..") names.insert(name);
+      }
+      ::closedir(d);
+    }
+    return names;
+  }
+  std::string Path(const std::string& name) const { return dir_ + "/" + name; }
+  static std::string Contents(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+  }
+  static void Put(const std::string& path, const std::string& text) { std::ofstream(path) << text; }
+
+  std::string dir_;
+};
+
+// The same lines through the C library's own formats.
+std::string PrintfLines(const std::vector<uint32_t>& codes, uint32_t points, uint32_t scans, uint32_t polarity) {
+  std::string text;
+  char piece[64];
+  for (uint32_t s = 0; s < scans; ++s) {
+    std::snprintf(piece, sizeof piece, "%-5ld ", static_cast<long>(s) + 1);
+    text += piece;
+    for (uint32_t p = 0; p < points; ++p) {
+      std::snprintf(piece, sizeof piece, " %8.3lf", CodeToMillivolts(codes[s * points + p], polarity));
+      text += piece;
+    }
+    text += "\n";
+  }
+  return text;
+}
+
+TEST_F(ScanFileTest, WritesEveryCompletedScanAndNothingElse) {
+  // Enough scans to cross the writer's block boundary several times.
+  const uint32_t points = 3, held = 20000, completed = 19999;
+  std::vector<uint32_t> codes(points * held);
+  for (size_t i = 0; i < codes.size(); ++i) codes[i] = static_cast<uint32_t>(i * 2654435761u % 1048576);
+  ASSERT_EQ(WriteScanFile(Path("run.txt").c_str(), {codes.data(), points, completed, 128}), ScanFileStatus::kSaved);
+  EXPECT_EQ(Contents(Path("run.txt")), PrintfLines(codes, points, completed, 128));
+  EXPECT_EQ(Names(), std::set<std::string>{"run.txt"});  // no temporary left behind
+}
+
+TEST_F(ScanFileTest, NoCompletedScansGivesAnEmptyFile) {
+  ASSERT_EQ(WriteScanFile(Path("empty").c_str(), {nullptr, 4, 0, 0}), ScanFileStatus::kSaved);
+  EXPECT_EQ(Names(), std::set<std::string>{"empty"});
+  EXPECT_EQ(Contents(Path("empty")), "");
+}
+
+TEST_F(ScanFileTest, ReplacesAnOldFileKeepingItsMode) {
+  Put(Path("old.txt"), std::string(100000, 'x'));
+  ASSERT_EQ(::chmod(Path("old.txt").c_str(), 0640), 0);
+  const std::vector<uint32_t> codes{0, 1048575};
+  ASSERT_EQ(WriteScanFile(Path("old.txt").c_str(), {codes.data(), 2, 1, 0}), ScanFileStatus::kSaved);
+  EXPECT_EQ(Contents(Path("old.txt")), "1         0.000 4999.996\n");
+  struct stat st;
+  ASSERT_EQ(::stat(Path("old.txt").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+  EXPECT_EQ(Names(), std::set<std::string>{"old.txt"});
+}
+
+TEST_F(ScanFileTest, NewFileGetsTheUsualMode) {
+  const mode_t old = ::umask(022);
+  const std::vector<uint32_t> codes{5};
+  EXPECT_EQ(WriteScanFile(Path("new").c_str(), {codes.data(), 1, 1, 0}), ScanFileStatus::kSaved);
+  ::umask(old);
+  struct stat st;
+  ASSERT_EQ(::stat(Path("new").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0644u);
+}
+
+TEST_F(ScanFileTest, WhatCannotBeOpenedIsRefusedAndNothingIsTouched) {
+  Put(Path("keep"), "kept\n");
+  ASSERT_EQ(::mkdir(Path("folder").c_str(), 0755), 0);
+  const std::vector<uint32_t> codes{1};
+  const ScanData data{codes.data(), 1, 1, 0};
+  for (const std::string& path : {Path("missing/x.txt"), Path("keep/x.txt"), Path("folder"), Path("folder/"),
+                                  Path("")}) {
+    EXPECT_EQ(WriteScanFile(path.c_str(), data), ScanFileStatus::kCannotOpen) << path;
+  }
+  EXPECT_EQ(Names(), (std::set<std::string>{"folder", "keep"}));
+  EXPECT_EQ(Contents(Path("keep")), "kept\n");
+}
+
+// Root may write anywhere, so the permission cases run in a child process
+// that gives up root first (as the unprivileged user nobody).
+TEST_F(ScanFileTest, NoWritePermissionIsRefused) {
+  ASSERT_EQ(::mkdir(Path("locked").c_str(), 0555), 0);
+  Put(Path("readonly"), "old\n");
+  ASSERT_EQ(::chmod(Path("readonly").c_str(), 0444), 0);
+  ASSERT_EQ(::chmod(dir_.c_str(), 0777), 0);  // the folder is open to all: only the file is locked
+  const std::vector<uint32_t> codes{1};
+  const ScanData data{codes.data(), 1, 1, 0};
+  EXPECT_EXIT(
+      {
+        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) std::_Exit(2);
+        const bool refused = WriteScanFile(Path("locked/x.txt").c_str(), data) == ScanFileStatus::kCannotOpen &&
+                             WriteScanFile(Path("readonly").c_str(), data) == ScanFileStatus::kCannotOpen;
+        std::_Exit(refused ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
+  EXPECT_EQ(Names(), (std::set<std::string>{"locked", "readonly"}));
+  EXPECT_EQ(Contents(Path("readonly")), "old\n");
+}
+
+TEST(WriteScanLines, AWriteErrorIsReported) {
+  const int fd = ::open("/dev/full", O_WRONLY);
+  if (fd < 0) GTEST_SKIP() << "no /dev/full here";
+  std::vector<uint32_t> codes(8 * 100000, 524288);
+  EXPECT_FALSE(WriteScanLines(fd, {codes.data(), 8, 100000, 128}));
+  ::close(fd);
+}
+
+}  // namespace

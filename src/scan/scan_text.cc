@@ -1,0 +1,98 @@
+// The fixed-point text is produced from the exact binary value of the
+// double: value = M x 2^E with M a 53-bit integer, so value x 1000 = M x
+// 1000 x 2^E is split exactly into its integer and fraction with 128-bit
+// integers, and rounded to nearest with ties to even, as glibc's printf
+// rounds. A test holds it against snprintf for every code in both ranges.
+#include "scan/scan_text.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+constexpr double kBipolarMvPerCode = 0.009536743;
+constexpr double kUnipolarMvPerCode = 0.004768372;
+constexpr double kBipolarOffsetMv = 5000.0;
+// Beyond this the thousandths no longer fit the 64-bit integer path.
+constexpr double kFastLimit = 1e15;
+
+char* AppendDigits(char* out, uint64_t number) {
+  char digits[20];
+  int count = 0;
+  do {
+    digits[count++] = static_cast<char>('0' + number % 10);
+    number /= 10;
+  } while (number != 0);
+  while (count > 0) *out++ = digits[--count];
+  return out;
+}
+
+// |value| x 1000 rounded to an integer as printf rounds it.
+uint64_t RoundedThousandths(double magnitude) {
+  int exponent = 0;
+  const double fraction = std::frexp(magnitude, &exponent);  // [0.5, 1) or 0
+  const auto mantissa = static_cast<uint64_t>(std::ldexp(fraction, 53));
+  const int shift = 53 - exponent;  // magnitude = mantissa x 2^-shift
+  const unsigned __int128 scaled = static_cast<unsigned __int128>(mantissa) * 1000u;
+  if (shift <= 0) return static_cast<uint64_t>(scaled << -shift);
+  // scaled < 2^63, so with a shift of 64 or more it is below one half.
+  if (shift >= 64) return 0;
+  const unsigned __int128 one = 1;
+  uint64_t whole = static_cast<uint64_t>(scaled >> shift);
+  const unsigned __int128 rest = scaled & ((one << shift) - 1);
+  const unsigned __int128 half = one << (shift - 1);
+  if (rest > half || (rest == half && (whole & 1) != 0)) ++whole;
+  return whole;
+}
+
+}  // namespace
+
+double CodeToMillivolts(uint32_t code, uint32_t polarity) {
+  const double x = static_cast<double>(code);
+  return polarity != 0 ? x * kBipolarMvPerCode - kBipolarOffsetMv : x * kUnipolarMvPerCode;
+}
+
+char* AppendFixed3(char* out, double value) {
+  if (!std::isfinite(value) || std::fabs(value) >= kFastLimit) {
+    char text[kMaxFixedText + 320];
+    const int length = std::snprintf(text, sizeof text, "%8.3f", value);
+    const size_t kept = length < 0 ? 0 : std::min(static_cast<size_t>(length), kMaxFixedText);
+    std::memcpy(out, text, kept);
+    return out + kept;
+  }
+  const uint64_t thousandths = RoundedThousandths(std::fabs(value));
+  char text[kMaxFixedText];
+  char* end = text;
+  if (std::signbit(value)) *end++ = '-';
+  end = AppendDigits(end, thousandths / 1000);
+  const auto decimals = static_cast<unsigned>(thousandths % 1000);
+  *end++ = '.';
+  *end++ = static_cast<char>('0' + decimals / 100);
+  *end++ = static_cast<char>('0' + decimals / 10 % 10);
+  *end++ = static_cast<char>('0' + decimals % 10);
+  const auto length = static_cast<size_t>(end - text);
+  for (size_t pad = length; pad < 8; ++pad) *out++ = ' ';
+  std::memcpy(out, text, length);
+  return out + length;
+}
+
+char* AppendScanNumber(char* out, uint32_t number) {
+  char* start = out;
+  out = AppendDigits(out, number);
+  while (out - start < 5) *out++ = ' ';
+  return out;
+}
+
+char* AppendScanLine(char* out, uint32_t scanNumber, const uint32_t* codes, uint32_t points,
+                     uint32_t polarity) {
+  out = AppendScanNumber(out, scanNumber);
+  *out++ = ' ';
+  for (uint32_t p = 0; p < points; ++p) {
+    *out++ = ' ';
+    out = AppendFixed3(out, CodeToMillivolts(codes[p], polarity));
+  }
+  *out++ = '\n';
+  return out;
+}

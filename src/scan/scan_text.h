@@ -1,0 +1,26 @@
+// Raw codes to millivolts, and the text of a scan's values as the listing
+// and the export file show them, formatted without printf so that an export
+// of millions of lines stays quick while matching printf byte for byte.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+// Any polarity other than 0 is bipolar.
+double CodeToMillivolts(uint32_t code, uint32_t polarity);
+
+// Longest text the appenders below produce for the values a scan holds.
+inline constexpr size_t kMaxFixedText = 32;
+// Appends what printf's "%8.3f" prints for value (blank-padded to 8,
+// rounded to nearest, ties to even, "-0.000" for small negatives) and
+// returns the end. Values beyond the fast path go through snprintf.
+char* AppendFixed3(char* out, double value);
+// Appends what printf's "%-5ld" prints for number.
+char* AppendScanNumber(char* out, uint32_t number);
+
+// One export line: "%-5ld " with the scan number, " %8.3lf" per data
+// point, then "\n". Returns the end. out must hold
+// kMaxScanLine bytes.
+inline constexpr size_t kMaxScanLine = 16 + 32 * (1 + kMaxFixedText) + 1;
+char* AppendScanLine(char* out, uint32_t scanNumber, const uint32_t* codes, uint32_t points,
+                     uint32_t polarity);
