@@ -1,0 +1,157 @@
+// The polled loop on the in-memory screen: the reading column, the
+// statistics block, the digital input, the cursor and the keys.
+#include "polled/polled_mode.h"
+
+#include <cstdio>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "polled/polled_test_board.h"
+
+namespace {
+
+std::string ReadingText(double millivolts) {
+  char text[32];
+  std::snprintf(text, sizeof text, "  %10.3lf      ", millivolts);
+  return text;
+}
+
+// Unipolar results 50000 x i: reading i is 238.4186 x i mV.
+uint32_t CodeOf(int i) { return 50000u * static_cast<uint32_t>(i); }
+double MillivoltsOf(int i) { return CodeToVolts(CodeOf(i), 0) * 1000.0; }
+
+struct LoopBoard : PolledTestBoard {
+  LoopBoard() {
+    cfg.polarity = 0;
+    code = CodeOf;
+  }
+  // Esc once `readings` readings are on the screen; true when the mode returned.
+  bool RunFor(int readings) {
+    screen().PressKeyWhen([this, readings] { return resultsTaken >= readings; }, 27);
+    return RunUntilScriptEnds([this] { RunPolledMode(cfg, stats); });
+  }
+  bool StatisticsShown() { return screen().Text(40, 14, 7) == "Maximum"; }
+  // The text of the cells that `text` would cover at (column,row).
+  std::string At(int column, int row, const std::string& text) {
+    return screen().Text(column, row, static_cast<int>(text.size()));
+  }
+};
+
+TEST(PolledLoop, DrawsTheFixedTextsAtTheirPlaces) {
+  LoopBoard board;
+  board.cfg.channelCode = 0x13;
+  board.cfg.averaging = 16;
+  board.cfg.calibrationTime = 1000;
+  ASSERT_TRUE(board.RunFor(1));
+  MemoryScreen& s = board.screen();
+  EXPECT_EQ(s.Row(1), std::string(15, ' ') + "POLLED  MENU   Vorlek Labs Model 786" + std::string(29, ' '));
+  EXPECT_EQ(s.Row(3).substr(0, 43), "     C) A/D input Channel    1             ");
+  EXPECT_EQ(s.Text(43, 3, 29), "A) Averaging            16   ");
+  EXPECT_EQ(s.Text(5, 4, 26), "E) External sub-channel 3 ");
+  EXPECT_EQ(s.Text(43, 4, 14), "R) Recalibrate");
+  EXPECT_EQ(s.Text(5, 5, 11), "P) uniPolar");
+  EXPECT_EQ(s.Text(43, 5, 17), "Digital input off");
+  EXPECT_EQ(s.Text(6, 11, 10), "Millivolts");
+  EXPECT_EQ(s.Text(40, 22, 20), "A/D clock 3.58 MHz  ");
+  EXPECT_EQ(s.Row(24), std::string(" ") + " Press ESC for menu" + std::string(60, ' '));
+}
+
+TEST(PolledLoop, TheStatisticsBlockFirstAppearsAfterTheTenthReading) {
+  {
+    LoopBoard board;
+    ASSERT_TRUE(board.RunFor(9));
+    EXPECT_EQ(board.resultsTaken, 9);
+    EXPECT_FALSE(board.StatisticsShown()) << board.screen().Row(14);
+    EXPECT_EQ(board.screen().Text(2, 21, 18), ReadingText(MillivoltsOf(9)));
+  }
+  LoopBoard board;
+  ASSERT_TRUE(board.RunFor(10));
+  EXPECT_EQ(board.resultsTaken, 10);
+  MemoryScreen& s = board.screen();
+  char line[64];
+  std::snprintf(line, sizeof line, "Maximum     %8.3lf mv       ", MillivoltsOf(10));
+  EXPECT_EQ(board.At(40, 14, line), line);
+  std::snprintf(line, sizeof line, "Minimum     %8.3lf mv       ", MillivoltsOf(1));
+  EXPECT_EQ(board.At(40, 15, line), line);
+  std::snprintf(line, sizeof line, "Delta       %8.3lf mv       ", MillivoltsOf(10) - MillivoltsOf(1));
+  EXPECT_EQ(board.At(40, 16, line), line);
+  // No window has closed yet: the start figures.
+  for (const auto& [row, text] : {std::pair{17, "Average        0.000 mv       "},
+                                  std::pair{19, "Standard deviation     0.000 mv   "},
+                                  std::pair{20, "Effective Resolution    0.0  bits"}})
+    EXPECT_EQ(board.At(40, row, text), text);
+  EXPECT_EQ(s.Text(40, 18, 40), std::string(40, ' '));
+  EXPECT_EQ(s.Text(2, 22, 18), ReadingText(MillivoltsOf(10)));
+}
+
+TEST(PolledLoop, TheEleventhReadingOverwritesRowThirteen) {
+  LoopBoard board;
+  ASSERT_TRUE(board.RunFor(11));
+  MemoryScreen& s = board.screen();
+  EXPECT_EQ(s.Text(2, 13, 18), ReadingText(MillivoltsOf(11)));
+  for (int row = 14; row <= 22; ++row)
+    EXPECT_EQ(s.Text(2, row, 18), ReadingText(MillivoltsOf(row - 12))) << "row " << row;
+  EXPECT_EQ(s.Text(0, 12, 20), std::string(20, ' '));
+  EXPECT_EQ(s.Text(0, 23, 20), std::string(20, ' '));
+}
+
+TEST(PolledLoop, ShowsTheDigitalInputAfterEveryReadingAndHidesTheCursorMeanwhile) {
+  LoopBoard board;
+  bool hiddenWhileReading = false;
+  board.screen().PressKeyWhen(
+      [&] {
+        if (board.resultsTaken < 3) return false;
+        hiddenWhileReading = !board.screen().CursorVisible();
+        board.statusByte = 0;  // the digital input goes active
+        return board.screen().Text(43, 5, 17) == "Digital input on ";
+      },
+      27);
+  ASSERT_TRUE(RunUntilScriptEnds([&] { RunPolledMode(board.cfg, board.stats); }));
+  EXPECT_EQ(board.resultsTaken, 4);  // one more reading showed it
+  EXPECT_TRUE(hiddenWhileReading);
+  EXPECT_TRUE(board.screen().CursorVisible());
+}
+
+TEST(PolledLoop, AReadingTimeOutShowsAsMinusTenVoltsAndIsTheMinimum) {
+  LoopBoard board;
+  board.statusByte = 255;  // the converter never becomes ready
+  board.screen().PressKeyWhen(
+      [&] { return board.screen().Text(40, 15, 22) == "Minimum     -10000.000"; }, 27);
+  ASSERT_TRUE(RunUntilScriptEnds([&] { RunPolledMode(board.cfg, board.stats); }));
+  EXPECT_EQ(board.screen().Text(2, 13, 18), ReadingText(-10000.0));
+  EXPECT_EQ(board.stats.minimum, -10000.0);
+  EXPECT_EQ(board.stats.maximum, -6000.0);
+  EXPECT_EQ(board.resultsTaken, 0);
+}
+
+TEST(PolledLoop, LowerCaseKeysActAsUpperCaseAndReadingsGoOnBelowTheLast) {
+  LoopBoard board;
+  board.cfg.channelCode = 0x02;
+  board.screen().PressKeyWhen([&] { return board.resultsTaken >= 3; }, 'c');
+  board.screen().PressKeyWhen([&] { return board.resultsTaken >= 4; }, 'p');
+  board.screen().PressKeyWhen([&] { return board.resultsTaken >= 5; }, 27);
+  ASSERT_TRUE(RunUntilScriptEnds([&] { RunPolledMode(board.cfg, board.stats); }));
+  EXPECT_EQ(board.cfg.channelCode, 0x12);
+  EXPECT_EQ(board.cfg.polarity, 128u);
+  // Readings 4 and 5 on rows 16 and 17, in the range of their time.
+  EXPECT_EQ(board.screen().Text(2, 16, 18), ReadingText(MillivoltsOf(4)));
+  EXPECT_EQ(board.screen().Text(2, 17, 18), ReadingText(CodeToVolts(CodeOf(5), 128) * 1000.0));
+  EXPECT_EQ(board.screen().Text(5, 3, 25), "C) A/D input Channel    1");
+}
+
+TEST(PolledLoop, EachVisitRestartsTheWindowButKeepsTheExtremesAndTheFigures) {
+  LoopBoard board;
+  board.cfg.calibrationTime = 6000;  // windows of 40
+  board.code = [](int) { return 1000u; };
+  board.stats.windowCount = 30;
+  board.stats.average = 42.0;
+  TrackExtremes(board.stats, -1.0);
+  ASSERT_TRUE(board.RunFor(39));
+  EXPECT_EQ(board.stats.windowCount, 40);
+  EXPECT_EQ(board.stats.average, 42.0);
+  EXPECT_EQ(board.stats.minimum, -1.0);
+  EXPECT_EQ(board.stats.maximum, CodeToVolts(1000, 0) * 1000.0);
+}
+
+}  // namespace
