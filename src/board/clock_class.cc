@@ -1,3 +1,5 @@
+// The three classes in one table, indexed by ClockClass, so that every site
+// that depends on the converter's speed reads the same row.
 #include "board/clock_class.h"
 
 namespace {

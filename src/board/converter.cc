@@ -1,11 +1,124 @@
-// Placeholder until the register protocol lands: no board is ever found.
+// Every port access here is one step of the board's handshake, so the order
+// of the reads and writes matters as much as their values. The waits spin on
+// 64-bit clocks with no sleep: a 32-bit counter may wrap, these never do.
 #include "board/converter.h"
 
-uint16_t FindBoard(uint32_t) { return 0; }
-uint16_t Calibrate(Configuration&) { return 0; }
-uint16_t WaitReady(Configuration&, uint32_t) { return 0; }
-double ReadVolts(Configuration&) { return -10.0; }
-void WaitSettlingTime(Configuration&) {}
+#include <algorithm>
+
+#include "board/clock.h"
+#include "board/clock_class.h"
+#include "board/driver_binding.h"
+#include "console/console.h"
+
+namespace {
+
+constexpr uint64_t kDetectionMs = 10000;
+constexpr int64_t kReadyTimeoutMs = 500;
+constexpr int kCalibrationWaits = 200;  // ready waits per phase: about 100 s
+
+// The busy test looks at the whole byte, as the board's firmware expects.
+bool IsBusy(uint16_t status) { return status >= kStatusBusy; }
+
+void WriteControl(uint32_t base, uint32_t value) { WritePortByte(base + kControlPort, value & 0xFF); }
+
+// One calibration command: the bit-6 pulse between hold 1 and hold 0.
+void SendCalibrationCommand(uint32_t base, uint32_t command) {
+  WritePortByte(base + kHoldPort, 1);
+  WriteControl(base, command);
+  WriteControl(base, command + 64);
+  WriteControl(base, command);
+  WritePortByte(base + kHoldPort, 0);
+}
+
+bool WaitCalibrationPhase(Configuration& cfg) {
+  for (int i = 0; i < kCalibrationWaits; ++i)
+    if (WaitReady(cfg, cfg.adcAddress + kStatusPort) == 1) return true;
+  return false;
+}
+
+// The latched result; the low byte is read last, as the board expects.
+uint32_t ReadLatchedCode(uint32_t base) {
+  WritePortByte(base + kHoldPort, 1);
+  const uint32_t high = ReadPortByte(base + kHighPort) & 15u;
+  const uint32_t middle = ReadPortByte(base + kHoldPort);
+  const uint32_t low = ReadPortByte(base + kControlPort);
+  WritePortByte(base + kHoldPort, 0);
+  return high * 65536u + middle * 256u + low;
+}
+
+}  // namespace
+
+uint16_t FindBoard(uint32_t base) {
+  const uint32_t status = base + kStatusPort;
+  WritePortByte(base + kControlPort, 128);
+  WritePortByte(base + kHoldPort, 1);
+  if (!IsBusy(ReadPortByte(status))) return 0;  // ready while held: no board
+  WritePortByte(base + kHoldPort, 0);
+  const uint64_t deadline = TickCount() + kDetectionMs;
+  while (TickCount() < deadline)
+    if (!IsBusy(ReadPortByte(status))) break;
+  if (IsBusy(ReadPortByte(status))) return 0;
+  WritePortByte(base + kHoldPort, 0);
+  return IsBusy(ReadPortByte(status)) ? 0 : 1;
+}
+
+uint16_t Calibrate(Configuration& cfg) {
+  const uint32_t base = cfg.adcAddress;
+  const uint32_t p = cfg.polarity;
+  const uint64_t t0 = TickCount();
+  SendCalibrationCommand(base, p + 48);
+  if (!WaitCalibrationPhase(cfg)) return 0;
+  SendCalibrationCommand(base, p + 32);
+  if (!WaitCalibrationPhase(cfg)) return 0;
+  WriteControl(base, p + cfg.channelCode);
+  // Kept in 32 bits like the settings field; the difference of the 64-bit
+  // ticks is exact for any calibration that could ever end.
+  cfg.calibrationTime = static_cast<uint32_t>(TickCount() - t0);
+  return 1;
+}
+
+uint16_t WaitReady(Configuration& cfg, uint32_t statusPort) {
+  const int64_t deadline = ElapsedClock() + kReadyTimeoutMs;
+  while (ElapsedClock() < deadline) {
+    const uint16_t status = ReadPortByte(statusPort);
+    if (!IsBusy(status)) {
+      cfg.digitalInput = (status & kStatusDigitalInput) != 0 ? 0 : 1;
+      return 1;
+    }
+  }
+  return 0;
+}
+
+double ReadVolts(Configuration& cfg) {
+  const uint32_t base = cfg.adcAddress;
+  const uint32_t statusPort = base + kStatusPort;
+  // The settings reader keeps averaging within 1..256; a zero that slipped
+  // through still takes one conversion instead of dividing by zero, and the
+  // 64-bit sum cannot overflow for any count.
+  const uint32_t averaging = std::max<uint32_t>(cfg.averaging, 1);
+  WriteControl(base, cfg.channelCode + cfg.polarity);
+  if (WaitReady(cfg, statusPort) == 0) return -10.0;
+  uint64_t sum = 0;
+  for (uint32_t n = 1;; ++n) {
+    sum += ReadLatchedCode(base);
+    if (n == averaging) break;
+    if (WaitReady(cfg, statusPort) == 0) return -10.0;
+  }
+  const double mean = static_cast<double>(sum) / static_cast<double>(averaging);
+  return CodeToVolts(mean, cfg.polarity);
+}
+
+void WaitSettlingTime(Configuration& cfg) {
+  const uint64_t settlingMs = ClockClassInfoFor(cfg.calibrationTime).settlingMs;
+  MoveCursor(1, kStatusRow);
+  Print("%s", "                        waiting settling time...                        ");
+  const uint64_t start = TickCount();
+  while (TickCount() < start + settlingMs) {
+  }
+  MoveCursor(1, kStatusRow);
+  Print("%72s", "");
+}
+
 double CodeToVolts(double code, uint32_t polarity) {
   return polarity == 128 ? code * 9.536743e-6 - 5.0 : code * 4.768372e-6;
 }

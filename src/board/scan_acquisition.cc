@@ -1,7 +1,103 @@
-// Placeholder until the timed acquisition lands.
+// A sampling run keeps to absolute scan deadlines summed from the run start,
+// so conversion time never stretches the period and a late scan is caught up
+// without skipping. Inside the run there is only port traffic, sums and the
+// two waits: nothing is allocated, printed or read from the keyboard.
 #include "board/scan_acquisition.h"
 
-uint16_t AcquireScans(Configuration& cfg, uint32_t*) {
-  cfg.controlCodes[33] = 0;
-  return kScanTimedOut;
+#include <algorithm>
+
+#include "board/clock.h"
+#include "board/converter.h"
+#include "board/driver_binding.h"
+
+namespace {
+
+void SelectInput(const Configuration& cfg, uint32_t entry) {
+  WritePortByte(cfg.adcAddress + kControlPort, (cfg.polarity + cfg.controlCodes[entry]) & 0xFF);
+}
+
+// The inter-channel delay runs on the elapsed-time clock.
+void WaitInterChannelDelay(uint32_t delayMs) {
+  const int64_t start = ElapsedClock();
+  while (ElapsedClock() < start + static_cast<int64_t>(delayMs)) {
+  }
+}
+
+uint16_t Finish(Configuration& cfg, uint32_t completedScans, uint16_t result) {
+  WritePortByte(cfg.adcAddress + kHoldPort, 0);
+  cfg.controlCodes[33] = completedScans;
+  return result;
+}
+
+enum class Conversion { kRead, kTimedOut, kInputActive };
+
+// One conversion: the ready wait, then the latched code, low byte last. When
+// the digital input is active the hold is left at 1 for Finish to release.
+Conversion Convert(Configuration& cfg, uint32_t& code) {
+  const uint32_t base = cfg.adcAddress;
+  if (WaitReady(cfg, base + kStatusPort) == 0) return Conversion::kTimedOut;
+  WritePortByte(base + kHoldPort, 1);
+  const uint32_t high = ReadPortByte(base + kHighPort) & 15u;
+  const uint32_t middle = ReadPortByte(base + kHoldPort);
+  const uint32_t low = ReadPortByte(base + kControlPort);
+  if (cfg.digitalInput == 1) return Conversion::kInputActive;
+  WritePortByte(base + kHoldPort, 0);
+  code = high * 65536u + middle * 256u + low;
+  return Conversion::kRead;
+}
+
+uint16_t Ended(Configuration& cfg, uint32_t completedScans, Conversion conversion) {
+  return Finish(cfg, completedScans,
+                conversion == Conversion::kTimedOut ? kScanTimedOut : kScanStoppedByInput);
+}
+
+}  // namespace
+
+uint16_t AcquireScans(Configuration& cfg, uint32_t* buffer) {
+  const uint32_t points = cfg.pointsPerScan;
+  // The set-up keeps these in range; a set-up that is not is refused before
+  // any entry past the table or the buffer could be touched.
+  if (buffer == nullptr || points < 1 || points > 32 || cfg.scansPerRun < 1 || !(cfg.scanRate > 0.0))
+    return Finish(cfg, 0, kScanTimedOut);
+  const uint32_t averaging = std::max<uint32_t>(cfg.averaging, 1);
+  const double scanPeriod = (1.0 / cfg.scanRate) * 1000.0;
+  const bool delayed = points > 1;
+
+  SelectInput(cfg, 1);
+  // The first conversion of a run is dropped. With one conversion a point it
+  // completes a point by count and selects the second entry; the start-over
+  // selects the first again and lets it settle, so that data point 1 is
+  // always converted on its own input after its delay.
+  uint32_t code = 0;
+  if (Conversion c = Convert(cfg, code); c != Conversion::kRead) return Ended(cfg, 0, c);
+  if (averaging == 1) {
+    SelectInput(cfg, 2);
+    SelectInput(cfg, 1);
+    if (delayed) WaitInterChannelDelay(cfg.interChannelDelay);
+  }
+
+  uint32_t completedScans = 0;
+  uint32_t bufferIndex = 0;
+  double t = static_cast<double>(TickCount());
+  for (;;) {
+    const double scanDeadline = t + scanPeriod;
+    for (uint32_t pointIndex = 1; pointIndex <= points;) {
+      // 64 bits: no count of 20-bit codes can overflow the sum.
+      uint64_t pointSum = 0;
+      for (uint32_t conversionCount = 1; conversionCount <= averaging; ++conversionCount) {
+        if (Conversion c = Convert(cfg, code); c != Conversion::kRead)
+          return Ended(cfg, completedScans, c);
+        // The next point's input (after the last point, the wrap-around
+        // entry) is selected at the last conversion of a point.
+        if (conversionCount == averaging) SelectInput(cfg, ++pointIndex);
+        pointSum += code;
+      }
+      if (delayed) WaitInterChannelDelay(cfg.interChannelDelay);
+      buffer[bufferIndex++] = static_cast<uint32_t>(pointSum / averaging);
+    }
+    if (++completedScans == cfg.scansPerRun) return Finish(cfg, completedScans, kScanComplete);
+    while (static_cast<double>(TickCount()) < scanDeadline) {
+    }
+    t = scanDeadline;
+  }
 }

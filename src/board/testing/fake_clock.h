@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 #include "board/clock.h"
 
@@ -21,10 +22,14 @@ class FakeClock : public Clock {
   void SetStep(uint64_t stepMicros) { stepMicros_ = stepMicros; }
   uint64_t NowMicros() const { return nowMicros_; }
   uint64_t Reads() const { return reads_; }
+  // Called at every read, after the step, with the new time: lets a test
+  // look at the screen or the board in the middle of a wait.
+  void SetOnRead(std::function<void(uint64_t nowMicros)> onRead) { onRead_ = std::move(onRead); }
 
  private:
   uint64_t nowMicros_;
   uint64_t stepMicros_;
   uint64_t startMicros_;
   uint64_t reads_ = 0;
+  std::function<void(uint64_t)> onRead_;
 };

@@ -1,0 +1,57 @@
+// The settling wait on the in-memory screen: its status-line texts, and a
+// wait as long as the class's settling time on the fake clock.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "board/converter.h"
+#include "board/testing/fake_clock.h"
+#include "board/testing/port_double.h"
+#include "console/memory_screen.h"
+
+namespace {
+
+struct SettlingCase {
+  uint32_t calibrationTime;
+  uint64_t settlingMs;
+};
+
+class SettlingTest : public ::testing::TestWithParam<SettlingCase> {};
+
+TEST_P(SettlingTest, ShowsTheMessageForTheWholeWait) {
+  ScopedMemoryConsole console;
+  PortDouble port;
+  FakeClock clock(100);
+  Configuration cfg;
+  cfg.calibrationTime = GetParam().calibrationTime;
+  console.screen().MoveCursor(0, 24);
+  console.screen().Write("X", 1);  // column 0 is not the message's
+
+  std::string during;
+  uint64_t firstRead = 0;
+  clock.SetOnRead([&](uint64_t now) {
+    if (during.empty()) {
+      during = console.screen().Row(24);
+      firstRead = now;
+    }
+  });
+  WaitSettlingTime(cfg);
+  const uint64_t waitedMs = (clock.NowMicros() - firstRead) / 1000;
+
+  const std::string message =
+      "                        waiting settling time...                        ";
+  ASSERT_EQ(message.size(), 72u);
+  EXPECT_EQ(during.substr(0, 73), "X" + message);
+  EXPECT_GE(waitedMs + 1, GetParam().settlingMs);
+  EXPECT_LE(waitedMs, GetParam().settlingMs);
+  EXPECT_EQ(console.screen().Row(24).substr(0, 73), "X" + std::string(72, ' '));
+  EXPECT_EQ(console.screen().CursorColumn(), 73);
+  EXPECT_EQ(console.screen().CursorRow(), 24);
+  EXPECT_TRUE(port.Log().empty());  // the wait touches no port
+}
+
+INSTANTIATE_TEST_SUITE_P(Classes, SettlingTest,
+                         ::testing::Values(SettlingCase{1500, 142}, SettlingCase{1501, 568},
+                                           SettlingCase{5000, 2270}));
+
+}  // namespace
