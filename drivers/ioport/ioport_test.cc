@@ -1,0 +1,87 @@
+// The hardware driver on a machine that may not touch ports: DLL_Init fails
+// with what to do about it, and no call reaches a port outside 544..627.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
+
+#include "ioport/ioport_access.h"
+#include "nt786.h"
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <sys/io.h>
+#endif
+
+namespace {
+
+// What the kernel says when asked for the board's ports the native way.
+int NativeRefusal() {
+#if defined(__x86_64__) || defined(__i386__)
+  if (ioperm(kFirstBoardPort, kLastBoardPort - kFirstBoardPort + 1, 1) == 0) {
+    ioperm(kFirstBoardPort, kLastBoardPort - kFirstBoardPort + 1, 0);
+    return 0;
+  }
+  return errno;
+#else
+  if (access("/dev/port", R_OK | W_OK) == 0) return 0;
+  return errno;
+#endif
+}
+
+TEST(IoportInit, FailsWithTheReasonThisMachineGives) {
+  int err = NativeRefusal();
+  if (err == 0) GTEST_SKIP() << "this machine grants port access: the failure path is not reachable";
+  char dir[] = "/tmp/nt786ioXXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  ASSERT_EQ(chdir(dir), 0);
+  EXPECT_EQ(DLL_Init(1) & 0xFF, 0u);
+  std::string text = DLL_GetErrorText();
+  EXPECT_EQ(text, PortAccessFailure(err, NativePortMethod()));
+  if (err == ENOSYS) {
+    EXPECT_NE(text.find("this kernel gives programs no port access"), std::string::npos);
+  } else if (err == EPERM) {
+    EXPECT_NE(text.find("needs root or CAP_SYS_RAWIO"), std::string::npos);
+  }
+  unsigned char value = 0;
+  EXPECT_EQ(DLL_ReadPortUCHAR(563, &value), 0u) << "no port access after a failed DLL_Init";
+  EXPECT_STREQ(DLL_GetErrorText(), "DLL_Init has not succeeded");
+  unlink("nt786lib.log");
+  rmdir(dir);
+}
+
+TEST(IoportInit, EachRefusalTellsTheUserWhatToDo) {
+  struct Case {
+    int err;
+    PortMethod method;
+    const char* says;
+  } cases[] = {
+      {EPERM, PortMethod::kIoperm, "needs root or CAP_SYS_RAWIO"},
+      {EACCES, PortMethod::kDevPort, "needs root or CAP_SYS_RAWIO"},
+      {ENOSYS, PortMethod::kIoperm, "this kernel gives programs no port access"},
+      {ENOENT, PortMethod::kDevPort, "this kernel has no /dev/port"},
+      {EIO, PortMethod::kDevPort, "cannot get access to I/O ports 544..627 (/dev/port: "},
+  };
+  for (const Case& c : cases)
+    EXPECT_NE(PortAccessFailure(c.err, c.method).find(c.says), std::string::npos) << c.err;
+}
+
+TEST(IoportPorts, EveryPortOutsideTheBoardRangeIsRefused) {
+  for (uint32_t port : {0u, 543u, 628u, 0x3F8u, 65535u, 0xFFFFFFFFu}) {
+    EXPECT_FALSE(BoardPortInRange(port)) << port;
+    unsigned char value = 0;
+    EXPECT_EQ(DLL_ReadPortUCHAR(port, &value), 0u);
+    EXPECT_EQ(std::string(DLL_GetErrorText()),
+              "port " + std::to_string(port) + " is outside the board's ports 544..627");
+    EXPECT_EQ(DLL_WritePortUCHAR(port, 0), 0u);
+  }
+  for (uint32_t port : {544u, 560u, 627u}) EXPECT_TRUE(BoardPortInRange(port)) << port;
+  // Even with access granted, the low-level calls refuse a port out of range.
+  IoPorts ports;
+  ports.open = true;
+  uint8_t byte = 0;
+  EXPECT_FALSE(PortIn(ports, 543, byte));
+  EXPECT_FALSE(PortOut(ports, 628, 0));
+}
+
+}  // namespace

@@ -1,0 +1,141 @@
+// libnt786-sim.so's entry points: the simulated board on the monotonic clock,
+// its configuration from nt786sim.cfg and its log nt786lib.log, both in the
+// working directory. A port call costs one clock_gettime (vDSO) and no
+// allocation.
+#include <time.h>
+
+#include <cstdio>
+#include <string>
+
+#include "common/driver_log.h"
+#include "nt786.h"
+#include "sim/sim_board.h"
+#include "sim/sim_config.h"
+
+namespace {
+
+constexpr const char* kConfigFile = "nt786sim.cfg";
+constexpr const char* kLogFile = "nt786lib.log";
+
+struct SimDriver {
+  SimBoard board;
+  DriverLog log;
+  bool ready = false;
+  uint64_t startNs = 0;
+  std::string initError;        // kept for DLL_GetErrorText
+  const char* errorText = "";
+  uint64_t failedReads = 0;
+
+  ~SimDriver() {
+    // At process exit (or unload) the log gets its summary.
+    if (log.level >= 1 && ready)
+      LogLine(log, "conversions %llu, taken %llu, overruns %llu",
+              (unsigned long long)board.conversions, (unsigned long long)board.taken,
+              (unsigned long long)board.overruns);
+    LogClose(log);
+  }
+};
+
+SimDriver driver;
+
+uint64_t MonotonicNs() {
+  timespec ts;
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return uint64_t(ts.tv_sec) * 1000000000u + uint64_t(ts.tv_nsec);
+}
+
+uint64_t NowUs() { return (MonotonicNs() - driver.startNs) / 1000; }
+
+void LogLines(DriverLog& log, const std::string& text) {
+  size_t from = 0;
+  while (from <= text.size()) {
+    size_t end = text.find('\n', from);
+    if (end == std::string::npos) end = text.size();
+    LogLine(log, "  %s", text.substr(from, end - from).c_str());
+    from = end + 1;
+  }
+}
+
+}  // namespace
+
+extern "C" {
+
+unsigned int DLL_Init(unsigned int debugLevel) {
+  SimDriver& d = driver;
+  d.ready = false;
+  d.failedReads = 0;
+  LogClose(d.log);
+  SimConfig config;
+  std::string error;
+  ConfigStatus status = ReadSimConfig(kConfigFile, config, error);
+  int level = static_cast<int>(debugLevel & 0xFF);
+  if (status != ConfigStatus::kBad && config.trace > level) level = config.trace;
+  if (!LogOpen(d.log, kLogFile, level) && status != ConfigStatus::kBad) {
+    d.initError = std::string("cannot write the log ") + kLogFile;
+    d.errorText = d.initError.c_str();
+    return 0;
+  }
+  LogLine(d.log, "simulated Model 786 board: DLL_Init, debug level %u, log level %d",
+          debugLevel & 0xFF, level);
+  if (status == ConfigStatus::kBad) {
+    d.initError = error;
+    d.errorText = d.initError.c_str();
+    LogLine(d.log, "error: %s", error.c_str());
+    LogFlush(d.log);
+    return 0;
+  }
+  LogLine(d.log, status == ConfigStatus::kNoFile ? "no %s: the defaults" : "configuration from %s:",
+          kConfigFile);
+  LogLines(d.log, DescribeSimConfig(config));
+  LogFlush(d.log);
+  ResetBoard(d.board, config);
+  d.startNs = MonotonicNs();
+  d.initError.clear();
+  d.errorText = "";
+  d.ready = true;
+  return 1;
+}
+
+unsigned int DLL_ReadPortUCHAR(unsigned int port, unsigned char* value) {
+  SimDriver& d = driver;
+  if (!d.ready) {
+    d.errorText = "DLL_Init has not succeeded";
+    return 0;
+  }
+  if (value == nullptr) {
+    d.errorText = "DLL_ReadPortUCHAR needs a place for the byte";
+    return 0;
+  }
+  uint64_t now = NowUs();
+  uint8_t byte = 0;
+  if (!BoardRead(d.board, now, port, byte)) {
+    d.errorText = "the board's reads fail (fault = read_fails)";
+    if (d.failedReads++ == 0) LogLine(d.log, "error: reads fail (fault = read_fails)");
+    LogRead(d.log, now, port, kLogReadFailed);
+    LogTick(d.log, now);
+    return 0;
+  }
+  *value = byte;
+  d.errorText = "";
+  LogRead(d.log, now, port, byte);
+  LogTick(d.log, now);
+  return 1;
+}
+
+unsigned int DLL_WritePortUCHAR(unsigned int port, unsigned int value) {
+  SimDriver& d = driver;
+  if (!d.ready) {
+    d.errorText = "DLL_Init has not succeeded";
+    return 0;
+  }
+  uint64_t now = NowUs();
+  BoardWrite(d.board, now, port, value & 0xFF);
+  d.errorText = "";
+  LogWrite(d.log, now, port, value & 0xFF);
+  LogTick(d.log, now);
+  return 1;
+}
+
+const char* DLL_GetErrorText(void) { return driver.errorText; }
+
+}  // extern "C"

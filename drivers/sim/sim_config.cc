@@ -1,0 +1,335 @@
+// Every key is checked in full: an unknown key, a second value for a key or
+// a value with anything left over is an error, never silently ignored.
+#include "sim/sim_config.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <strings.h>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <vector>
+
+namespace {
+
+std::string Trim(const std::string& s) {
+  size_t b = s.find_first_not_of(" \t\r");
+  if (b == std::string::npos) return "";
+  size_t e = s.find_last_not_of(" \t\r");
+  return s.substr(b, e - b + 1);
+}
+
+std::vector<std::string> Words(const std::string& s) {
+  std::vector<std::string> words;
+  std::istringstream in(s);
+  for (std::string w; in >> w;) words.push_back(w);
+  return words;
+}
+
+bool ParseUnsigned(const std::string& s, uint64_t max, uint64_t& out) {
+  if (s.empty() || s[0] == '-' || s[0] == '+') return false;
+  errno = 0;
+  char* end = nullptr;
+  unsigned long long v = strtoull(s.c_str(), &end, 0);
+  if (errno != 0 || *end != '\0' || v > max) return false;
+  out = v;
+  return true;
+}
+
+bool ParseNumber(const std::string& s, double& out) {
+  if (s.empty()) return false;
+  errno = 0;
+  char* end = nullptr;
+  double v = strtod(s.c_str(), &end);
+  if (errno != 0 || *end != '\0' || !std::isfinite(v)) return false;
+  out = v;
+  return true;
+}
+
+// Each key's parser: false with why filled in.
+using KeyParser = bool (*)(const std::string& value, SimConfig& config, std::string& why);
+
+bool ParseAddress(const std::string& value, SimConfig& c, std::string& why) {
+  if (value == "none") {
+    c.boardPresent = false;
+    return true;
+  }
+  uint64_t port = 0;
+  if (!ParseUnsigned(value, UINT64_MAX, port)) {
+    why = "address must be a port number or none, not '" + value + "'";
+    return false;
+  }
+  if (port > 65535) {
+    why = "port " + value + " is above 65535";
+    return false;
+  }
+  if (port > 65532) {
+    why = "the board's four ports from " + value + " run past port 65535";
+    return false;
+  }
+  c.boardPresent = true;
+  c.address = static_cast<uint32_t>(port);
+  return true;
+}
+
+bool ParseClock(const std::string& value, SimConfig& c, std::string& why) {
+  for (SimClock k : {SimClock::k3580kHz, SimClock::k895kHz, SimClock::k224kHz}) {
+    if (strcasecmp(value.c_str(), ClockName(k)) == 0) {
+      c.clock = k;
+      return true;
+    }
+  }
+  why = "clock must be 3.58MHz, 895kHz or 224kHz, not '" + value + "'";
+  return false;
+}
+
+bool ParseCalibration(const std::string& value, SimConfig& c, std::string& why) {
+  uint64_t ms = 0;
+  if (!ParseUnsigned(value, 24ull * 3600 * 1000, ms)) {
+    why = "calibration_ms must be whole milliseconds (0 to 86400000), not '" + value + "'";
+    return false;
+  }
+  c.calibrationMs = static_cast<uint32_t>(ms);
+  return true;
+}
+
+bool ParseNoise(const std::string& value, SimConfig& c, std::string& why) {
+  double uv = 0;
+  if (!ParseNumber(value, uv) || uv < 0 || uv > 1e7) {
+    why = "noise_uv must be microvolts from 0 to 10000000, not '" + value + "'";
+    return false;
+  }
+  c.noiseUv = uv;
+  return true;
+}
+
+bool ParseSeed(const std::string& value, SimConfig& c, std::string& why) {
+  if (!ParseUnsigned(value, UINT64_MAX, c.seed)) {
+    why = "seed must be a whole number, not '" + value + "'";
+    return false;
+  }
+  return true;
+}
+
+bool ParseDigitalInput(const std::string& value, SimConfig& c, std::string& why) {
+  std::vector<std::string> w = Words(value);
+  if (w.size() == 1 && w[0] == "off") {
+    c.digitalInput = DigitalInputMode::kOff;
+    return true;
+  }
+  if (w.size() == 1 && w[0] == "on") {
+    c.digitalInput = DigitalInputMode::kOn;
+    return true;
+  }
+  if (w.size() == 2 && w[0] == "after" && ParseUnsigned(w[1], UINT64_MAX, c.digitalAfter)) {
+    c.digitalInput = DigitalInputMode::kAfter;
+    return true;
+  }
+  if (w.size() >= 2 && w[0] == "file") {
+    c.digitalInput = DigitalInputMode::kFile;
+    c.digitalPath = Trim(value.substr(4));
+    return true;
+  }
+  why = "digital_input must be off, on, after N or file PATH, not '" + value + "'";
+  return false;
+}
+
+bool ParseFault(const std::string& value, SimConfig& c, std::string& why) {
+  std::vector<std::string> w = Words(value);
+  if (w.size() == 1 && w[0] == "none") {
+    c.fault = FaultMode::kNone;
+  } else if (w.size() == 1 && w[0] == "calibration_fails") {
+    c.fault = FaultMode::kCalibrationFails;
+  } else if (w.size() == 1 && w[0] == "read_fails") {
+    c.fault = FaultMode::kReadFails;
+  } else if (w.size() == 2 && w[0] == "stop_after" && ParseUnsigned(w[1], UINT64_MAX, c.stopAfter)) {
+    c.fault = FaultMode::kStopAfter;
+  } else {
+    why = "fault must be none, stop_after N, calibration_fails or read_fails, not '" + value + "'";
+    return false;
+  }
+  return true;
+}
+
+bool ParseTrace(const std::string& value, SimConfig& c, std::string& why) {
+  uint64_t level = 0;
+  if (!ParseUnsigned(value, 2, level)) {
+    why = "trace must be 0, 1 or 2, not '" + value + "'";
+    return false;
+  }
+  c.trace = static_cast<int>(level);
+  return true;
+}
+
+bool ParseSignal(const std::string& value, SignalSpec& s, std::string& why) {
+  std::vector<std::string> w = Words(value);
+  SignalSpec parsed;
+  bool ok = false;
+  if (!w.empty() && w[0] == "dc" && w.size() == 2) {
+    ok = ParseNumber(w[1], parsed.volts);
+  } else if (!w.empty() && w[0] == "sine" && (w.size() == 3 || w.size() == 4)) {
+    parsed.kind = SignalKind::kSine;
+    ok = ParseNumber(w[1], parsed.amplitude) && ParseNumber(w[2], parsed.hertz) &&
+         parsed.hertz >= 0 && (w.size() == 3 || ParseNumber(w[3], parsed.volts));
+  }
+  if (!ok) {
+    why = "an input must be 'dc VOLTS' or 'sine AMPLITUDE HZ [OFFSET]', not '" + value + "'";
+    return false;
+  }
+  s = parsed;
+  return true;
+}
+
+const std::map<std::string, KeyParser>& Keys() {
+  static const std::map<std::string, KeyParser> keys = {
+      {"address", ParseAddress},       {"clock", ParseClock},  {"calibration_ms", ParseCalibration},
+      {"noise_uv", ParseNoise},        {"seed", ParseSeed},    {"digital_input", ParseDigitalInput},
+      {"fault", ParseFault},           {"trace", ParseTrace},
+  };
+  return keys;
+}
+
+// "input.N" with N 0..31: the input's index, else -1.
+int InputIndex(const std::string& key) {
+  if (key.rfind("input.", 0) != 0) return -1;
+  uint64_t n = 0;
+  std::string digits = key.substr(6);
+  if (digits.empty() || digits.find_first_not_of("0123456789") != std::string::npos) return -1;
+  if (!ParseUnsigned(digits, kSimInputs - 1, n)) return -2;
+  return static_cast<int>(n);
+}
+
+}  // namespace
+
+uint32_t ConversionRate(SimClock clock) {
+  switch (clock) {
+    case SimClock::k3580kHz: return 3500;
+    case SimClock::k895kHz: return 874;
+    case SimClock::k224kHz: return 218;
+  }
+  return 3500;
+}
+
+uint32_t SettlingMs(SimClock clock) {
+  switch (clock) {
+    case SimClock::k3580kHz: return 142;
+    case SimClock::k895kHz: return 568;
+    case SimClock::k224kHz: return 2270;
+  }
+  return 142;
+}
+
+uint32_t DefaultCalibrationMs(SimClock clock) {
+  switch (clock) {
+    case SimClock::k3580kHz: return 1000;
+    case SimClock::k895kHz: return 4000;
+    case SimClock::k224kHz: return 16000;
+  }
+  return 1000;
+}
+
+const char* ClockName(SimClock clock) {
+  switch (clock) {
+    case SimClock::k3580kHz: return "3.58MHz";
+    case SimClock::k895kHz: return "895kHz";
+    case SimClock::k224kHz: return "224kHz";
+  }
+  return "?";
+}
+
+bool ParseSimConfig(const std::string& text, const char* fileName, SimConfig& config,
+                    std::string& error) {
+  SimConfig c;
+  bool calibrationGiven = false;
+  std::map<std::string, int> seenOn;
+  std::istringstream in(text);
+  std::string raw;
+  for (int lineNo = 1; std::getline(in, raw); ++lineNo) {
+    std::string line = Trim(raw.substr(0, raw.find('#')));
+    if (line.empty()) continue;
+    auto fail = [&](const std::string& why) {
+      error = std::string(fileName) + " line " + std::to_string(lineNo) + ": " + why;
+      return false;
+    };
+    size_t eq = line.find('=');
+    if (eq == std::string::npos) return fail("expected 'key = value', found '" + line + "'");
+    std::string key = Trim(line.substr(0, eq));
+    std::string value = Trim(line.substr(eq + 1));
+    if (key.empty()) return fail("a key is missing before '='");
+    if (value.empty()) return fail("no value for " + key);
+    if (auto seen = seenOn.find(key); seen != seenOn.end())
+      return fail(key + " is already set on line " + std::to_string(seen->second));
+    std::string why;
+    int input = InputIndex(key);
+    if (input == -2) return fail("there is no " + key + ": inputs are input.0 to input.31");
+    if (input >= 0) {
+      if (!ParseSignal(value, c.inputs[input], why)) return fail(why);
+    } else {
+      auto parser = Keys().find(key);
+      if (parser == Keys().end()) return fail("unknown key '" + key + "'");
+      if (!parser->second(value, c, why)) return fail(why);
+      if (key == "calibration_ms") calibrationGiven = true;
+    }
+    seenOn[key] = lineNo;
+  }
+  if (!calibrationGiven) c.calibrationMs = DefaultCalibrationMs(c.clock);
+  config = c;
+  return true;
+}
+
+ConfigStatus ReadSimConfig(const char* path, SimConfig& config, std::string& error) {
+  config = SimConfig{};
+  std::ifstream file(path, std::ios::binary);
+  if (!file) {
+    if (errno == ENOENT) return ConfigStatus::kNoFile;
+    error = std::string(path) + ": " + strerror(errno);
+    return ConfigStatus::kBad;
+  }
+  std::stringstream text;
+  text << file.rdbuf();
+  if (file.bad()) {
+    error = std::string(path) + ": cannot be read";
+    return ConfigStatus::kBad;
+  }
+  return ParseSimConfig(text.str(), path, config, error) ? ConfigStatus::kRead : ConfigStatus::kBad;
+}
+
+std::string DescribeSimConfig(const SimConfig& c) {
+  std::ostringstream out;
+  if (c.boardPresent)
+    out << "address " << c.address << " (ports " << c.address << ".." << c.address + 3 << ")\n";
+  else
+    out << "address none\n";
+  out << "clock " << ClockName(c.clock) << " (" << ConversionRate(c.clock) << " results/s, settling "
+      << SettlingMs(c.clock) << " ms)\n";
+  out << "calibration_ms " << c.calibrationMs << "\n";
+  out << "noise_uv " << c.noiseUv << "\n";
+  out << "seed " << c.seed << "\n";
+  for (int i = 0; i < kSimInputs; ++i) {
+    const SignalSpec& s = c.inputs[i];
+    out << "input." << i << " ";
+    if (s.kind == SignalKind::kDc)
+      out << "dc " << s.volts << "\n";
+    else
+      out << "sine " << s.amplitude << " " << s.hertz << " " << s.volts << "\n";
+  }
+  out << "digital_input ";
+  switch (c.digitalInput) {
+    case DigitalInputMode::kOff: out << "off\n"; break;
+    case DigitalInputMode::kOn: out << "on\n"; break;
+    case DigitalInputMode::kAfter: out << "after " << c.digitalAfter << "\n"; break;
+    case DigitalInputMode::kFile: out << "file " << c.digitalPath << "\n"; break;
+  }
+  out << "fault ";
+  switch (c.fault) {
+    case FaultMode::kNone: out << "none\n"; break;
+    case FaultMode::kStopAfter: out << "stop_after " << c.stopAfter << "\n"; break;
+    case FaultMode::kCalibrationFails: out << "calibration_fails\n"; break;
+    case FaultMode::kReadFails: out << "read_fails\n"; break;
+  }
+  out << "trace " << c.trace;
+  return out.str();
+}

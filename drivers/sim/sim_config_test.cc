@@ -1,0 +1,148 @@
+// nt786sim.cfg: every key with good and bad values, comments, the defaults,
+// and error texts that name the file, the line and what is wrong.
+#include "sim/sim_config.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+bool Parse(const std::string& text, SimConfig& config, std::string& error) {
+  return ParseSimConfig(text, "nt786sim.cfg", config, error);
+}
+
+TEST(SimConfigParse, EmptyTextGivesTheDefaults) {
+  SimConfig c;
+  std::string error;
+  ASSERT_TRUE(Parse("# nothing set\n\n   \n", c, error));
+  EXPECT_TRUE(c.boardPresent);
+  EXPECT_EQ(c.address, 560u);
+  EXPECT_EQ(c.clock, SimClock::k3580kHz);
+  EXPECT_EQ(c.calibrationMs, 1000u);
+  EXPECT_EQ(c.noiseUv, 10);
+  EXPECT_EQ(c.seed, 1u);
+  EXPECT_EQ(c.digitalInput, DigitalInputMode::kOff);
+  EXPECT_EQ(c.fault, FaultMode::kNone);
+  EXPECT_EQ(c.trace, 0);
+  for (const SignalSpec& s : c.inputs) {
+    EXPECT_EQ(s.kind, SignalKind::kDc);
+    EXPECT_EQ(s.volts, 0);
+  }
+}
+
+TEST(SimConfigParse, EveryKey) {
+  SimConfig c;
+  std::string error;
+  ASSERT_TRUE(Parse("address = 0x220   # 544\n"
+                    "clock=895kHz\n"
+                    "noise_uv = 2.5\n"
+                    "seed = 18446744073709551615\n"
+                    "input.0 = dc -1.25\n"
+                    "input.31 = sine 2 50 0.5\n"
+                    "input.7 = sine 1 0.1\n"
+                    "digital_input = file /tmp/my trigger\n"
+                    "fault = stop_after 100\n"
+                    "trace = 2\n",
+                    c, error))
+      << error;
+  EXPECT_EQ(c.address, 544u);
+  EXPECT_EQ(c.clock, SimClock::k895kHz);
+  EXPECT_EQ(c.calibrationMs, 4000u) << "follows the clock";
+  EXPECT_EQ(c.noiseUv, 2.5);
+  EXPECT_EQ(c.seed, UINT64_MAX);
+  EXPECT_EQ(c.inputs[0].volts, -1.25);
+  EXPECT_EQ(c.inputs[31].kind, SignalKind::kSine);
+  EXPECT_EQ(c.inputs[31].amplitude, 2);
+  EXPECT_EQ(c.inputs[31].hertz, 50);
+  EXPECT_EQ(c.inputs[31].volts, 0.5);
+  EXPECT_EQ(c.inputs[7].volts, 0) << "the offset defaults to 0";
+  EXPECT_EQ(c.digitalInput, DigitalInputMode::kFile);
+  EXPECT_EQ(c.digitalPath, "/tmp/my trigger");
+  EXPECT_EQ(c.fault, FaultMode::kStopAfter);
+  EXPECT_EQ(c.stopAfter, 100u);
+  EXPECT_EQ(c.trace, 2);
+}
+
+TEST(SimConfigParse, ModesAndSpecialValues) {
+  struct Case {
+    const char* text;
+    bool (*check)(const SimConfig&);
+  } cases[] = {
+      {"address = none", [](const SimConfig& c) { return !c.boardPresent; }},
+      {"address = 65532", [](const SimConfig& c) { return c.address == 65532; }},
+      {"clock = 224kHz", [](const SimConfig& c) { return c.calibrationMs == 16000; }},
+      {"calibration_ms = 1200\nclock = 224kHz", [](const SimConfig& c) { return c.calibrationMs == 1200; }},
+      {"digital_input = on", [](const SimConfig& c) { return c.digitalInput == DigitalInputMode::kOn; }},
+      {"digital_input = after 20",
+       [](const SimConfig& c) { return c.digitalInput == DigitalInputMode::kAfter && c.digitalAfter == 20; }},
+      {"fault = calibration_fails", [](const SimConfig& c) { return c.fault == FaultMode::kCalibrationFails; }},
+      {"fault = read_fails", [](const SimConfig& c) { return c.fault == FaultMode::kReadFails; }},
+      {"fault = none", [](const SimConfig& c) { return c.fault == FaultMode::kNone; }},
+      {"noise_uv = 0", [](const SimConfig& c) { return c.noiseUv == 0; }},
+  };
+  for (const Case& k : cases) {
+    SimConfig c;
+    std::string error;
+    ASSERT_TRUE(Parse(k.text, c, error)) << k.text << ": " << error;
+    EXPECT_TRUE(k.check(c)) << k.text;
+  }
+}
+
+TEST(SimConfigParse, BadLinesAreRefusedNamingFileLineAndFault) {
+  struct Case {
+    const char* line;
+    const char* says;
+  } cases[] = {
+      {"address = 65536", "port 65536 is above 65535"},
+      {"address = 99999999999", "port 99999999999 is above 65535"},
+      {"address = 65533", "run past port 65535"},
+      {"address = -1", "address must be a port number or none"},
+      {"address = 560x", "address must be a port number or none"},
+      {"colour = red", "unknown key 'colour'"},
+      {"clock = 4MHz", "clock must be 3.58MHz, 895kHz or 224kHz"},
+      {"calibration_ms = 1.5", "calibration_ms must be whole milliseconds"},
+      {"noise_uv = -3", "noise_uv must be microvolts"},
+      {"noise_uv = nan", "noise_uv must be microvolts"},
+      {"seed = x", "seed must be a whole number"},
+      {"input.32 = dc 1", "there is no input.32"},
+      {"input.x = dc 1", "unknown key 'input.x'"},
+      {"input.3 = dc", "an input must be"},
+      {"input.3 = sine 1", "an input must be"},
+      {"input.3 = sine 1 -5", "an input must be"},
+      {"input.3 = square 1 2", "an input must be"},
+      {"digital_input = after", "digital_input must be off, on, after N or file PATH"},
+      {"digital_input = sometimes", "digital_input must be"},
+      {"fault = stop_after -2", "fault must be none, stop_after N"},
+      {"fault = fire", "fault must be"},
+      {"trace = 3", "trace must be 0, 1 or 2"},
+      {"just words", "expected 'key = value'"},
+      {"= 5", "a key is missing"},
+      {"seed =", "no value for seed"},
+  };
+  for (const Case& k : cases) {
+    SimConfig c;
+    std::string error;
+    EXPECT_FALSE(Parse(std::string("# a comment\n\ninput.9 = dc 1  # nine\n") + k.line + "\n", c, error))
+        << k.line;
+    EXPECT_EQ(error.rfind("nt786sim.cfg line 4: ", 0), 0u) << error;
+    EXPECT_NE(error.find(k.says), std::string::npos) << k.line << " -> " << error;
+  }
+}
+
+TEST(SimConfigParse, AKeyGivenTwiceIsRefused) {
+  SimConfig c;
+  std::string error;
+  EXPECT_FALSE(Parse("seed = 1\nnoise_uv = 5\nseed = 2\n", c, error));
+  EXPECT_EQ(error, "nt786sim.cfg line 3: seed is already set on line 1");
+}
+
+TEST(SimConfigRead, NoFileMeansTheDefaults) {
+  SimConfig c;
+  c.seed = 99;
+  std::string error;
+  EXPECT_EQ(ReadSimConfig("/nonexistent/nt786sim.cfg", c, error), ConfigStatus::kNoFile);
+  EXPECT_EQ(c.seed, 1u);
+}
+
+}  // namespace
