@@ -1,0 +1,41 @@
+// The address dialog. Its messages follow the echoed line where the cursor
+// stands; only a new prompt clears the screen.
+#include "shell/address_dialog.h"
+
+#include "console/console.h"
+#include "console/line_parse.h"
+
+bool IsValidAdcAddress(uint32_t address) {
+  return address >= 544 && address <= 624 && (address - 544) % 8 == 0;
+}
+
+bool EnterAdcAddress(Configuration& cfg, const ShellServices& services) {
+  for (;;) {
+    ClearScreen();
+    Print("Enter ADC (check your manual) ");
+    ReadLine();
+    ParseUnsigned(InputBuffer, cfg.adcAddress);
+    if (!IsValidAdcAddress(cfg.adcAddress)) {
+      Print("\n%u is not a valid ADC address \n", cfg.adcAddress);
+      Print("press ENTER to try again");
+      const int key = ReadKey();
+      if (key == 27 || key == kKeyInputLost) return false;
+      continue;
+    }
+    if (services.findBoard(cfg.adcAddress) == 0) {
+      Print("\nModel 786 not found at ADC %u\n", cfg.adcAddress);
+      Print("press ENTER to try again, ESC to abort");
+      const int key = ReadKey();
+      if (key == 27 || key == kKeyInputLost) return false;
+      continue;
+    }
+    MoveCursor(1, kStatusRow);
+    Print("%s", kCalibratingText);
+    if (services.calibrate(cfg) != 0) return true;
+    BlankScreen();
+    Print("\nCalibration was not successful\n");
+    Print("press any key to continue");
+    ReadKey();
+    return false;
+  }
+}

@@ -1,0 +1,43 @@
+// The board check. Its failure messages stand at the top of a cleared
+// screen and wait for a key; the menu then starts again from its top.
+#include "shell/board_check.h"
+
+#include "console/console.h"
+#include "shell/address_dialog.h"
+
+namespace {
+
+// After the failure's text: the prompt and its key.
+void WaitAfterFailure() {
+  Print("press any key to continue");
+  ReadKey();
+}
+
+}  // namespace
+
+bool EnsureBoard(Configuration& cfg, bool& boardCalibrated, const ShellServices& services) {
+  if (boardCalibrated) return true;
+  // An address from the settings file or a rejected entry never reaches a port.
+  if (!IsValidAdcAddress(cfg.adcAddress)) {
+    ClearScreen();
+    Print("\n%u is not a valid ADC address \n", cfg.adcAddress);
+    WaitAfterFailure();
+    return false;
+  }
+  if (services.findBoard(cfg.adcAddress) == 0) {
+    ClearScreen();
+    Print("\nModel 786 not found at ADC %u\n", cfg.adcAddress);
+    WaitAfterFailure();
+    return false;
+  }
+  MoveCursor(1, kStatusRow);
+  Print("%s", kCalibratingText);
+  if (services.calibrate(cfg) == 0) {
+    ClearScreen();
+    Print("\nCalibration was not successful\n");
+    WaitAfterFailure();
+    return false;
+  }
+  boardCalibrated = true;
+  return true;
+}

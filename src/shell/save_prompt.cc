@@ -1,0 +1,20 @@
+// The save prompt. Esc does not cancel it: every key but Y and N asks again.
+#include "shell/save_prompt.h"
+
+#include "console/console.h"
+#include "settings/settings_file.h"
+
+bool RunSavePrompt(const Configuration& cfg) {
+  for (;;) {
+    ClearScreen();
+    Print("\nDo you wish to save configuration (Y/N)? ");
+    const int key = ReadKey();
+    ClearScreen();
+    if (key == kKeyInputLost) return false;
+    if (key == 'Y' || key == 'y') {
+      WriteSettings(cfg);
+      return true;
+    }
+    if (key == 'N' || key == 'n') return true;
+  }
+}

@@ -1,0 +1,356 @@
+// The shell's screens on the in-memory console: the main menu, the address
+// dialog, the board check before a mode and the save prompt, with the board
+// and the modes replaced by fakes that record what was asked of them.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "board/testing/port_double.h"
+#include "console/memory_screen.h"
+#include "settings/settings_file.h"
+#include "shell/address_dialog.h"
+#include "shell/board_check.h"
+#include "shell/main_menu.h"
+#include "shell/save_prompt.h"
+
+namespace {
+
+constexpr int kEsc = 27;
+
+// A board that answers as told and a pair of modes that only count.
+struct FakeShell {
+  bool found = true;
+  bool calibrates = true;
+  std::vector<uint32_t> findCalls;
+  int calibrateCalls = 0;
+  std::string statusLineAtCalibration;
+  int polledRuns = 0;
+  int scanningRuns = 0;
+  std::vector<bool> bufferHeldAtPolled;
+
+  ShellServices Services(MemoryScreen& screen) {
+    ShellServices s;
+    s.findBoard = [this](uint32_t base) -> uint16_t {
+      findCalls.push_back(base);
+      return found ? 1 : 0;
+    };
+    s.calibrate = [this, &screen](Configuration& cfg) -> uint16_t {
+      ++calibrateCalls;
+      statusLineAtCalibration = screen.Text(1, 24, 64);
+      if (calibrates) cfg.calibrationTime = 1000;
+      return calibrates ? 1 : 0;
+    };
+    s.runPolledMode = [this](Configuration&, NoiseStatistics&) { ++polledRuns; };
+    s.runScanningMode = [this](Configuration& cfg, ScanBuffer& buffer) {
+      ++scanningRuns;
+      buffer.Allocate(cfg.pointsPerScan, cfg.scansPerRun);
+    };
+    return s;
+  }
+};
+
+class ShellScreenTest : public ::testing::Test {
+ protected:
+  MemoryScreen& screen() { return console_.screen(); }
+  std::string Row(int row) { return screen().Row(row); }
+  // The row's text without the blanks at its end.
+  std::string Trimmed(int row) {
+    std::string text = Row(row);
+    return text.erase(text.find_last_not_of(' ') + 1);
+  }
+  bool ScreenBlank(int fromRow, int toRow) {
+    for (int row = fromRow; row <= toRow; ++row) {
+      if (!Trimmed(row).empty()) return false;
+    }
+    return true;
+  }
+
+  ScopedMemoryConsole console_;
+  FakeShell fake_;
+};
+
+TEST(AdcAddressTest, ExactlyTheElevenBoardPortsAreValid) {
+  std::vector<uint32_t> valid;
+  for (uint64_t address = 0; address <= 70000; ++address) {
+    if (IsValidAdcAddress(static_cast<uint32_t>(address))) valid.push_back(static_cast<uint32_t>(address));
+  }
+  EXPECT_EQ(valid, (std::vector<uint32_t>{544, 552, 560, 568, 576, 584, 592, 600, 608, 616, 624}));
+  for (uint32_t address : {4294967295u, 4294967288u, 544u + 65536u, 560u + 4294967040u}) {
+    EXPECT_FALSE(IsValidAdcAddress(address)) << address;
+  }
+}
+
+TEST_F(ShellScreenTest, MenuStandsAtItsPositions) {
+  Configuration cfg;
+  DrawMainMenu(cfg);
+  EXPECT_EQ(screen().Text(27, 4, 9), "MODEL 786");
+  EXPECT_EQ(screen().Text(27, 6, 9), "Main Menu");
+  EXPECT_EQ(Trimmed(8), std::string(20, ' ') + "1) ADC              560");
+  EXPECT_EQ(Trimmed(10), std::string(20, ' ') + "2) Polled Mode Operation");
+  EXPECT_EQ(Trimmed(12), std::string(20, ' ') + "3) Scanning Mode Operation");
+  EXPECT_EQ(Trimmed(14), std::string(18, ' ') + "Esc) Exit program");
+  for (int row : {0, 1, 2, 3, 5, 7, 9, 11, 13, 15, 24}) EXPECT_EQ(Trimmed(row), "") << row;
+  EXPECT_EQ(screen().CursorColumn(), 35);
+  EXPECT_EQ(screen().CursorRow(), 14);
+}
+
+TEST_F(ShellScreenTest, MenuIgnoresOtherKeysAndLeavesOnEsc) {
+  ShellState state;
+  screen().Type("x\r9");
+  screen().PressKey(224, 72);  // Up: both codes redraw the menu
+  screen().PressKey(0, 59);    // F1
+  screen().PressKey(256 + kEsc);  // only the low 8 bits count
+  EXPECT_EQ(RunMainMenu(state, fake_.Services(screen())), MenuExit::kEscape);
+  EXPECT_TRUE(fake_.findCalls.empty());
+  EXPECT_EQ(fake_.polledRuns + fake_.scanningRuns, 0);
+  EXPECT_EQ(screen().Text(27, 6, 9), "Main Menu");
+}
+
+TEST_F(ShellScreenTest, MenuReportsALostKeyboard) {
+  ShellState state;
+  SetInputLostHandler(nullptr);  // as if the program's handler returned
+  EXPECT_EQ(RunMainMenu(state, fake_.Services(screen())), MenuExit::kInputLost);
+}
+
+TEST_F(ShellScreenTest, ModeChecksTheBoardOnceThenStartsAtOnce) {
+  ShellState state;
+  screen().Type("2");
+  screen().Type("3");
+  screen().PressKey(256 + '2');
+  screen().PressKey(kEsc);
+  ShellServices services = fake_.Services(screen());
+  ASSERT_EQ(RunMainMenu(state, services), MenuExit::kEscape);
+  EXPECT_EQ(fake_.findCalls, std::vector<uint32_t>{560});
+  EXPECT_EQ(fake_.calibrateCalls, 1);
+  EXPECT_EQ(fake_.statusLineAtCalibration, kCalibratingText);
+  EXPECT_EQ(std::string(kCalibratingText).size(), 64u);
+  EXPECT_TRUE(state.boardCalibrated);
+  EXPECT_EQ(fake_.polledRuns, 2);
+  EXPECT_EQ(fake_.scanningRuns, 1);
+}
+
+// The scanning run's block is released when the menu comes back from the
+// mode, before anything else runs.
+TEST_F(ShellScreenTest, MenuReleasesTheScanBufferAtItsTop) {
+  ShellState state;
+  state.boardCalibrated = true;
+  ShellServices services = fake_.Services(screen());
+  services.runPolledMode = [&](Configuration&, NoiseStatistics&) {
+    fake_.bufferHeldAtPolled.push_back(state.buffer.Held());
+  };
+  bool heldAfterScan = false;
+  services.runScanningMode = [&](Configuration&, ScanBuffer& buffer) {
+    buffer.Allocate(4, 10);
+    heldAfterScan = buffer.Held();
+  };
+  screen().Type("32");
+  screen().PressKeyWhen([&] { return !state.buffer.Held(); }, kEsc);
+  ASSERT_EQ(RunMainMenu(state, services), MenuExit::kEscape);
+  EXPECT_TRUE(heldAfterScan);
+  EXPECT_EQ(fake_.bufferHeldAtPolled, std::vector<bool>{false});
+  EXPECT_FALSE(state.buffer.Held());
+}
+
+TEST_F(ShellScreenTest, FailedBoardCheckLeavesTheFlagAndTriesAgainNextTime) {
+  ShellState state;
+  fake_.calibrates = false;
+  ShellServices services = fake_.Services(screen());
+  screen().Type("2");
+  screen().PressKeyWhen([&] { return Trimmed(1) == "Calibration was not successful"; }, 'k');
+  screen().Type("3");
+  screen().PressKeyWhen([&] { return Trimmed(2) == "press any key to continue"; }, 'k');
+  screen().PressKey(kEsc);
+  ASSERT_EQ(RunMainMenu(state, services), MenuExit::kEscape);
+  EXPECT_EQ(fake_.findCalls, (std::vector<uint32_t>{560, 560}));
+  EXPECT_EQ(fake_.calibrateCalls, 2);
+  EXPECT_FALSE(state.boardCalibrated);
+  EXPECT_EQ(fake_.polledRuns + fake_.scanningRuns, 0);
+}
+
+TEST_F(ShellScreenTest, BoardNotFoundAtAModeIsShownOnAClearedScreen) {
+  Configuration cfg;
+  cfg.adcAddress = 600;
+  bool calibrated = false;
+  fake_.found = false;
+  DrawMainMenu(cfg);
+  screen().Type("k");
+  EXPECT_FALSE(EnsureBoard(cfg, calibrated, fake_.Services(screen())));
+  EXPECT_EQ(Trimmed(0), "");
+  EXPECT_EQ(Trimmed(1), "Model 786 not found at ADC 600");
+  EXPECT_EQ(Trimmed(2), "press any key to continue");
+  EXPECT_TRUE(ScreenBlank(3, 24));
+  EXPECT_EQ(fake_.calibrateCalls, 0);
+  EXPECT_FALSE(screen().KeysLeft());
+}
+
+// An address that is no board address never reaches a port: the real
+// protocol runs here against a port double that records every access.
+TEST_F(ShellScreenTest, InvalidAddressAtAModeTouchesNoPort) {
+  PortDouble ports;
+  for (uint32_t address : {0u, 123u, 564u, 4294967295u}) {
+    ShellState state;
+    state.cfg.adcAddress = address;
+    screen().Type("2");
+    screen().PressKeyWhen([&] { return Trimmed(2) == "press any key to continue"; }, 'k');
+    screen().PressKeyWhen([&] { return screen().Text(27, 6, 9) == "Main Menu"; }, kEsc);
+    ShellServices real;
+    real.runPolledMode = [this](Configuration&, NoiseStatistics&) { ++fake_.polledRuns; };
+    ASSERT_EQ(RunMainMenu(state, real), MenuExit::kEscape) << address;
+    EXPECT_TRUE(ports.Log().empty()) << address << ": " << ports.Describe();
+    EXPECT_FALSE(state.boardCalibrated);
+  }
+  EXPECT_EQ(fake_.polledRuns, 0);
+}
+
+TEST_F(ShellScreenTest, InvalidAddressAtAModeShowsTheAddress) {
+  Configuration cfg;
+  cfg.adcAddress = 123;
+  bool calibrated = false;
+  screen().Type("k");
+  EXPECT_FALSE(EnsureBoard(cfg, calibrated, fake_.Services(screen())));
+  EXPECT_EQ(Row(1).substr(0, 32), "123 is not a valid ADC address  ");
+  EXPECT_EQ(Trimmed(2), "press any key to continue");
+  EXPECT_TRUE(fake_.findCalls.empty());
+}
+
+// --- the address dialog ---------------------------------------------------
+
+TEST_F(ShellScreenTest, AddressDialogDiscardsTheFirstKey) {
+  Configuration cfg;
+  screen().Type("560\r");  // the 5 is lost: 60
+  screen().PressKeyWhen([&] { return Trimmed(3) == "press ENTER to try again"; }, kEsc);
+  EXPECT_FALSE(EnterAdcAddress(cfg, fake_.Services(screen())));
+  EXPECT_EQ(cfg.adcAddress, 60u);
+  // The echoed line ends with the cursor on row 1; the message's own line
+  // end comes first.
+  EXPECT_EQ(Trimmed(0), "Enter ADC (check your manual) 60");
+  EXPECT_EQ(Trimmed(1), "");
+  EXPECT_EQ(Row(2).substr(0, 31), "60 is not a valid ADC address  ");
+  EXPECT_TRUE(fake_.findCalls.empty());
+}
+
+TEST_F(ShellScreenTest, AddressDialogFindsAndCalibrates) {
+  Configuration cfg;
+  screen().Type(" 584\r");
+  EXPECT_TRUE(EnterAdcAddress(cfg, fake_.Services(screen())));
+  EXPECT_EQ(cfg.adcAddress, 584u);
+  EXPECT_EQ(fake_.findCalls, std::vector<uint32_t>{584});
+  EXPECT_EQ(fake_.statusLineAtCalibration, kCalibratingText);
+  EXPECT_EQ(cfg.calibrationTime, 1000u);
+}
+
+TEST_F(ShellScreenTest, AddressDialogLineWithoutANumberKeepsTheOldAddress) {
+  Configuration cfg;
+  cfg.adcAddress = 552;
+  screen().Type(" board\r");
+  EXPECT_TRUE(EnterAdcAddress(cfg, fake_.Services(screen())));
+  EXPECT_EQ(fake_.findCalls, std::vector<uint32_t>{552});
+}
+
+TEST_F(ShellScreenTest, AddressDialogAsksAgainUntilEsc) {
+  Configuration cfg;
+  fake_.found = false;
+  screen().Type(" 7\r");
+  screen().PressKeyWhen([&] { return Trimmed(3) == "press ENTER to try again"; }, '\r');
+  screen().Type(" 600\r");
+  screen().PressKeyWhen(
+      [&] {
+        return Trimmed(2) == "Model 786 not found at ADC 600" &&
+               Trimmed(3) == "press ENTER to try again, ESC to abort";
+      },
+      'q');
+  screen().PressKeyWhen([&] { return Trimmed(0) == "Enter ADC (check your manual)"; }, ' ');
+  screen().Type("-1\r");
+  screen().PressKeyWhen([&] { return Trimmed(2) == "4294967295 is not a valid ADC address"; }, kEsc);
+  EXPECT_FALSE(EnterAdcAddress(cfg, fake_.Services(screen())));
+  EXPECT_EQ(fake_.findCalls, std::vector<uint32_t>{600});
+  EXPECT_EQ(cfg.adcAddress, 4294967295u);
+  EXPECT_FALSE(screen().KeysLeft());
+}
+
+TEST_F(ShellScreenTest, AddressDialogCalibrationFailureBlanksAndKeepsTheCursor) {
+  Configuration cfg;
+  fake_.calibrates = false;
+  screen().Type(" 560\r");
+  screen().PressKeyWhen([&] { return Trimmed(24) == "press any key to continue"; }, 'k');
+  EXPECT_FALSE(EnterAdcAddress(cfg, fake_.Services(screen())));
+  // From the end of the status-line text the message runs on past the
+  // bottom row, which scrolls.
+  EXPECT_EQ(Trimmed(23), "Calibration was not successful");
+  EXPECT_TRUE(ScreenBlank(0, 22));
+  EXPECT_FALSE(screen().KeysLeft());
+}
+
+TEST_F(ShellScreenTest, MenuKeyOneStoresTheDialogsResult) {
+  ShellState state;
+  state.boardCalibrated = true;
+  screen().Type("1 777\r");
+  screen().PressKeyWhen([&] { return Trimmed(3) == "press ENTER to try again"; }, kEsc);
+  screen().PressKeyWhen([&] { return Trimmed(8).find("1) ADC              777") != std::string::npos; },
+                        '1');
+  screen().Type(" 616\r");
+  screen().PressKey(kEsc);
+  ShellServices services = fake_.Services(screen());
+  bool flagAfterRejection = true;
+  services.findBoard = [&](uint32_t base) -> uint16_t {
+    flagAfterRejection = state.boardCalibrated;
+    fake_.findCalls.push_back(base);
+    return 1;
+  };
+  ASSERT_EQ(RunMainMenu(state, services), MenuExit::kEscape);
+  EXPECT_FALSE(flagAfterRejection);
+  EXPECT_TRUE(state.boardCalibrated);
+  EXPECT_EQ(state.cfg.adcAddress, 616u);
+  EXPECT_EQ(Trimmed(8), std::string(20, ' ') + "1) ADC              616");
+}
+
+// --- the save prompt ------------------------------------------------------
+
+class SavePromptTest : public ShellScreenTest {
+ protected:
+  void SetUp() override {
+    oldDir_ = std::filesystem::current_path();
+    std::string pattern = (std::filesystem::temp_directory_path() / "save-prompt-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    dir_ = pattern;
+    std::filesystem::current_path(dir_);
+  }
+  void TearDown() override {
+    std::filesystem::current_path(oldDir_);
+    std::filesystem::remove_all(dir_);
+  }
+  std::filesystem::path oldDir_, dir_;
+};
+
+TEST_F(SavePromptTest, OnlyYesOrNoEndsThePrompt) {
+  struct Case {
+    int answer;
+    bool saves;
+  };
+  for (const Case& c : {Case{'Y', true}, Case{'y', true}, Case{'N', false}, Case{'n', false}}) {
+    std::filesystem::remove(kSettingsFileName);
+    Configuration cfg;
+    cfg.adcAddress = 123;
+    const std::string prompt = "Do you wish to save configuration (Y/N)? ";
+    auto prompted = [&] { return Row(1).substr(0, prompt.size()) == prompt; };
+    screen().PressKeyWhen(prompted, kEsc);
+    screen().PressKeyWhen(prompted, 'q');
+    screen().PressKeyWhen(prompted, 224, 72);
+    screen().PressKeyWhen(prompted, c.answer);
+    EXPECT_TRUE(RunSavePrompt(cfg));
+    EXPECT_FALSE(screen().KeysLeft());
+    EXPECT_TRUE(ScreenBlank(0, 24));
+    ASSERT_EQ(std::filesystem::exists(kSettingsFileName), c.saves) << char(c.answer);
+    if (c.saves) {
+      Configuration back;
+      back.adcAddress = 0;
+      ASSERT_TRUE(ReadSettings(back));
+      EXPECT_EQ(back.adcAddress, 123u);
+    }
+  }
+}
+
+}  // namespace

@@ -1,0 +1,32 @@
+// What the shell's screens call on the board and the modes; the program
+// uses the real ones, screen tests put in fakes that record their calls.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+#include "board/converter.h"
+#include "polled/noise_statistics.h"
+#include "polled/polled_mode.h"
+#include "scan/scan_buffer.h"
+#include "scan/scanning_mode.h"
+#include "settings/configuration.h"
+
+struct ShellServices {
+  std::function<uint16_t(uint32_t base)> findBoard = FindBoard;
+  std::function<uint16_t(Configuration& cfg)> calibrate = Calibrate;
+  std::function<void(Configuration& cfg, NoiseStatistics& stats)> runPolledMode = RunPolledMode;
+  std::function<void(Configuration& cfg, ScanBuffer& buffer)> runScanningMode = RunScanningMode;
+};
+
+// What the main routine holds for the whole run.
+struct ShellState {
+  Configuration cfg;
+  NoiseStatistics stats;
+  bool boardCalibrated = false;
+  ScanBuffer buffer;
+};
+
+// The status-line text shown while the board calibrates, at (1,24).
+inline constexpr const char* kCalibratingText =
+    "                           Calibrating...                       ";
