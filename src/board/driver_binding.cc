@@ -20,11 +20,14 @@ std::string errorText;
 
 }  // namespace
 
-bool LoadLibraries() {
-  libraryHandle = dlopen(NT786_LIBRARY_NAME, RTLD_NOW | RTLD_LOCAL);
+bool LoadLibraries() { return LoadLibraryFile(NT786_LIBRARY_NAME); }
+
+bool LoadLibraryFile(const char* file) {
+  FreeLibraries();  // a second load must not leak the first handle
+  libraryHandle = dlopen(file, RTLD_NOW | RTLD_LOCAL);
   if (libraryHandle == nullptr) {
     const char* reason = dlerror();
-    errorText = reason != nullptr ? reason : "cannot load " NT786_LIBRARY_NAME;
+    errorText = reason != nullptr ? reason : std::string("cannot load ") + file;
     return false;
   }
   errorText.clear();
@@ -40,6 +43,7 @@ bool CheckLibFuncs() {
   const char* const names[] = {"DLL_Init", "DLL_ReadPortUCHAR", "DLL_WritePortUCHAR"};
   void* addresses[3] = {};
   for (int i = 0; i < 3; ++i) {
+    dlerror();  // a stale error must not be taken for this look-up's
     addresses[i] = dlsym(libraryHandle, names[i]);
     if (addresses[i] == nullptr) {
       errorText = std::string(NT786_LIBRARY_NAME " has no entry point ") + names[i];
@@ -71,7 +75,7 @@ bool DLL_Init(uint8_t level) {
     return true;
   }
   const char* reason = driver.errorText != nullptr ? driver.errorText() : nullptr;
-  errorText = reason != nullptr ? reason : "";
+  errorText = reason != nullptr && reason[0] != '\0' ? reason : "DLL_Init failed and gave no reason";
   return false;
 }
 

@@ -16,6 +16,9 @@ struct PortDriver {
 };
 
 bool LoadLibraries();   // dlopen by bare name; false when it cannot be loaded
+// LoadLibraries' work for a given file name or path (tests bind their own
+// small libraries with it); a library already held is released first.
+bool LoadLibraryFile(const char* file);
 bool CheckLibFuncs();   // the three entry points in order; unloads on the first missing
 bool FreeLibraries();   // unloads if loaded; always true
 bool DLL_Init(uint8_t debugLevel);

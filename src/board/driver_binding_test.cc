@@ -1,0 +1,122 @@
+// The driver binding against real dlopen'd libraries: the simulated board by
+// its bare name, and small stand-ins that each lack something or fail.
+#include "board/driver_binding.h"
+
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <string>
+
+namespace {
+
+class Binding : public testing::Test {
+ protected:
+  void SetUp() override { FreeLibraries(); }
+  void TearDown() override { FreeLibraries(); }
+  // True while the process still has path loaded.
+  static bool StillLoaded(const char* path) {
+    void* h = dlopen(path, RTLD_NOW | RTLD_NOLOAD);
+    if (h != nullptr) dlclose(h);
+    return h != nullptr;
+  }
+  // A function of a loaded stand-in, for what it remembers.
+  template <typename Fn>
+  static Fn Probe(const char* path, const char* name) {
+    void* h = dlopen(path, RTLD_NOW | RTLD_NOLOAD);
+    if (h == nullptr) return nullptr;
+    Fn fn = reinterpret_cast<Fn>(dlsym(h, name));
+    dlclose(h);
+    return fn;
+  }
+};
+
+TEST_F(Binding, LoadsTheSimulatedBoardByItsBareNameBesideTheProgram) {
+  char dir[] = "/tmp/nt786bindXXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  ASSERT_EQ(chdir(dir), 0);  // no nt786sim.cfg: the default board at 560
+  ASSERT_TRUE(LoadLibraries()) << DriverErrorText();
+  ASSERT_TRUE(CheckLibFuncs()) << DriverErrorText();
+  ASSERT_TRUE(DLL_Init(0)) << DriverErrorText();
+  EXPECT_STREQ(DriverErrorText(), "");
+  EXPECT_EQ(ReadPortByte(600), 255) << "no board there";
+  EXPECT_TRUE(WritePortByte(561, 1));
+  EXPECT_GE(ReadPortByte(563), 128) << "held: busy";
+  EXPECT_TRUE(WritePortByte(561, 0));
+  rmdir(dir);
+}
+
+TEST_F(Binding, AMissingLibraryKeepsTheLoadersReason) {
+  const char* path = "/nonexistent/libnt786.so";
+  EXPECT_FALSE(LoadLibraryFile(path));
+  std::string text = DriverErrorText();
+  EXPECT_NE(text.find(path), std::string::npos) << text;
+  EXPECT_NE(text.find("No such file"), std::string::npos) << text;
+  EXPECT_FALSE(CheckLibFuncs());
+  EXPECT_FALSE(WritePortByte(561, 1)) << "nothing bound: every call fails";
+  EXPECT_EQ(ReadPortByte(563), 0);
+}
+
+TEST_F(Binding, TheFirstMissingEntryPointIsNamedAndTheLibraryUnloaded) {
+  struct Case {
+    const char* path;
+    const char* missing;
+    const char* notNamed;
+  } cases[] = {
+      {TESTLIB_NO_INIT, "DLL_Init", "DLL_ReadPortUCHAR"},
+      {TESTLIB_INIT_ONLY, "DLL_ReadPortUCHAR", "DLL_WritePortUCHAR"},
+      {TESTLIB_NO_WRITE, "DLL_WritePortUCHAR", "DLL_ReadPortUCHAR"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    ASSERT_TRUE(LoadLibraryFile(c.path)) << DriverErrorText();
+    ASSERT_TRUE(StillLoaded(c.path));
+    EXPECT_FALSE(CheckLibFuncs());
+    std::string text = DriverErrorText();
+    EXPECT_NE(text.find(std::string("entry point ") + c.missing), std::string::npos) << text;
+    EXPECT_EQ(text.find(c.notNamed), std::string::npos) << "only the first missing: " << text;
+    EXPECT_FALSE(StillLoaded(c.path)) << "FreeLibraries was called";
+    EXPECT_FALSE(CheckLibFuncs()) << "no handle is kept";
+    EXPECT_FALSE(DLL_Init(0));
+  }
+}
+
+TEST_F(Binding, AFailingInitGivesTheDriversOwnReason) {
+  ASSERT_TRUE(LoadLibraryFile(TESTLIB_INIT_FAILS));
+  ASSERT_TRUE(CheckLibFuncs());
+  auto lastLevel = Probe<unsigned (*)()>(TESTLIB_INIT_FAILS, "TestLastDebugLevel");
+  ASSERT_NE(lastLevel, nullptr);
+  for (uint8_t level : {0, 2, 255}) {
+    EXPECT_FALSE(DLL_Init(level)) << "0x100 has a zero low byte: a failure";
+    EXPECT_EQ(lastLevel(), level);
+    EXPECT_STREQ(DriverErrorText(), "the test board is unplugged");
+  }
+  EXPECT_TRUE(FreeLibraries());
+  EXPECT_FALSE(StillLoaded(TESTLIB_INIT_FAILS));
+  EXPECT_TRUE(FreeLibraries()) << "always true, also with nothing held";
+}
+
+TEST_F(Binding, AFailedReadGivesZeroAndOnlyTheLowByteOfAResultCounts) {
+  ASSERT_TRUE(LoadLibraryFile(TESTLIB_READS_FAIL));
+  ASSERT_TRUE(CheckLibFuncs()) << "DLL_GetErrorText is optional";
+  ASSERT_TRUE(DLL_Init(0));
+  EXPECT_EQ(ReadPortByte(1), 0) << "returned 0: the stored 77 is not used";
+  EXPECT_EQ(ReadPortByte(2), 0) << "returned 0x100";
+  EXPECT_EQ(ReadPortByte(3), 200);
+  EXPECT_EQ(ReadPortByte(4), 201) << "returned 0x1FF";
+  EXPECT_EQ(ReadPortByte(9), 0);
+  auto lastWrite = Probe<unsigned (*)()>(TESTLIB_READS_FAIL, "TestLastWrite");
+  ASSERT_NE(lastWrite, nullptr);
+  EXPECT_TRUE(WritePortByte(3, 171));
+  EXPECT_EQ(lastWrite(), 3u << 16 | 171);
+  EXPECT_FALSE(WritePortByte(5, 9)) << "returned 0x100";
+  EXPECT_EQ(lastWrite(), 5u << 16 | 9);
+}
+
+TEST_F(Binding, ASecondLoadReplacesTheFirst) {
+  ASSERT_TRUE(LoadLibraryFile(TESTLIB_READS_FAIL));
+  ASSERT_TRUE(LoadLibraryFile(TESTLIB_INIT_FAILS));
+  EXPECT_FALSE(StillLoaded(TESTLIB_READS_FAIL));
+}
+
+}  // namespace
