@@ -1,0 +1,204 @@
+// The run stage on the in-memory screen over a scripted board (a port
+// double answering the status and data ports) and a fake clock, so the
+// settling wait and the ready time-out take no real time.
+#include "scan/scan_run.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "board/testing/fake_clock.h"
+#include "board/testing/port_double.h"
+#include "console/memory_screen.h"
+
+namespace {
+
+constexpr uint32_t kBase = 560;
+constexpr uint8_t kReady = 0x10;        // ready, digital input inactive
+constexpr uint8_t kReadyInput = 0x00;   // ready, digital input active
+constexpr uint8_t kBusy = 0xFF;
+
+// A board that converts at once; its digital input turns active once
+// inputAfter results were taken (low bytes read), and it stops answering
+// once stopAfter were.
+struct ScriptedBoard {
+  PortDouble port;
+  uint64_t taken = 0;
+  uint64_t inputAfter = UINT64_MAX;
+  uint64_t stopAfter = UINT64_MAX;
+  ScriptedBoard() {
+    port.SetLogging(false);
+    port.SetReader([this](uint32_t p) -> uint8_t {
+      switch (p - kBase) {
+        case 3:
+          if (taken >= stopAfter) return kBusy;
+          return taken >= inputAfter ? kReadyInput : kReady;
+        case 2: return 0x08;  // code 0x80000 + ...: mid-scale
+        case 1: return 0x00;
+        case 0: ++taken; return 0x00;
+        default: return 0xFF;
+      }
+    });
+  }
+};
+
+struct Stage {
+  Configuration cfg;
+  ScanBuffer buffer;
+  Stage(uint32_t points, uint32_t scans) {
+    cfg.pointsPerScan = points;
+    cfg.scansPerRun = scans;
+    cfg.scanRate = 1000.0;
+    cfg.interChannelDelay = 0;
+    cfg.controlCodes[1] = 5;
+    cfg.controlCodes[points + 1] = 5;
+    EXPECT_TRUE(buffer.Allocate(points, scans));
+  }
+};
+
+std::string Trimmed(std::string row) {
+  row.erase(row.find_last_not_of(' ') + 1);
+  return row;
+}
+
+TEST(RunScanStage, CompleteRunReportAndRetry) {
+  FakeClock clock;
+  ScriptedBoard board;
+  board.port.SetLogging(true);
+  ScopedMemoryConsole console;
+  MemoryScreen& screen = console.screen();
+  Stage stage(2, 5);
+  bool startPrompt = false;
+  screen.PressKeyWhen(
+      [&] {
+        startPrompt = Trimmed(screen.Row(1)) == "Sampling will take     0.10 seconds" &&
+                      Trimmed(screen.Row(2)) == "press a key to start scanning, ESC to exit";
+        return true;
+      },
+      ' ');
+  std::vector<std::string> report;
+  screen.PressKeyWhen(
+      [&] {
+        for (int r = 3; r <= 8; ++r) report.push_back(Trimmed(screen.Row(r)));
+        return true;
+      },
+      'n');
+  screen.Type("xr");  // the retry prompt ignores other keys
+  RunOutcome outcome = RunOutcome::kMenu;
+  ASSERT_TRUE(RunUntilScriptEnds([&] { outcome = RunScanStage(stage.cfg, stage.buffer, 0.1); }));
+  EXPECT_TRUE(startPrompt);
+  EXPECT_EQ(outcome, RunOutcome::kRetry);
+  ASSERT_EQ(report.size(), 6u);
+  EXPECT_EQ(report[0], " Activating digital input will cut scan short");
+  EXPECT_EQ(report[1], " 5 of 5 scans completed");
+  EXPECT_EQ(report[2], "");
+  EXPECT_EQ(report[3], "Sampling complete.");
+  EXPECT_EQ(report[4].substr(0, 16), "Elapsed time:   ");
+  EXPECT_EQ(report[5], " Do you want to save the data as a text file (Y/N)?");
+  // The listing, then (1,25) is off a 25-row screen: the prompt follows it.
+  EXPECT_EQ(screen.Text(0, 5, 4), "5   ");
+  EXPECT_EQ(Trimmed(screen.Row(6)), "R to retry, ESC for menu");
+  EXPECT_EQ(stage.buffer.Data()[9], 0x80000u);
+  // The first data point's input is selected before the settling wait.
+  ASSERT_FALSE(board.port.Writes().empty());
+  EXPECT_EQ(board.port.Writes().front(), (PortAccess{PortAccess::kWrite, kBase, 128 + 5}));
+}
+
+TEST(RunScanStage, StoppedByTheDigitalInput) {
+  FakeClock clock;
+  ScriptedBoard board;
+  board.inputAfter = 1 + 2 * 3;  // the dropped conversion, then three scans of two
+  ScopedMemoryConsole console;
+  Stage stage(2, 100);
+  console.screen().Type(" n\x1b");
+  RunOutcome outcome = RunOutcome::kRetry;
+  ASSERT_TRUE(RunUntilScriptEnds([&] { outcome = RunScanStage(stage.cfg, stage.buffer, 1.0); }));
+  EXPECT_EQ(outcome, RunOutcome::kMenu);
+  EXPECT_EQ(stage.cfg.controlCodes[33], 3u);
+  EXPECT_EQ(console.screen().Text(0, 3, 4), "3   ");  // the listing holds the three scans
+  EXPECT_EQ(Trimmed(console.screen().Row(4)), "R to retry, ESC for menu");
+}
+
+TEST(RunScanStage, StoppedReportRows) {
+  FakeClock clock;
+  ScriptedBoard board;
+  board.inputAfter = 1 + 2 * 37;
+  ScopedMemoryConsole console;
+  MemoryScreen& screen = console.screen();
+  Stage stage(2, 100);
+  std::vector<std::string> report;
+  screen.Type(" ");
+  screen.PressKeyWhen(
+      [&] {
+        for (int r = 4; r <= 6; ++r) report.push_back(Trimmed(screen.Row(r)));
+        return true;
+      },
+      27);
+  ASSERT_FALSE(RunUntilScriptEnds([&] { RunScanStage(stage.cfg, stage.buffer, 1.0); }));
+  ASSERT_EQ(report.size(), 3u);
+  EXPECT_EQ(report[0], " Sampling stopped. 37 of 100 scans completed");
+  EXPECT_EQ(report[1].substr(0, 16), "Elapsed time:   ");
+  EXPECT_EQ(report[2], "");
+}
+
+TEST(RunScanStage, NoBoardAnswerGoesBackToTheMenu) {
+  FakeClock clock(1000);
+  ScriptedBoard board;
+  board.stopAfter = 3;
+  ScopedMemoryConsole console;
+  MemoryScreen& screen = console.screen();
+  Stage stage(1, 10);
+  bool told = false;
+  screen.Type(" ");
+  screen.PressKeyWhen(
+      [&] {
+        told = Trimmed(screen.Row(5)) == "Unable to find Model 786" &&
+               Trimmed(screen.Row(6)) == "press any key to continue";
+        return true;
+      },
+      ' ');
+  RunOutcome outcome = RunOutcome::kRetry;
+  ASSERT_TRUE(RunUntilScriptEnds([&] { outcome = RunScanStage(stage.cfg, stage.buffer, 1.0); }));
+  EXPECT_TRUE(told) << screen.Row(5);
+  EXPECT_EQ(outcome, RunOutcome::kMenu);
+}
+
+TEST(RunScanStage, EscapeAtTheStartPromptRunsNothing) {
+  FakeClock clock;
+  ScriptedBoard board;
+  ScopedMemoryConsole console;
+  Stage stage(1, 10);
+  console.screen().Type("\x1b");
+  RunOutcome outcome = RunOutcome::kRetry;
+  ASSERT_TRUE(RunUntilScriptEnds([&] { outcome = RunScanStage(stage.cfg, stage.buffer, 1.0); }));
+  EXPECT_EQ(outcome, RunOutcome::kMenu);
+  EXPECT_EQ(board.taken, 0u);
+}
+
+TEST(RunScanStage, ElapsedTimeAcrossATickCounterWrap) {
+  EXPECT_EQ(ElapsedTicks(0xFFFFFF00u, 0x00000100u), 0x200u);
+  EXPECT_EQ(ElapsedTicks(7, 7), 0u);
+  // The settling wait takes 142 ms, so the run starts about 20 ms before
+  // the 32-bit counter wraps and ends after it.
+  FakeClock clock(10, (uint64_t{1} << 32) - 162);
+  ScriptedBoard board;
+  ScopedMemoryConsole console;
+  MemoryScreen& screen = console.screen();
+  Stage stage(1, 50);  // 50 ms at 1000 scans per second
+  std::string elapsed;
+  screen.Type(" ");
+  screen.PressKeyWhen(
+      [&] {
+        elapsed = Trimmed(screen.Row(7));
+        return true;
+      },
+      27);
+  ASSERT_FALSE(RunUntilScriptEnds([&] { RunScanStage(stage.cfg, stage.buffer, 1.0); }));
+  ASSERT_EQ(elapsed.substr(0, 16), "Elapsed time:   ");
+  const double seconds = std::stod(elapsed.substr(16));
+  EXPECT_GE(seconds, 0.04);
+  EXPECT_LT(seconds, 1.0);
+  EXPECT_GT(clock.NowMicros() / 1000, uint64_t{1} << 32);  // the wrap was passed
+}
+
+}  // namespace
