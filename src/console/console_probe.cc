@@ -1,0 +1,72 @@
+// A small program on the real console for trying the terminal by hand and
+// for the terminal tests: it opens the console, shows each key's codes, and
+// with an argument ends itself in one of the ways the terminal must survive.
+//   console_probe            keys until q; Esc shows a message box
+//   console_probe segv|abort|exit|wait|nohup   after "READY": crash,
+//       abort, exit without closing, or wait for a signal or the end of the
+//       input (nohup: with SIGHUP ignored); a lost input exits with 3
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "console/console.h"
+#include "console/terminal.h"
+
+namespace {
+
+void EndOnLostInput() { std::exit(3); }
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const char* mode = argc > 1 ? argv[1] : "";
+  if (std::strcmp(mode, "nohup") == 0) std::signal(SIGHUP, SIG_IGN);
+  int columns = 0, rows = 0;
+  switch (OpenTerminal(columns, rows)) {
+    case TerminalStatus::kOpened:
+      break;
+    case TerminalStatus::kNotATerminal:
+      ReportNoConsoleAndWait();
+      return 0;
+    case TerminalStatus::kTooSmall:
+      std::printf("adc786 needs a terminal of at least 80x25; this one is %dx%d.\n", columns, rows);
+      return 1;
+  }
+  SetInputLostHandler(EndOnLostInput);
+  MoveCursor(0, 0);
+  Print("READY %dx%d", columns, rows);
+  if (std::strcmp(mode, "segv") == 0) std::raise(SIGSEGV);
+  if (std::strcmp(mode, "abort") == 0) std::abort();
+  if (std::strcmp(mode, "exit") == 0) std::exit(5);
+  if (std::strcmp(mode, "wait") == 0 || std::strcmp(mode, "nohup") == 0) {
+    for (;;) ReadKey();
+  }
+  for (int row = 1;; row = row % 23 + 1) {
+    const int first = ReadKey();
+    if (first == 'q') break;
+    if (first == 27) {
+      ShowMessageBox("DEBUG ENABLES", "\nA notice in a box, word-wrapped over a few lines of text "
+                                      "so that the wrapping shows.\n\nPress Enter.");
+      continue;
+    }
+    MoveCursor(0, static_cast<int16_t>(row));
+    if (first == 0 || first == 224) {
+      const int second = ReadKey();
+      Print("key %3d %3d        ", first, second);
+    } else {
+      Print("key %3d            ", first);
+    }
+    if (first == 'l') {
+      MoveCursor(0, 24);
+      Print("line: ");
+      ReadLine();
+      MoveCursor(40, 24);
+      Print("[%s]", InputBuffer);
+    }
+  }
+  CloseTerminal();
+  return 0;
+}

@@ -1,0 +1,153 @@
+// A console over ncurses. A line end moves to the next row without
+// erasing the rest of the row (ncurses' own '\n' clears to the end of the
+// line, a console does not), and each write is refreshed before it returns.
+#include "console/curses_backend.h"
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "console/console.h"
+
+CursesBackend::CursesBackend(WINDOW* window, int inputFd)
+    : window_(window), keyboard_(window, inputFd) {
+  scrollok(window_, TRUE);
+}
+
+void CursesBackend::Write(const char* text, size_t length) {
+  const char* end = text + length;
+  while (text < end) {
+    const char* lineEnd = static_cast<const char*>(std::memchr(text, '\n', end - text));
+    const char* segmentEnd = lineEnd != nullptr ? lineEnd : end;
+    if (segmentEnd > text) waddnstr(window_, text, static_cast<int>(segmentEnd - text));
+    if (lineEnd == nullptr) break;
+    int row = 0, column = 0;
+    getyx(window_, row, column);
+    (void)column;
+    if (row + 1 < getmaxy(window_)) {
+      wmove(window_, row + 1, 0);
+    } else {
+      scroll(window_);
+      wmove(window_, row, 0);
+    }
+    text = lineEnd + 1;
+  }
+  wrefresh(window_);
+}
+
+bool CursesBackend::MoveCursor(int column, int row) {
+  if (column < 0 || column >= getmaxx(window_) || row < 0 || row >= getmaxy(window_)) return false;
+  // Shown at the next write or key read, which refresh a moved cursor.
+  return wmove(window_, row, column) == OK;
+}
+
+void CursesBackend::BlankScreen() {
+  int row = 0, column = 0;
+  getyx(window_, row, column);
+  const int rows = getmaxy(window_) < kScreenRows ? getmaxy(window_) : kScreenRows;
+  for (int r = 0; r < rows; ++r) {
+    wmove(window_, r, 0);
+    wclrtoeol(window_);
+  }
+  wmove(window_, row, column);
+  wrefresh(window_);
+}
+
+void CursesBackend::CursorPosition(int& column, int& row) { getyx(window_, row, column); }
+
+void CursesBackend::SetCursorVisible(bool visible) {
+  const int wanted = visible ? 1 : 0;
+  if (wanted == cursorVisibility_) return;
+  curs_set(wanted);
+  cursorVisibility_ = wanted;
+}
+
+// A wider terminal must not widen the console: ncurses stretches windows
+// that touch the screen's edge when it grows.
+void CursesBackend::KeepWidth() {
+  if (!keyboard_.TakeResize()) return;
+  if (getmaxx(window_) != kScreenColumns && COLS >= kScreenColumns) {
+    wresize(window_, LINES, kScreenColumns);
+  }
+  touchwin(window_);
+  wrefresh(window_);
+}
+
+KeyRead CursesBackend::ReadKey(bool wait, KeyPress& key) {
+  const KeyRead read = keyboard_.Read(wait, key);
+  KeepWidth();
+  return read;
+}
+
+namespace {
+
+// The text broken into lines of at most width characters at blanks; line
+// ends in the text are kept.
+std::vector<std::string> WrapText(const char* text, size_t width) {
+  std::vector<std::string> lines;
+  std::string line, word;
+  auto endWord = [&]() {
+    while (!word.empty()) {
+      const size_t room =
+          line.empty() ? width : (line.size() + 1 < width ? width - line.size() - 1 : 0);
+      if (word.size() <= room) {
+        if (!line.empty()) line += ' ';
+        line += word;
+        word.clear();
+      } else if (line.empty()) {
+        line = word.substr(0, width);
+        word.erase(0, width);
+        lines.push_back(line);
+        line.clear();
+      } else {
+        lines.push_back(line);
+        line.clear();
+      }
+    }
+  };
+  for (const char* p = text; *p != '\0'; ++p) {
+    if (*p == '\n') {
+      endWord();
+      lines.push_back(line);
+      line.clear();
+    } else if (*p == ' ') {
+      endWord();
+    } else {
+      word += *p;
+    }
+  }
+  endWord();
+  if (!line.empty()) lines.push_back(line);
+  return lines;
+}
+
+}  // namespace
+
+void CursesBackend::MessageBox(const char* title, const char* text) {
+  constexpr int kWidth = 64;
+  std::vector<std::string> lines = WrapText(text, kWidth - 4);
+  const int screenRows = getmaxy(window_) < kScreenRows ? getmaxy(window_) : kScreenRows;
+  const int maxLines = screenRows - 6;
+  if (static_cast<int>(lines.size()) > maxLines) lines.resize(maxLines > 0 ? maxLines : 0);
+  const int height = static_cast<int>(lines.size()) + 6;
+  WINDOW* dialog = newwin(height, kWidth, (screenRows - height) / 2, (kScreenColumns - kWidth) / 2);
+  if (dialog == nullptr) return;
+  werase(dialog);
+  wborder(dialog, '|', '|', '-', '-', '+', '+', '+', '+');
+  const std::string heading = std::string(" ") + title + " ";
+  mvwaddnstr(dialog, 0, (kWidth - static_cast<int>(heading.size())) / 2, heading.c_str(), kWidth - 2);
+  for (size_t i = 0; i < lines.size(); ++i) {
+    mvwaddnstr(dialog, static_cast<int>(i) + 2, 2, lines[i].c_str(), kWidth - 4);
+  }
+  mvwaddstr(dialog, height - 2, kWidth / 2 - 3, "[ OK ]");
+  wmove(dialog, height - 2, kWidth / 2 - 1);
+  wrefresh(dialog);
+  for (;;) {
+    KeyPress key;
+    if (keyboard_.Read(true, key) != KeyRead::kKey) break;
+    if (key.second < 0 && (key.first == 13 || key.first == ' ' || key.first == 27)) break;
+  }
+  delwin(dialog);
+  touchwin(window_);
+  wrefresh(window_);
+}

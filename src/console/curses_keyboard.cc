@@ -1,0 +1,126 @@
+// Key reads over ncurses: wgetch in blocking or no-delay mode, an Esc
+// followed at once by a key read as that key's Alt form, and an empty read
+// told apart from a hung-up or closed input by looking at the descriptor.
+#include "console/curses_keyboard.h"
+
+#include <poll.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <term.h>
+
+namespace {
+
+// The program's own key codes start here, clear of the KEY_ codes and of
+// those ncurses gives terminfo's extended names.
+constexpr int kFirstOwnCode = 0x2000;
+
+bool IsString(const char* capability) {
+  return capability != nullptr && capability != reinterpret_cast<const char*>(-1);
+}
+
+FunctionKeyLayout LayoutOfTerminal() {
+  char name[] = "kf13";
+  const char* f13 = tigetstr(name);
+  if (!IsString(f13)) return FunctionKeyLayout::kXterm;  // our own xF names serve
+  return std::strcmp(f13, "\033[1;2P") == 0 ? FunctionKeyLayout::kXterm
+                                            : FunctionKeyLayout::kVt220;
+}
+
+}  // namespace
+
+CursesKeyboard::CursesKeyboard(WINDOW* window, int inputFd)
+    : window_(window), inputFd_(inputFd), layout_(LayoutOfTerminal()) {
+  keypad(window_, TRUE);
+  int nextCode = kFirstOwnCode;
+  for (const OwnKeySequence& own : OwnKeySequences()) {
+    if (key_defined(own.sequence.c_str()) != 0) continue;  // known, or clashes with a known one
+    if (own.name.empty()) {
+      define_key(own.sequence.c_str(), own.code);
+      continue;
+    }
+    for (;; ++nextCode) {
+      char* bound = keybound(nextCode, 0);
+      if (bound == nullptr) break;
+      std::free(bound);
+    }
+    if (define_key(own.sequence.c_str(), nextCode) == OK) ownNames_[nextCode] = own.name;
+    ++nextCode;
+  }
+}
+
+bool CursesKeyboard::InputGone() const {
+  pollfd input = {inputFd_, POLLIN, 0};
+  if (poll(&input, 1, 0) < 0) return errno != EINTR;
+  return (input.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0 && (input.revents & POLLIN) == 0;
+}
+
+CursesKeyboard::Raw CursesKeyboard::NextRaw(bool wait, int& code) {
+  if (!lookahead_.empty()) {
+    code = lookahead_.front();
+    lookahead_.pop_front();
+    return Raw::kKey;
+  }
+  if (!wait && !cursesMayHoldBytes_) {
+    // Nothing left inside ncurses: one look at the descriptor answers.
+    pollfd input = {inputFd_, POLLIN, 0};
+    if (poll(&input, 1, 0) <= 0) return Raw::kNone;
+    if ((input.revents & POLLIN) == 0) {
+      return (input.revents & (POLLHUP | POLLERR | POLLNVAL)) ? Raw::kLost : Raw::kNone;
+    }
+  }
+  if (!modeSet_ || waitMode_ != wait) {
+    wtimeout(window_, wait ? -1 : 0);
+    waitMode_ = wait;
+    modeSet_ = true;
+  }
+  for (;;) {
+    errno = 0;
+    const int c = wgetch(window_);
+    if (c != ERR) {
+      cursesMayHoldBytes_ = true;
+      code = c;
+      return Raw::kKey;
+    }
+    cursesMayHoldBytes_ = false;
+    if (!wait) return InputGone() ? Raw::kLost : Raw::kNone;
+    if (errno != EINTR) return Raw::kLost;  // end of input, or a read error
+  }
+}
+
+const char* CursesKeyboard::NameOf(int code) const {
+  if (code >= 0 && code < 256) return nullptr;
+  const auto own = ownNames_.find(code);
+  if (own != ownNames_.end()) return own->second.c_str();
+  return keyname(code);
+}
+
+bool CursesKeyboard::TakeResize() {
+  const bool resized = resized_;
+  resized_ = false;
+  return resized;
+}
+
+KeyRead CursesKeyboard::Read(bool wait, KeyPress& key) {
+  for (;;) {
+    int code = 0;
+    const Raw raw = NextRaw(wait, code);
+    if (raw == Raw::kNone) return KeyRead::kNone;
+    if (raw == Raw::kLost) return KeyRead::kInputLost;
+    if (code == KEY_RESIZE) {
+      resized_ = true;
+      continue;
+    }
+    if (code == 27) {
+      int next = 0;
+      if (NextRaw(false, next) == Raw::kKey) {
+        if (next != 27 && DecodeKey({next, NameOf(next), true, layout_}, key)) return KeyRead::kKey;
+        lookahead_.push_front(next);
+      }
+      key = {27, -1};
+      return KeyRead::kKey;
+    }
+    if (DecodeKey({code, NameOf(code), false, layout_}, key)) return KeyRead::kKey;
+  }
+}

@@ -1,0 +1,40 @@
+// Reads key presses from an ncurses window: the terminfo decoding of
+// ncurses, the sequences terminfo lacks bound on top, Esc-prefixed Alt
+// forms, and the hang-up or end of the input.
+#pragma once
+
+#include <curses.h>
+
+#include <deque>
+#include <string>
+#include <unordered_map>
+
+#include "console/console_backend.h"
+#include "console/key_decoder.h"
+
+class CursesKeyboard {
+ public:
+  // Binds the missing sequences on the current screen; input_fd is the
+  // descriptor the screen reads, looked at to tell a hang-up from no key.
+  CursesKeyboard(WINDOW* window, int inputFd);
+
+  KeyRead Read(bool wait, KeyPress& key);
+  // True once after the terminal changed its size (a resize is no key).
+  bool TakeResize();
+
+ private:
+  enum class Raw { kKey, kNone, kLost };
+  Raw NextRaw(bool wait, int& code);
+  bool InputGone() const;
+  const char* NameOf(int code) const;
+
+  WINDOW* window_;
+  int inputFd_;
+  FunctionKeyLayout layout_;
+  std::unordered_map<int, std::string> ownNames_;
+  std::deque<int> lookahead_;  // codes read ahead after an Esc, oldest first
+  bool cursesMayHoldBytes_ = true;
+  bool waitMode_ = false;
+  bool modeSet_ = false;
+  bool resized_ = false;
+};

@@ -1,0 +1,202 @@
+// Opening and closing the real console, and putting the terminal back on
+// every way out: CloseTerminal, exit (atexit), and the signals that end the
+// program, which ncurses leaves alone (it restores on SIGINT and SIGTERM only,
+// and not on a crash). A signal handler may only write() and tcsetattr(),
+// so the restoring text is made ready when the terminal is opened.
+#include "console/terminal.h"
+
+#include <curses.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <term.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "console/console.h"
+#include "console/curses_backend.h"
+
+namespace {
+
+constexpr int kEndingSignals[] = {SIGTERM, SIGHUP, SIGQUIT, SIGINT, SIGSEGV,
+                                  SIGABRT, SIGBUS, SIGFPE,  SIGILL};
+
+volatile sig_atomic_t g_open = 0;
+termios g_savedModes;
+char g_restore[256];
+size_t g_restoreLength = 0;
+
+SCREEN* g_screen = nullptr;
+WINDOW* g_window = nullptr;
+CursesBackend* g_backend = nullptr;
+
+bool IsString(const char* capability) {
+  return capability != nullptr && capability != reinterpret_cast<const char*>(-1);
+}
+
+// A terminfo string without its padding ("$<5>"), which only tputs honours.
+void AppendCapability(std::string& out, const char* name) {
+  char copy[16];
+  std::snprintf(copy, sizeof copy, "%s", name);
+  const char* value = tigetstr(copy);
+  if (!IsString(value)) return;
+  for (const char* p = value; *p != '\0'; ++p) {
+    if (p[0] == '$' && p[1] == '<') {
+      const char* close = std::strchr(p, '>');
+      if (close != nullptr) {
+        p = close;
+        continue;
+      }
+    }
+    out += *p;
+  }
+}
+
+void PrepareRestore() {
+  std::string restore;
+  AppendCapability(restore, "sgr0");
+  AppendCapability(restore, "cnorm");
+  AppendCapability(restore, "rmkx");
+  AppendCapability(restore, "rmcup");
+  g_restoreLength = restore.size() < sizeof g_restore ? restore.size() : 0;
+  std::memcpy(g_restore, restore.data(), g_restoreLength);
+}
+
+void RestoreFromSignal(int signal) {
+  const int savedErrno = errno;
+  if (g_open) {
+    g_open = 0;
+    ssize_t written = write(STDOUT_FILENO, g_restore, g_restoreLength);
+    (void)written;
+    tcsetattr(STDIN_FILENO, TCSANOW, &g_savedModes);
+  }
+  errno = savedErrno;
+  raise(signal);  // the default action, now that the handler is reset
+}
+
+// A signal the user had ignored (nohup) stays ignored; the end of the
+// input then ends the program instead.
+void InstallSignalHandlers() {
+  struct sigaction action = {};
+  action.sa_handler = RestoreFromSignal;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESETHAND | SA_NODEFER;
+  for (const int signal : kEndingSignals) {
+    struct sigaction previous = {};
+    sigaction(signal, nullptr, &previous);
+    if (previous.sa_handler == SIG_IGN) continue;
+    sigaction(signal, &action, nullptr);
+  }
+}
+
+void RemoveSignalHandlers() {
+  for (const int signal : kEndingSignals) {
+    struct sigaction current = {};
+    sigaction(signal, nullptr, &current);
+    if (current.sa_handler == RestoreFromSignal) ::signal(signal, SIG_DFL);
+  }
+}
+
+bool TerminalSize(int& width, int& height) {
+  winsize size = {};
+  if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 && size.ws_row > 0) {
+    width = size.ws_col;
+    height = size.ws_row;
+    return true;
+  }
+  char colsName[] = "cols", linesName[] = "lines";
+  width = tigetnum(colsName);
+  height = tigetnum(linesName);
+  return width > 0 && height > 0;
+}
+
+// The terminfo entry alone, without touching the terminal: is it a screen
+// that can place the cursor, and how large is it.
+bool ProbeTerminal(int& width, int& height) {
+  int error = 0;
+  if (setupterm(nullptr, STDOUT_FILENO, &error) != OK) return false;
+  char cup[] = "cup";
+  const bool addressable = IsString(tigetstr(cup));
+  const bool sized = TerminalSize(width, height);
+  PrepareRestore();
+  del_curterm(cur_term);
+  return addressable && sized;
+}
+
+}  // namespace
+
+TerminalStatus OpenTerminal(int& width, int& height) {
+  width = 0;
+  height = 0;
+  if (g_open) {
+    width = COLS;
+    height = LINES;
+    return TerminalStatus::kOpened;
+  }
+  if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) return TerminalStatus::kNotATerminal;
+  if (!ProbeTerminal(width, height)) return TerminalStatus::kNotATerminal;
+  if (width < kScreenColumns || height < kScreenRows) return TerminalStatus::kTooSmall;
+  if (tcgetattr(STDIN_FILENO, &g_savedModes) != 0) return TerminalStatus::kNotATerminal;
+
+  g_screen = newterm(nullptr, stdout, stdin);
+  if (g_screen == nullptr) return TerminalStatus::kNotATerminal;
+  raw();  // Ctrl+C is the key 3, not a signal
+  noecho();
+  nonl();  // Enter is 13
+  if (std::getenv("ESCDELAY") == nullptr) set_escdelay(25);
+  g_window = newwin(LINES, kScreenColumns, 0, 0);
+  g_backend = new CursesBackend(g_window, STDIN_FILENO);
+  width = COLS;
+  height = LINES;
+
+  g_open = 1;
+  InstallSignalHandlers();
+  static bool atExitSet = false;
+  if (!atExitSet) {
+    std::atexit(CloseTerminal);
+    atExitSet = true;
+  }
+  wrefresh(g_window);  // enters the alternate screen now, blank
+  SetConsoleBackend(g_backend);
+  return TerminalStatus::kOpened;
+}
+
+void CloseTerminal() {
+  if (!g_open) return;
+  SetConsoleBackend(nullptr);
+  RemoveSignalHandlers();
+  curs_set(1);
+  endwin();
+  g_open = 0;
+  delete g_backend;
+  g_backend = nullptr;
+  delwin(g_window);
+  g_window = nullptr;
+  delscreen(g_screen);
+  g_screen = nullptr;
+  tcsetattr(STDIN_FILENO, TCSANOW, &g_savedModes);
+}
+
+void ReportNoConsoleAndWait() {
+  std::fputs("Failed to get a handle to STDOUT!", stdout);
+  std::fputs("\nany key to exit", stdout);
+  std::fflush(stdout);
+  termios saved = {};
+  const bool terminal = isatty(STDIN_FILENO) && tcgetattr(STDIN_FILENO, &saved) == 0;
+  if (terminal) {
+    termios single = saved;
+    single.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
+    single.c_cc[VMIN] = 1;
+    single.c_cc[VTIME] = 0;
+    tcsetattr(STDIN_FILENO, TCSANOW, &single);
+  }
+  char key = 0;
+  while (read(STDIN_FILENO, &key, 1) < 0 && errno == EINTR) {
+  }
+  if (terminal) tcsetattr(STDIN_FILENO, TCSANOW, &saved);
+}

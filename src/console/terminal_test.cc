@@ -1,0 +1,198 @@
+// The real console on a pseudo-terminal: the probe program is started on
+// one and ended in each way the terminal must survive; afterwards the
+// terminal must be back in its own modes and off the alternate screen.
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+
+namespace {
+
+constexpr const char* kLeaveAlternateScreen = "\033[?1049l";
+constexpr const char* kEnterAlternateScreen = "\033[?1049h";
+
+class ProbeOnPty {
+ public:
+  ProbeOnPty(const char* mode, int columns = 80, int rows = 25) {
+    winsize size = {};
+    size.ws_col = static_cast<unsigned short>(columns);
+    size.ws_row = static_cast<unsigned short>(rows);
+    pid_ = forkpty(&master_, nullptr, nullptr, &size);
+    if (pid_ == 0) {
+      setenv("TERM", "xterm-256color", 1);
+      unsetenv("ESCDELAY");
+      execl(CONSOLE_PROBE, CONSOLE_PROBE, mode, static_cast<char*>(nullptr));
+      _exit(127);
+    }
+  }
+  ~ProbeOnPty() {
+    if (pid_ > 0 && !reaped_) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+    if (master_ >= 0) close(master_);
+  }
+
+  bool started() const { return pid_ > 0; }
+  const std::string& output() const { return output_; }
+
+  // Reads what the program writes until text has appeared (true) or ten
+  // seconds have passed.
+  bool WaitFor(const std::string& text) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (output_.find(text) == std::string::npos) {
+      if (std::chrono::steady_clock::now() > deadline || !ReadSome(100)) return false;
+    }
+    return true;
+  }
+  void Type(const std::string& keys) {
+    ssize_t written = write(master_, keys.data(), keys.size());
+    (void)written;
+  }
+  void Signal(int signal) { kill(pid_, signal); }
+  void HangUp() {
+    close(master_);
+    master_ = -1;
+  }
+  // The wait status once the program has ended (reading on meanwhile), or
+  // -1 after ten seconds.
+  int WaitForEnd() {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (std::chrono::steady_clock::now() < deadline) {
+      int status = 0;
+      if (waitpid(pid_, &status, WNOHANG) == pid_) {
+        reaped_ = true;
+        while (master_ >= 0 && ReadSome(0)) {
+        }
+        return status;
+      }
+      if (master_ < 0 || !ReadSome(20)) usleep(20000);  // the poll interval of a bounded wait
+    }
+    return -1;
+  }
+  // The terminal's modes as the program left them.
+  bool CookedAgain() const {
+    termios modes = {};
+    if (tcgetattr(master_, &modes) != 0) return false;
+    return (modes.c_lflag & ICANON) && (modes.c_lflag & ECHO) && (modes.c_iflag & ICRNL);
+  }
+
+ private:
+  bool ReadSome(int timeoutMs) {
+    pollfd fd = {master_, POLLIN, 0};
+    if (poll(&fd, 1, timeoutMs) <= 0) return timeoutMs > 0 && fd.revents == 0;
+    char buffer[4096];
+    const ssize_t n = read(master_, buffer, sizeof buffer);
+    if (n <= 0) return false;
+    output_.append(buffer, static_cast<size_t>(n));
+    return true;
+  }
+
+  pid_t pid_ = -1;
+  int master_ = -1;
+  bool reaped_ = false;
+  std::string output_;
+};
+
+bool RestoredAfterReady(const std::string& output) {
+  const size_t ready = output.find("READY");
+  return ready != std::string::npos && output.find(kLeaveAlternateScreen, ready) != std::string::npos;
+}
+
+TEST(Terminal, IsRestoredWhateverEndsTheProgram) {
+  struct Case {
+    const char* mode;
+    int signal;       // sent after READY; 0: none
+    int endSignal;    // the signal that ends the program; 0: it exits
+    int exitStatus;
+  };
+  const Case cases[] = {
+      {"", 0, 0, 0},  // q, after which the program closes the terminal itself
+      {"exit", 0, 0, 5},  {"segv", 0, SIGSEGV, 0},  {"abort", 0, SIGABRT, 0},
+      {"wait", SIGTERM, SIGTERM, 0}, {"wait", SIGHUP, SIGHUP, 0},
+      {"wait", SIGQUIT, SIGQUIT, 0}, {"wait", SIGINT, SIGINT, 0},
+  };
+  for (const Case& c : cases) {
+    ProbeOnPty probe(c.mode);
+    ASSERT_TRUE(probe.started());
+    ASSERT_TRUE(probe.WaitFor("READY 80x25")) << c.mode << ": " << probe.output();
+    EXPECT_NE(probe.output().find(kEnterAlternateScreen), std::string::npos);
+    if (c.mode[0] == '\0') probe.Type("q");
+    if (c.signal != 0) probe.Signal(c.signal);
+    const int status = probe.WaitForEnd();
+    ASSERT_NE(status, -1) << c.mode << " " << c.signal;
+    if (c.endSignal != 0) {
+      EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.endSignal) << c.mode << " " << status;
+    } else {
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == c.exitStatus) << c.mode << " " << status;
+    }
+    EXPECT_TRUE(RestoredAfterReady(probe.output())) << c.mode << " " << c.signal;
+    EXPECT_TRUE(probe.CookedAgain()) << c.mode << " " << c.signal;
+  }
+}
+
+TEST(Terminal, AHangUpEndsTheProgram) {
+  ProbeOnPty byHangUp("wait");
+  ASSERT_TRUE(byHangUp.WaitFor("READY"));
+  byHangUp.HangUp();
+  const int status = byHangUp.WaitForEnd();
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGHUP) << status;
+
+  // With SIGHUP ignored the lost input ends it, through the input-lost handler.
+  ProbeOnPty ignoring("nohup");
+  ASSERT_TRUE(ignoring.WaitFor("READY"));
+  ignoring.HangUp();
+  const int ignoringStatus = ignoring.WaitForEnd();
+  EXPECT_TRUE(WIFEXITED(ignoringStatus) && WEXITSTATUS(ignoringStatus) == 3) << ignoringStatus;
+}
+
+TEST(Terminal, ASmallTerminalIsRefusedUntouched) {
+  for (const auto& [columns, rows] : {std::pair{79, 25}, std::pair{80, 24}}) {
+    ProbeOnPty probe("", columns, rows);
+    const int status = probe.WaitForEnd();
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+    const std::string expected = "adc786 needs a terminal of at least 80x25; this one is " +
+                                 std::to_string(columns) + "x" + std::to_string(rows) + ".";
+    EXPECT_EQ(probe.output().find(expected), 0u) << probe.output();
+    EXPECT_EQ(probe.output().find('\033'), std::string::npos);
+    EXPECT_TRUE(probe.CookedAgain());
+  }
+}
+
+TEST(Terminal, WithoutATerminalTheNoticeWaitsForOneKey) {
+  int in[2], out[2];
+  ASSERT_EQ(pipe(in), 0);
+  ASSERT_EQ(pipe(out), 0);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    dup2(in[0], 0);
+    dup2(out[1], 1);
+    close(in[1]);
+    close(out[0]);
+    execl(CONSOLE_PROBE, CONSOLE_PROBE, static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(in[0]);
+  close(out[1]);
+  ASSERT_EQ(write(in[1], "k", 1), 1);
+  std::string output;
+  char buffer[256];
+  ssize_t n;
+  while ((n = read(out[0], buffer, sizeof buffer)) > 0) output.append(buffer, n);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  close(in[1]);
+  close(out[0]);
+  EXPECT_EQ(output, "Failed to get a handle to STDOUT!\nany key to exit");
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
+}  // namespace
