@@ -308,13 +308,21 @@ std::string DescribeSimConfig(const SimConfig& c) {
   out << "calibration_ms " << c.calibrationMs << "\n";
   out << "noise_uv " << c.noiseUv << "\n";
   out << "seed " << c.seed << "\n";
-  for (int i = 0; i < kSimInputs; ++i) {
+  // Runs of inputs with one signal share a line: "input.6..15 dc 0".
+  auto same = [](const SignalSpec& a, const SignalSpec& b) {
+    return a.kind == b.kind && a.volts == b.volts && a.amplitude == b.amplitude && a.hertz == b.hertz;
+  };
+  for (int i = 0; i < kSimInputs;) {
+    int last = i;
+    while (last + 1 < kSimInputs && same(c.inputs[last + 1], c.inputs[i])) ++last;
     const SignalSpec& s = c.inputs[i];
-    out << "input." << i << " ";
+    out << "input." << i;
+    if (last > i) out << ".." << last;
     if (s.kind == SignalKind::kDc)
-      out << "dc " << s.volts << "\n";
+      out << " dc " << s.volts << "\n";
     else
-      out << "sine " << s.amplitude << " " << s.hertz << " " << s.volts << "\n";
+      out << " sine " << s.amplitude << " " << s.hertz << " " << s.volts << "\n";
+    i = last + 1;
   }
   out << "digital_input ";
   switch (c.digitalInput) {
