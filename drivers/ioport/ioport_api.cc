@@ -3,7 +3,9 @@
 // reach another device's registers.
 #include <time.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "common/driver_log.h"
@@ -67,7 +69,7 @@ unsigned int DLL_Init(unsigned int debugLevel) {
   d.startNs = uint64_t(ts.tv_sec) * 1000000000u + uint64_t(ts.tv_nsec);
   int level = static_cast<int>(debugLevel & 0xFF);
   if (!LogOpen(d.log, kLogFile, level)) {
-    d.why = std::string("cannot write the log ") + kLogFile;
+    d.why = std::string("cannot write the log ") + kLogFile + ": " + strerror(errno);
     d.errorText = d.why.c_str();
     return 0;
   }

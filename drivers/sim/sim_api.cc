@@ -4,7 +4,9 @@
 // allocation.
 #include <time.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "common/driver_log.h"
@@ -71,7 +73,7 @@ unsigned int DLL_Init(unsigned int debugLevel) {
   int level = static_cast<int>(debugLevel & 0xFF);
   if (status != ConfigStatus::kBad && config.trace > level) level = config.trace;
   if (!LogOpen(d.log, kLogFile, level) && status != ConfigStatus::kBad) {
-    d.initError = std::string("cannot write the log ") + kLogFile;
+    d.initError = std::string("cannot write the log ") + kLogFile + ": " + strerror(errno);
     d.errorText = d.initError.c_str();
     return 0;
   }

@@ -142,6 +142,7 @@ bool BoardRead(SimBoard& b, uint64_t nowUs, uint32_t port, uint8_t& value) {
       if (b.held && b.latchedUntaken) {
         b.latchedUntaken = false;
         ++b.taken;
+        if (Stopped(b)) b.pending = false;  // not even one that came during the hold
       }
       break;
     case 1: value = (b.latchedCode >> 8) & 0xFF; break;

@@ -356,6 +356,19 @@ TEST(SimFaults, StopAfterGivesNoResultOnceNWereTaken) {
   EXPECT_EQ(t.board.taken, 5u);
 }
 
+TEST(SimFaults, StopAfterHoldsBackAResultThatCameDuringTheLastHold) {
+  SimConfig c;
+  c.fault = FaultMode::kStopAfter;
+  c.stopAfter = 1;
+  TestBoard t(c);
+  ASSERT_TRUE(t.WaitReady(1000).has_value());
+  t.Write(1, 1);
+  t.now += 400;  // the next result completes while held
+  t.Read(0);
+  t.Write(1, 0);
+  EXPECT_TRUE(t.Busy());
+}
+
 TEST(SimFaults, CalibrationFailsNeverEndsAPhase) {
   SimConfig c;
   c.fault = FaultMode::kCalibrationFails;

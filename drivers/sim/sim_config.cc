@@ -31,9 +31,11 @@ std::vector<std::string> Words(const std::string& s) {
 
 bool ParseUnsigned(const std::string& s, uint64_t max, uint64_t& out) {
   if (s.empty() || s[0] == '-' || s[0] == '+') return false;
+  // Decimal, or hexadecimal with 0x: a leading 0 does not make it octal.
+  const bool hex = s.size() > 2 && s[0] == '0' && (s[1] == 'x' || s[1] == 'X');
   errno = 0;
   char* end = nullptr;
-  unsigned long long v = strtoull(s.c_str(), &end, 0);
+  unsigned long long v = strtoull(s.c_str(), &end, hex ? 16 : 10);
   if (errno != 0 || *end != '\0' || v > max) return false;
   out = v;
   return true;

@@ -71,6 +71,8 @@ TEST(SimConfigParse, ModesAndSpecialValues) {
   } cases[] = {
       {"address = none", [](const SimConfig& c) { return !c.boardPresent; }},
       {"address = 65532", [](const SimConfig& c) { return c.address == 65532; }},
+      {"address = 0560", [](const SimConfig& c) { return c.address == 560; }},
+      {"address = 0X230", [](const SimConfig& c) { return c.address == 560; }},
       {"clock = 224kHz", [](const SimConfig& c) { return c.calibrationMs == 16000; }},
       {"calibration_ms = 1200\nclock = 224kHz", [](const SimConfig& c) { return c.calibrationMs == 1200; }},
       {"digital_input = on", [](const SimConfig& c) { return c.digitalInput == DigitalInputMode::kOn; }},
