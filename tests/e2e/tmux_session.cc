@@ -147,9 +147,12 @@ bool TmuxSession::Start(const std::string& program, int columns, int rows) {
   std::string path = program.empty() ? Adc786Path() : program;
   // tmux 3.3 loses #{pane_dead_status} when the pane's terminal closes
   // before the child is reaped, so a small shell around the program keeps
-  // the status in a file beside the working directory. remain-on-exit keeps
-  // the last screen for a test that looks at it after the end.
-  std::string command = ShellQuote(path) + "; echo $? > " + ShellQuote(StatusFileOf(workDir_));
+  // the status in a file beside the working directory. The shell then
+  // stays, so the pane keeps the program's last screen as it was: a dead
+  // pane's notice would scroll it up a row. remain-on-exit is the backstop
+  // should the shell go.
+  std::string command = ShellQuote(path) + "; echo $? > " + ShellQuote(StatusFileOf(workDir_)) +
+                        "; exec sleep 86400";
   int status = -1;
   RunTmux({"-L", socket_, "-f", "/dev/null",
            "set-option", "-g", "remain-on-exit", "on", ";",
