@@ -15,48 +15,20 @@
 #include <string>
 #include <vector>
 
+#include "scan/scan_test_folder.h"
 #include "scan/scan_text.h"
 
 namespace {
 
-// A fresh folder per test, removed with what is left in it.
 class ScanFileTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/scan_file_test.XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override {
-    ::chmod(dir_.c_str(), 0755);
-    for (const std::string& name : Names()) {
-      const std::string path = dir_ + "/" + name;
-      ::chmod(path.c_str(), 0644);
-      ::remove(path.c_str());
-    }
-    ::rmdir(dir_.c_str());
-  }
-  std::set<std::string> Names() const {
-    std::set<std::string> names;
-    if (DIR* d = ::opendir(dir_.c_str())) {
-      while (dirent* e = ::readdir(d)) {
-        const std::string name = e->d_name;
-        if (name != "." && name != "..") names.insert(name);
-      }
-      ::closedir(d);
-    }
-    return names;
-  }
-  std::string Path(const std::string& name) const { return dir_ + "/" + name; }
-  static std::string Contents(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-  }
+  void SetUp() override { ASSERT_TRUE(folder_.Made()); }
+  std::set<std::string> Names() const { return folder_.Names(); }
+  std::string Path(const std::string& name) const { return folder_.Path(name); }
+  static std::string Contents(const std::string& path) { return ScanTestFolder::Contents(path); }
   static void Put(const std::string& path, const std::string& text) { std::ofstream(path) << text; }
 
-  std::string dir_;
+  ScanTestFolder folder_;
 };
 
 // The same lines through the C library's own formats.
@@ -132,7 +104,7 @@ TEST_F(ScanFileTest, NoWritePermissionIsRefused) {
   ASSERT_EQ(::mkdir(Path("locked").c_str(), 0555), 0);
   Put(Path("readonly"), "old\n");
   ASSERT_EQ(::chmod(Path("readonly").c_str(), 0444), 0);
-  ASSERT_EQ(::chmod(dir_.c_str(), 0777), 0);  // the folder is open to all: only the file is locked
+  ASSERT_EQ(::chmod(folder_.Dir().c_str(), 0777), 0);  // the folder is open to all: only the file is locked
   const std::vector<uint32_t> codes{1};
   const ScanData data{codes.data(), 1, 1, 0};
   EXPECT_EXIT(

@@ -15,6 +15,7 @@
 #include <string>
 
 #include "console/memory_screen.h"
+#include "scan/scan_test_folder.h"
 #include "scan/scan_text.h"
 
 namespace {
@@ -105,43 +106,17 @@ TEST(ShowScanResults, EscapeAtThePauseEndsTheListingAndKeepsTheData) {
 class SaveScanDataTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/scan_save_test.XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    dir_ = pattern;
+    ASSERT_TRUE(folder_.Made());
     ASSERT_NE(::getcwd(oldDir_, sizeof oldDir_), nullptr);
-    ASSERT_EQ(::chdir(dir_.c_str()), 0);
+    ASSERT_EQ(::chdir(folder_.Dir().c_str()), 0);
   }
-  void TearDown() override {
-    ASSERT_EQ(::chdir(oldDir_), 0);
-    for (const std::string& name : Names()) {
-      const std::string path = dir_ + "/" + name;
-      ::chmod(path.c_str(), 0755);
-      ::rmdir(path.c_str());
-      ::remove(path.c_str());
-    }
-    ::rmdir(dir_.c_str());
-  }
-  std::set<std::string> Names() const {
-    std::set<std::string> names;
-    if (DIR* d = ::opendir(dir_.c_str())) {
-      while (dirent* e = ::readdir(d)) {
-        const std::string name = e->d_name;
-        if (name != "." && name != "..") names.insert(name);
-      }
-      ::closedir(d);
-    }
-    return names;
-  }
-  static std::string Contents(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-  }
+  void TearDown() override { ASSERT_EQ(::chdir(oldDir_), 0); }
+  std::set<std::string> Names() const { return folder_.Names(); }
+  static std::string Contents(const std::string& path) { return ScanTestFolder::Contents(path); }
   // The save prompt's place, as the run stage leaves the cursor.
   static void AtSavePrompt() { MoveCursor(52, 8); }
 
-  std::string dir_;
+  ScanTestFolder folder_;
   char oldDir_[4096];
 };
 

@@ -84,6 +84,27 @@ TEST(ScanSetup, DelayScreenShowsTheSettlingTimeOfTheClassAndTakesAnyDelay) {
   }
 }
 
+TEST(ScanSetup, DelayEntryTakesAnyNumberAndIgnoresLetters) {
+  const struct {
+    const char* typed;
+    uint32_t delay;
+  } cases[] = {{"abc", 568}, {"", 568}, {"0", 0}, {"-1", 4294967295u},
+               {"99999999999", 1215752191u}};  // "%u" keeps the low 32 bits
+  for (const auto& c : cases) {
+    ScopedMemoryConsole console;
+    Configuration cfg;
+    cfg.pointsPerScan = 2;
+    cfg.interChannelDelay = 568;
+    // The delay, then Y, then the rate step shows a maximum still above 0.
+    const SetupRun run = RunSetup(cfg, "yyn" + Line(c.typed) + "yy", console);
+    ASSERT_TRUE(run.returned) << c.typed;
+    EXPECT_TRUE(run.accepted);
+    EXPECT_EQ(cfg.interChannelDelay, c.delay) << c.typed;
+    EXPECT_GT(run.maxScanRate, 0.0);
+    EXPECT_EQ(cfg.scanRate, run.maxScanRate);
+  }
+}
+
 TEST(ScanSetup, DefaultRateIsAnnouncedAsTheMaximumAndKept) {
   ScopedMemoryConsole console;
   Configuration cfg;  // one point, averaging 1, 1000.0, fast class
