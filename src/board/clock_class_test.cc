@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 namespace {
@@ -16,6 +17,7 @@ struct ClassCase {
   double conversionSeconds;
   const char* settlingText;
 };
+void PrintTo(const ClassCase& c, std::ostream* os) { *os << "calibrationTime " << c.calibrationTime; }
 
 class ClockClassTest : public ::testing::TestWithParam<ClassCase> {};
 

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,7 @@ struct FindCase {
   uint16_t found;
   const char* log;
 };
+void PrintTo(const FindCase& c, std::ostream* os) { *os << c.name; }
 
 class FindBoardTest : public ConverterTest, public ::testing::WithParamInterface<FindCase> {};
 
@@ -95,6 +97,7 @@ struct StatusCase {
   uint16_t ready;
   uint32_t digitalInput;  // 7: left unchanged
 };
+void PrintTo(const StatusCase& c, std::ostream* os) { *os << "status " << int(c.status); }
 
 class WaitReadyTest : public ConverterTest, public ::testing::WithParamInterface<StatusCase> {};
 
@@ -133,6 +136,7 @@ struct CalibrateCase {
   uint32_t polarity;
   const char* log;
 };
+void PrintTo(const CalibrateCase& c, std::ostream* os) { *os << "polarity " << c.polarity; }
 
 class CalibrateSequenceTest : public ConverterTest, public ::testing::WithParamInterface<CalibrateCase> {};
 
@@ -268,6 +272,7 @@ struct ScaleCase {
   uint32_t polarity;
   double volts;
 };
+void PrintTo(const ScaleCase& c, std::ostream* os) { *os << "code " << c.code << " polarity " << c.polarity; }
 
 class ScalingTest : public ConverterTest, public ::testing::WithParamInterface<ScaleCase> {};
 

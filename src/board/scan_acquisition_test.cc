@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -95,6 +96,7 @@ struct RunCase {
   uint32_t scans;
   uint32_t polarity;
 };
+void PrintTo(const RunCase& c, std::ostream* os) { *os << c.name; }
 
 class CompleteRunTest : public ScanTest, public ::testing::WithParamInterface<RunCase> {};
 
@@ -211,6 +213,7 @@ struct TimeOutCase {
   uint32_t completedScans;
   size_t storedPoints;
 };
+void PrintTo(const TimeOutCase& c, std::ostream* os) { *os << c.name; }
 
 class ReadyTimeOutTest : public ScanTest, public ::testing::WithParamInterface<TimeOutCase> {};
 

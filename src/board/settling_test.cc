@@ -2,6 +2,7 @@
 // wait as long as the class's settling time on the fake clock.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 #include "board/converter.h"
@@ -15,6 +16,7 @@ struct SettlingCase {
   uint32_t calibrationTime;
   uint64_t settlingMs;
 };
+void PrintTo(const SettlingCase& c, std::ostream* os) { *os << "calibrationTime " << c.calibrationTime; }
 
 class SettlingTest : public ::testing::TestWithParam<SettlingCase> {};
 
