@@ -21,6 +21,11 @@ add_executable(board_protocol_test
 target_link_libraries(board_protocol_test PRIVATE adc_board_testing GTest::gtest_main)
 gtest_discover_tests(board_protocol_test)
 
+# Counts every allocation of its own process, so it has a binary of its own.
+add_executable(board_allocation_test ${CMAKE_CURRENT_LIST_DIR}/scan_allocation_test.cc)
+target_link_libraries(board_allocation_test PRIVATE adc_board_testing GTest::gtest_main)
+gtest_discover_tests(board_allocation_test)
+
 # The settling wait prints, so its test runs on the in-memory screen.
 if(TARGET adc_console_testing)
   add_executable(board_settling_test ${CMAKE_CURRENT_LIST_DIR}/settling_test.cc)

@@ -16,6 +16,12 @@ void BoardModel::QueueCodes(std::vector<uint32_t> codes) {
   queued_.insert(queued_.end(), codes.begin(), codes.end());
 }
 
+void BoardModel::Reserve(size_t accesses) {
+  controlWrites_.reserve(accesses);
+  controlWriteMicros_.reserve(accesses);
+  taken_.reserve(accesses);
+}
+
 bool BoardModel::Busy() const {
   return hold_ != 0 || taken_.size() >= stopAfter_ || Now() < readyAt_;
 }

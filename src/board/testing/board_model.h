@@ -40,6 +40,10 @@ class BoardModel {
     micros_ = [micros](uint64_t) { return micros; };
   }
 
+  // Room for this many control writes and results, so that recording them
+  // allocates nothing (for a test that counts the allocations of a run).
+  void Reserve(size_t accesses);
+
   const std::vector<uint8_t>& ControlWrites() const { return controlWrites_; }
   // Fake-clock time of each control write, beside ControlWrites().
   const std::vector<uint64_t>& ControlWriteMicros() const { return controlWriteMicros_; }
