@@ -1,2 +1,58 @@
+// adc786: opens the terminal, starts up, runs the main menu until Esc and
+// offers to save. Exit status 0 after the save prompt or without a
+// terminal, 1 after a driver start-up failure, a too small terminal or a
+// lost keyboard.
+#include <clocale>
 #include <cstdio>
-int main() { std::puts("adc786"); return 0; }
+#include <cstdlib>
+
+#include "console/console.h"
+#include "console/terminal.h"
+#include "shell/command_line.h"
+#include "shell/main_menu.h"
+#include "shell/save_prompt.h"
+#include "shell/start_up.h"
+
+namespace {
+
+// The terminal went away: nothing is saved and no key loop may spin.
+void EndOnInputLost() {
+  CloseTerminal();
+  std::exit(1);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (AnswerCommandLine(argc, argv)) return 0;
+
+  int columns = 0, rows = 0;
+  switch (OpenTerminal(columns, rows)) {
+    case TerminalStatus::kNotATerminal:
+      ReportNoConsoleAndWait();
+      return 0;
+    case TerminalStatus::kTooSmall:
+      std::fprintf(stderr, "adc786 needs a terminal of at least 80x25; this one is %dx%d.\n", columns,
+                   rows);
+      return 1;
+    case TerminalStatus::kOpened:
+      break;
+  }
+  SetInputLostHandler(EndOnInputLost);
+  // The settings file and every number on screen use the C locale's point.
+  std::setlocale(LC_NUMERIC, "C");
+
+  // The record, the statistics, the calibration flag and the scan buffer
+  // live here for the whole run.
+  ShellState state;
+  if (!StartUp(state.cfg)) {
+    CloseTerminal();
+    return 1;
+  }
+  if (RunMainMenu(state) == MenuExit::kInputLost || !RunSavePrompt(state.cfg)) {
+    CloseTerminal();
+    return 1;
+  }
+  CloseTerminal();
+  return 0;
+}
