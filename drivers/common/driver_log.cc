@@ -3,6 +3,7 @@
 #include "common/driver_log.h"
 
 #include <fcntl.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cstdarg>
@@ -86,8 +87,14 @@ void LogLine(DriverLog& log, const char* format, ...) {
   Append(log, n);
 }
 
+uint64_t MonotonicNs() {
+  timespec ts;
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return uint64_t(ts.tv_sec) * 1000000000u + uint64_t(ts.tv_nsec);
+}
+
 void LogRead(DriverLog& log, uint64_t us, uint32_t port, int value) {
-  if (log.level < 2) return;
+  if (log.level < 2) return LogTick(log, us);
   if (log.runOpen && log.runPort == port && log.runValue == value) {
     ++log.runCount;
     return;
@@ -102,7 +109,7 @@ void LogRead(DriverLog& log, uint64_t us, uint32_t port, int value) {
 }
 
 void LogWrite(DriverLog& log, uint64_t us, uint32_t port, uint32_t value) {
-  if (log.level < 2) return;
+  if (log.level < 2) return LogTick(log, us);
   EndRun(log);
   Append(log, snprintf(Room(log), kLongestLine, "%llu W %u %u\n", (unsigned long long)us, port,
                        value));

@@ -30,11 +30,14 @@ bool LogOpen(DriverLog& log, const char* path, int level);
 void LogClose(DriverLog& log);
 // A level 1 line (printf-style); the newline is added.
 void LogLine(DriverLog& log, const char* format, ...) __attribute__((format(printf, 2, 3)));
-// A level 2 port access, microseconds since DLL_Init. Consecutive reads of one
+// A port access, microseconds since DLL_Init: a line at level 2. Consecutive reads of one
 // port giving one value become a single line with " xCOUNT" behind it.
 void LogRead(DriverLog& log, uint64_t us, uint32_t port, int value);
 void LogWrite(DriverLog& log, uint64_t us, uint32_t port, uint32_t value);
-// Writes the buffer out when it has waited long enough, so that a log being
+// CLOCK_MONOTONIC in nanoseconds: the drivers' time base (vDSO, no system call).
+uint64_t MonotonicNs();
+// Also called by LogRead and LogWrite at every level. Writes the buffer out
+// when it has waited long enough, so that a log being
 // watched, or one cut short by a signal, is at most a moment behind.
 void LogTick(DriverLog& log, uint64_t us);
 // Ends any open read run and writes the buffer to the file.

@@ -1,8 +1,6 @@
 // libnt786-ioport.so's entry points: the real board through the kernel's port
 // access. Ports outside 544..627 are refused, so a wrong address can never
 // reach another device's registers.
-#include <time.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -33,12 +31,7 @@ struct IoportDriver {
 
 IoportDriver driver;
 
-uint64_t NowUs() {
-  timespec ts;
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  uint64_t ns = uint64_t(ts.tv_sec) * 1000000000u + uint64_t(ts.tv_nsec);
-  return (ns - driver.startNs) / 1000;
-}
+uint64_t NowUs() { return (MonotonicNs() - driver.startNs) / 1000; }
 
 // False, with the reason kept, when the call may not touch port.
 bool Allowed(IoportDriver& d, unsigned int port) {
@@ -64,9 +57,7 @@ unsigned int DLL_Init(unsigned int debugLevel) {
   IoportDriver& d = driver;
   LogClose(d.log);
   ClosePorts(d.ports);
-  timespec ts;
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  d.startNs = uint64_t(ts.tv_sec) * 1000000000u + uint64_t(ts.tv_nsec);
+  d.startNs = MonotonicNs();
   int level = static_cast<int>(debugLevel & 0xFF);
   if (!LogOpen(d.log, kLogFile, level)) {
     d.why = std::string("cannot write the log ") + kLogFile + ": " + strerror(errno);
@@ -104,7 +95,6 @@ unsigned int DLL_ReadPortUCHAR(unsigned int port, unsigned char* value) {
   *value = byte;
   d.errorText = "";
   LogRead(d.log, now, port, byte);
-  LogTick(d.log, now);
   return 1;
 }
 
@@ -118,7 +108,6 @@ unsigned int DLL_WritePortUCHAR(unsigned int port, unsigned int value) {
   }
   d.errorText = "";
   LogWrite(d.log, now, port, value & 0xFF);
-  LogTick(d.log, now);
   return 1;
 }
 

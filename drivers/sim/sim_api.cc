@@ -2,8 +2,6 @@
 // its configuration from nt786sim.cfg and its log nt786lib.log, both in the
 // working directory. A port call costs one clock_gettime (vDSO) and no
 // allocation.
-#include <time.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -39,12 +37,6 @@ struct SimDriver {
 };
 
 SimDriver driver;
-
-uint64_t MonotonicNs() {
-  timespec ts;
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return uint64_t(ts.tv_sec) * 1000000000u + uint64_t(ts.tv_nsec);
-}
 
 uint64_t NowUs() { return (MonotonicNs() - driver.startNs) / 1000; }
 
@@ -114,13 +106,11 @@ unsigned int DLL_ReadPortUCHAR(unsigned int port, unsigned char* value) {
     d.errorText = "the board's reads fail (fault = read_fails)";
     if (d.failedReads++ == 0) LogLine(d.log, "error: reads fail (fault = read_fails)");
     LogRead(d.log, now, port, kLogReadFailed);
-    LogTick(d.log, now);
     return 0;
   }
   *value = byte;
   d.errorText = "";
   LogRead(d.log, now, port, byte);
-  LogTick(d.log, now);
   return 1;
 }
 
@@ -134,7 +124,6 @@ unsigned int DLL_WritePortUCHAR(unsigned int port, unsigned int value) {
   BoardWrite(d.board, now, port, value & 0xFF);
   d.errorText = "";
   LogWrite(d.log, now, port, value & 0xFF);
-  LogTick(d.log, now);
   return 1;
 }
 
