@@ -186,6 +186,26 @@ TEST_F(ShellE2eTest, LibraryThatCannotBeLoadedEndsWithOne) {
   EXPECT_EQ(status, 1);
 }
 
+TEST_F(ShellE2eTest, LibraryWithoutAnEntryPointEndsWithOne) {
+#ifndef DRIVER_WITHOUT_WRITE
+  GTEST_SKIP() << "no stand-in driver library in this build";
+#else
+  const std::string bin = session_.WorkDir() + "/bin";
+  std::filesystem::create_directory(bin);
+  std::filesystem::copy_file(Adc786Path(), bin + "/adc786");
+  std::filesystem::copy_file(DRIVER_WITHOUT_WRITE, bin + "/libnt786.so");
+  session_.WriteFile("786ewin.cfg", Join(DefaultLines()));
+  ASSERT_TRUE(session_.Start(bin + "/adc786"));
+  ASSERT_TRUE(session_.WaitForText("Failed CheckLibFuncs(...). Cannot Start", 0, 1)) << session_.Dump();
+  EXPECT_TRUE(session_.WaitForText("press any key to continue", 0, 2)) << session_.Dump();
+  EXPECT_TRUE(session_.WaitForText("DLL_WritePortUCHAR", -1, 4)) << session_.Dump();
+  session_.Type("k");
+  int status = -1;
+  ASSERT_TRUE(session_.WaitForExit(status)) << session_.Dump();
+  EXPECT_EQ(status, 1);
+#endif
+}
+
 TEST_F(ShellE2eTest, FailingDriverInitShowsItsReasonAndEndsWithOne) {
   session_.WriteFile("786ewin.cfg", Join(DefaultLines()));
   session_.WriteFile("nt786sim.cfg", "seed = 3\nnoise = loud\n");
