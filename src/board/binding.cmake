@@ -8,6 +8,7 @@ target_link_libraries(binding_tests PRIVATE adc_binding GTest::gtest_main)
 # Beside libnt786.so in the build tree, found through $ORIGIN as adc786 finds it.
 set_target_properties(binding_tests PROPERTIES BUILD_RPATH "\$ORIGIN")
 add_dependencies(binding_tests nt786)
+target_compile_definitions(binding_tests PRIVATE ADC786_DRIVER_NAME="${ADC786_DRIVER}")
 foreach(lib no_write init_only no_init init_fails reads_fail)
   string(TOUPPER ${lib} upper)
   target_compile_definitions(binding_tests PRIVATE TESTLIB_${upper}="$<TARGET_FILE:nt786test_${lib}>")

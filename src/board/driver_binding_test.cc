@@ -31,12 +31,20 @@ class Binding : public testing::Test {
   }
 };
 
-TEST_F(Binding, LoadsTheSimulatedBoardByItsBareNameBesideTheProgram) {
+TEST_F(Binding, LoadsTheDriverByItsBareNameBesideTheProgram) {
   char dir[] = "/tmp/nt786bindXXXXXX";
   ASSERT_NE(mkdtemp(dir), nullptr);
   ASSERT_EQ(chdir(dir), 0);  // no nt786sim.cfg: the default board at 560
   ASSERT_TRUE(LoadLibraries()) << DriverErrorText();
   ASSERT_TRUE(CheckLibFuncs()) << DriverErrorText();
+  if (std::string(ADC786_DRIVER_NAME) != "sim") {
+    // The hardware driver: ready, or refused with a reason, never silent.
+    if (!DLL_Init(0)) {
+      EXPECT_STRNE(DriverErrorText(), "");
+    }
+    rmdir(dir);
+    return;
+  }
   ASSERT_TRUE(DLL_Init(0)) << DriverErrorText();
   EXPECT_STREQ(DriverErrorText(), "");
   EXPECT_EQ(ReadPortByte(600), 255) << "no board there";
