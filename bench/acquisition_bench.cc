@@ -20,7 +20,11 @@
 // start tick t0 is the first tick count AcquireScans reads (taken through a
 // clock wrapper). Scan k's grid time is t0 + k x period (ms); its error is
 // start - grid, which the 1 ms tick puts in [0, 1) ms at best. "Lateness" is
-// start minus the first tick at or after the grid time: the run's own delay.
+// start minus the first tick at or after the grid time: the run's own delay,
+// which is either an overrun (the previous scan's last port access came at or
+// after that tick, counted apart) or the process not running (the machine).
+// The run length is scan 0's start to the run's last port access (the hold
+// release), set against runDuration = (scans - 1) / rate + 1 / maxScanRate.
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -276,6 +280,7 @@ struct ScanFigures {
   double maxErrorMs = 0, rmsErrorMs = 0, minErrorMs = 0;
   double maxLatenessMs = 0;
   size_t slowStarts = 0;     // lateness above 50 µs
+  size_t overruns = 0;       // scans whose predecessor ended after their start tick
   size_t lateScans = 0;      // error of 1 ms or more
   double runLengthS = 0;     // scan 0's start to the run's last port write
   double droppedMs = 0;      // run's first port write to scan 0's start
@@ -302,16 +307,24 @@ ScanFigures Analyse(const ScanCase& c, const ChildReport& r, const std::vector<P
       break;
     }
   std::vector<uint64_t> waitStarts;  // per conversion, log µs
-  uint64_t waitStart = 0;
+  std::vector<uint64_t> before;      // per conversion, the port access before its ready wait
+  uint64_t waitStart = 0, previous = 0, last = run.front().us;
   bool waiting = false;
   for (const PortEvent& e : run) {
     if (e.kind == 'R' && e.port == kBase + 3) {
-      if (!waiting) waitStart = e.us;
+      if (!waiting) {
+        waitStart = e.us;
+        previous = last;
+      }
       waiting = true;
     } else if (e.kind == 'W') {
-      if (e.port == kBase + 1 && e.value == 1) waitStarts.push_back(waitStart);
+      if (e.port == kBase + 1 && e.value == 1) {
+        waitStarts.push_back(waitStart);
+        before.push_back(previous);
+      }
       waiting = false;
     }
+    last = e.us;
   }
   const size_t perScan = static_cast<size_t>(c.points) * c.averaging;
   double sumSquares = 0;
@@ -329,6 +342,9 @@ ScanFigures Analyse(const ScanCase& c, const ChildReport& r, const std::vector<P
       const double lateness = startMs - std::ceil(gridMs);
       f.maxLatenessMs = std::max(f.maxLatenessMs, lateness);
       if (lateness > 0.05) ++f.slowStarts;
+      // The previous scan still running at the tick the grid allowed.
+      const double previousEndMs = static_cast<double>(static_cast<int64_t>(before[1 + k * perScan]) + offset) / 1000.0;
+      if (previousEndMs >= std::ceil(gridMs)) ++f.overruns;
     }
     ++f.scansSeen;
   }
@@ -369,8 +385,8 @@ void BenchScans() {
     printf("  result %u, scans completed %u of %u, starts found in the log %zu\n", r.result, r.completed, c.scans,
            f.scansSeen);
     printf("  start - grid: max %.3f, min %.3f, rms %.3f; scans off by 1 ms or more: %zu; lateness after the tick: max %.3f, "
-           "above 0.05: %zu\n",
-           f.maxErrorMs, f.minErrorMs, f.rmsErrorMs, f.lateScans, f.maxLatenessMs, f.slowStarts);
+           "above 0.05: %zu; previous scan still running at the start tick: %zu\n",
+           f.maxErrorMs, f.minErrorMs, f.rmsErrorMs, f.lateScans, f.maxLatenessMs, f.slowStarts, f.overruns);
     printf("  run length %.4f s against runDuration %.4f s (%+.3f%%); dropped conversion and start-over %.3f; "
            "AcquireScans call %.0f\n",
            f.runLengthS, r.runDuration, (f.runLengthS / r.runDuration - 1.0) * 100.0, f.droppedMs, r.callMs);
