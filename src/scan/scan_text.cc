@@ -29,12 +29,16 @@ char* AppendDigits(char* out, uint64_t number) {
   return out;
 }
 
-// |value| x 1000 rounded to an integer as printf rounds it.
+// |value| x 1000 rounded to an integer as printf rounds it. The mantissa
+// and exponent are taken from the bits: magnitude = mantissa x 2^-shift.
 uint64_t RoundedThousandths(double magnitude) {
-  int exponent = 0;
-  const double fraction = std::frexp(magnitude, &exponent);  // [0.5, 1) or 0
-  const auto mantissa = static_cast<uint64_t>(std::ldexp(fraction, 53));
-  const int shift = 53 - exponent;  // magnitude = mantissa x 2^-shift
+  uint64_t bits = 0;
+  std::memcpy(&bits, &magnitude, sizeof bits);
+  const auto biased = static_cast<int>(bits >> 52);  // the sign bit is clear
+  // Zero and subnormals are far below half a thousandth.
+  if (biased == 0) return 0;
+  const uint64_t mantissa = (bits & ((uint64_t{1} << 52) - 1)) | (uint64_t{1} << 52);
+  const int shift = 1075 - biased;
   const unsigned __int128 scaled = static_cast<unsigned __int128>(mantissa) * 1000u;
   if (shift <= 0) return static_cast<uint64_t>(scaled << -shift);
   // scaled < 2^63, so with a shift of 64 or more it is below one half.
@@ -63,19 +67,24 @@ char* AppendFixed3(char* out, double value) {
     return out + kept;
   }
   const uint64_t thousandths = RoundedThousandths(std::fabs(value));
-  char text[kMaxFixedText];
-  char* end = text;
-  if (std::signbit(value)) *end++ = '-';
-  end = AppendDigits(end, thousandths / 1000);
-  const auto decimals = static_cast<unsigned>(thousandths % 1000);
-  *end++ = '.';
-  *end++ = static_cast<char>('0' + decimals / 100);
-  *end++ = static_cast<char>('0' + decimals / 10 % 10);
-  *end++ = static_cast<char>('0' + decimals % 10);
-  const auto length = static_cast<size_t>(end - text);
-  for (size_t pad = length; pad < 8; ++pad) *out++ = ' ';
-  std::memcpy(out, text, length);
-  return out + length;
+  uint64_t whole = thousandths / 1000;
+  const auto decimals = static_cast<unsigned>(thousandths - whole * 1000);
+  int digits = 1;
+  for (uint64_t rest = whole; rest >= 10; rest /= 10) ++digits;
+  const bool negative = std::signbit(value);
+  // Right-aligned in 8 columns: blanks, sign, whole part, point, 3 decimals.
+  for (int length = (negative ? 1 : 0) + digits + 4; length < 8; ++length) *out++ = ' ';
+  if (negative) *out++ = '-';
+  for (int i = digits - 1; i >= 0; --i) {
+    out[i] = static_cast<char>('0' + whole % 10);
+    whole /= 10;
+  }
+  out += digits;
+  out[0] = '.';
+  out[1] = static_cast<char>('0' + decimals / 100);
+  out[2] = static_cast<char>('0' + decimals / 10 % 10);
+  out[3] = static_cast<char>('0' + decimals % 10);
+  return out + 4;
 }
 
 char* AppendScanNumber(char* out, uint32_t number) {
