@@ -292,6 +292,7 @@ TEST_F(ShellScreenTest, MenuKeyOneStoresTheDialogsResult) {
   screen().PressKeyWhen([&] { return Trimmed(8).find("1) ADC              777") != std::string::npos; },
                         '1');
   screen().Type(" 616\r");
+  screen().Type("2");  // found and calibrated by the dialog: the mode starts at once
   screen().PressKey(kEsc);
   ShellServices services = fake_.Services(screen());
   bool flagAfterRejection = true;
@@ -304,6 +305,9 @@ TEST_F(ShellScreenTest, MenuKeyOneStoresTheDialogsResult) {
   EXPECT_FALSE(flagAfterRejection);
   EXPECT_TRUE(state.boardCalibrated);
   EXPECT_EQ(state.cfg.adcAddress, 616u);
+  EXPECT_EQ(fake_.findCalls, std::vector<uint32_t>{616});
+  EXPECT_EQ(fake_.calibrateCalls, 1);
+  EXPECT_EQ(fake_.polledRuns, 1);
   EXPECT_EQ(Trimmed(8), std::string(20, ' ') + "1) ADC              616");
 }
 
