@@ -195,6 +195,19 @@ TEST_F(ScanEndToEnd, TheDigitalInputStopsTheRunAndOnlyCompletedScansAreSaved) {
   LeaveProgram();
 }
 
+TEST_F(ScanEndToEnd, AnInputActiveFromTheStartSavesAnEmptyFile) {
+  StartScanning(std::string(kBoard) + "digital_input = on\n");
+  DefaultSetUp();
+  StartRun();
+  Expect("Sampling stopped. 0 of 100 scans completed", 1, 4);
+  Save("none.txt");
+  Expect("any key to continue, ESC to end", 0, 0);
+  Expect("R to retry, ESC for menu", -1, -1);
+  ASSERT_TRUE(session_.FileExists("none.txt"));
+  EXPECT_EQ(session_.ReadFile("none.txt"), "");
+  LeaveProgram();
+}
+
 TEST_F(ScanEndToEnd, AConverterThatStopsIsReportedAsNotFound) {
   StartScanning(std::string(kBoard) + "fault = stop_after 20\n");
   DefaultSetUp();
