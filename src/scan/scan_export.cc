@@ -1,6 +1,6 @@
 // The name is the line's first word, cut after 13 characters as the file
 // name prompt always has; the file is written by the block writer.
-#include <cstdio>
+#include <cstddef>
 
 #include "console/console.h"
 #include "console/line_parse.h"

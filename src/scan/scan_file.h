@@ -24,7 +24,8 @@ bool WriteScanLines(int fd, const ScanData& data);
 
 // A save in two halves, so that a file that cannot be created is known
 // before any writing starts. Open refuses what opening the file for
-// writing would refuse and creates the temporary file; Finish writes it
+// writing would refuse and creates the temporary file (kSaved here means
+// it is ready to be written); Finish writes it
 // and renames it over the target, or removes it on failure.
 struct PendingScanFile {
   int fd = -1;
