@@ -2,9 +2,10 @@
 # Polled-mode benchmark: adc786 inside tmux (80x25) on the simulated board,
 # 3.58 MHz class, at averaging 1 and 16. Per averaging it reports readings
 # per second against 3500 / averaging, the simulated board's conversions and
-# overruns (its exit summary in nt786lib.log at trace = 1), the bytes written
-# to the terminal per reading (tmux pipe-pane), and the time from a key press
-# to its effect on the screen.
+# overruns (its exit summary in nt786lib.log) and the conversions missed
+# while the meter ran (from its trace), the bytes written to the terminal per
+# reading (tmux pipe-pane), and the time from a key press to its effect on
+# the screen, beside tmux's own echo time.
 #
 #   bench/polled_bench.sh [BUILD_DIR] [SECONDS]     (defaults: build 20)
 #   cmake --build build --target polled_bench       (the same, 20 s)
@@ -12,7 +13,7 @@
 # Each averaging takes two runs of the program in one working directory:
 # the first sets the averaging in the polled mode, measures the key latency
 # and saves the settings; the second enters the polled mode with them and
-# reads for SECONDS, so its exit summary counts that visit only.
+# reads for SECONDS, so its log covers that one visit.
 set -euo pipefail
 
 build=$(cd "${1:-build}" && pwd)
