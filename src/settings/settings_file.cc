@@ -105,6 +105,13 @@ bool ReadSettings(Configuration& cfg) {
     return false;
   }
   ReadRecord(file, cfg);
+  // A file that opens but cannot be read (a folder of that name, an I/O
+  // error) is as good as missing.
+  if (std::ferror(file)) {
+    std::fclose(file);
+    SetDefaultSettings(cfg);
+    return false;
+  }
   BringSettingsIntoRange(cfg);
   ReadDebugLevel(file);
   std::fclose(file);

@@ -6,7 +6,8 @@
 
 inline constexpr const char* kSettingsFileName = "786ewin.cfg";
 
-// False when the file cannot be opened; the record then holds the defaults.
+// False when the file cannot be opened or read; the record then holds the
+// defaults.
 // Values the modes must not meet are brought into range as they are read.
 bool ReadSettings(Configuration& cfg);
 

@@ -128,6 +128,14 @@ TEST_F(SettingsFileTest, MissingFileGivesTheDefaultsAndFalse) {
   EXPECT_EQ(debugLevel, 3);
 }
 
+TEST_F(SettingsFileTest, FileThatCannotBeReadIsTreatedAsMissing) {
+  std::filesystem::create_directory(kSettingsFileName);
+  Configuration cfg;
+  cfg.adcAddress = 1;
+  EXPECT_FALSE(ReadSettings(cfg));
+  EXPECT_TRUE(SameRecord(cfg, Configuration{}));
+}
+
 TEST_F(SettingsFileTest, DefaultsAreWrittenLineByLine) {
   ASSERT_TRUE(WriteSettings(Configuration{}));
   EXPECT_EQ(FileText(), Join(DefaultLines()));
