@@ -70,8 +70,11 @@ void MemoryScreen::Write(const char* text, size_t length) {
         break;
       case '\a':
         break;
-      case '\t':
-        column_ = std::min((column_ / 8 + 1) * 8, kScreenColumns - 1);
+      case '\t':  // blanks to the next tab stop, as the terminal writes it
+        do {
+          cells_[row_][column_] = ' ';
+          if (++column_ == kScreenColumns) nextRow();
+        } while (column_ % 8 != 0);
         break;
       default:
         cells_[row_][column_] = c;

@@ -25,7 +25,9 @@ class MemoryScreen : public ConsoleBackend {
   void PressKey(int first, int second = -1);
   // A key press that stays unseen until ready() is true; ready is asked
   // each time a key is looked for, so a test can let a loop run (readings,
-  // polls) until the screen shows what it waits for.
+  // polls) until the screen shows what it waits for. Keys come in order: an
+  // unready key holds back the ones after it. A read that waits finds the
+  // script ended when the next key is not ready (nothing could make it so).
   void PressKeyWhen(std::function<bool()> ready, int first, int second = -1);
   // When the script runs out, a waiting read reports the input as lost.
   bool KeysLeft() const;
@@ -37,7 +39,9 @@ class MemoryScreen : public ConsoleBackend {
   int CursorRow() const;
   bool CursorVisible() const;
   uint64_t BytesWritten() const;              // characters written so far
-  const std::vector<std::string>& MessageBoxes() const;  // titles+texts shown
+  // Each message box shown: its title, '\n', then its text. A box takes
+  // keys until Enter, Space or Esc.
+  const std::vector<std::string>& MessageBoxes() const;
 
   // --- ConsoleBackend ---------------------------------------------------
   void Write(const char* text, size_t length) override;

@@ -15,7 +15,8 @@
 
 class PipeTerminal {
  public:
-  explicit PipeTerminal(const char* term) {
+  // withKeyboard false: the caller reads the keys (a CursesBackend on window()).
+  explicit PipeTerminal(const char* term, bool withKeyboard = true) {
     int fds[2];
     if (pipe(fds) != 0) return;
     readFd_ = fds[0];
@@ -30,7 +31,7 @@ class PipeTerminal {
     nonl();
     set_escdelay(25);
     window_ = newwin(25, 80, 0, 0);
-    keyboard_ = std::make_unique<CursesKeyboard>(window_, readFd_);
+    if (withKeyboard) keyboard_ = std::make_unique<CursesKeyboard>(window_, readFd_);
   }
   ~PipeTerminal() {
     if (screen_ != nullptr) {
@@ -47,7 +48,9 @@ class PipeTerminal {
   PipeTerminal(const PipeTerminal&) = delete;
   PipeTerminal& operator=(const PipeTerminal&) = delete;
 
-  bool ok() const { return keyboard_ != nullptr; }
+  bool ok() const { return window_ != nullptr; }
+  WINDOW* window() const { return window_; }
+  int inputFd() const { return readFd_; }
   CursesKeyboard& keyboard() { return *keyboard_; }
 
   // The bytes as the terminal would send them; false when the pipe is full.
@@ -64,6 +67,16 @@ class PipeTerminal {
   void CloseInput() {
     if (writeFd_ >= 0) close(writeFd_);
     writeFd_ = -1;
+  }
+
+  // The window's row as text, the cursor left where it was.
+  std::string Row(int row) const {
+    int y = 0, x = 0;
+    getyx(window_, y, x);
+    char cells[81] = {};
+    mvwinnstr(window_, row, 0, cells, 80);
+    wmove(window_, y, x);
+    return std::string(cells) + std::string(80 - std::string(cells).size(), ' ');
   }
 
   // Every key waiting, as the codes ReadKey hands out one by one; stops at
