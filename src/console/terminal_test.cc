@@ -21,13 +21,14 @@ constexpr const char* kEnterAlternateScreen = "\033[?1049h";
 
 class ProbeOnPty {
  public:
-  ProbeOnPty(const char* mode, int columns = 80, int rows = 25) {
+  ProbeOnPty(const char* mode, int columns = 80, int rows = 25,
+             const char* term = "xterm-256color") {
     winsize size = {};
     size.ws_col = static_cast<unsigned short>(columns);
     size.ws_row = static_cast<unsigned short>(rows);
     pid_ = forkpty(&master_, nullptr, nullptr, &size);
     if (pid_ == 0) {
-      setenv("TERM", "xterm-256color", 1);
+      setenv("TERM", term, 1);
       unsetenv("ESCDELAY");
       execl(CONSOLE_PROBE, CONSOLE_PROBE, mode, static_cast<char*>(nullptr));
       _exit(127);
@@ -165,6 +166,16 @@ TEST(Terminal, ASmallTerminalIsRefusedUntouched) {
     EXPECT_EQ(probe.output().find('\033'), std::string::npos);
     EXPECT_TRUE(probe.CookedAgain());
   }
+}
+
+TEST(Terminal, ATerminalThatCannotPlaceTheCursorIsNoConsole) {
+  ProbeOnPty probe("", 80, 25, "dumb");
+  ASSERT_TRUE(probe.WaitFor("any key to exit")) << probe.output();
+  EXPECT_EQ(probe.output().find("Failed to get a handle to STDOUT!"), 0u) << probe.output();
+  probe.Type("k");
+  const int status = probe.WaitForEnd();
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_TRUE(probe.CookedAgain());
 }
 
 TEST(Terminal, WithoutATerminalTheNoticeWaitsForOneKey) {
