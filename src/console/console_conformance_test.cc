@@ -32,6 +32,7 @@ void Draw() {
   Print("a\tb|%5.1f|%-4d|", 3.14159, 42);
   MoveCursor(78, 23);
   Print("tail of 23, then 24");
+  ShowMessageBox("TITLE", "A notice over the screen.");  // takes a and Enter
   MoveCursor(0, 24);
   Print("> ");
   ReadLine();
@@ -41,7 +42,7 @@ void Draw() {
   Print("scroll");  // the last cell of the screen scrolls it
 }
 
-const char kKeys[] = " 12x\x7f" "3\r";
+const char kKeys[] = "a\r" " 12x\x7f" "3\r";
 
 TEST(ConsoleConformance, NcursesAndTheMemoryScreenDrawTheSame) {
   ScopedMemoryConsole memory;
