@@ -78,7 +78,7 @@ bool EchoFits() {
 }
 
 // The line editor: echo at the cursor, Backspace erases, Esc erases the
-// whole line, Enter ends it. Keys read here come from the input directly,
+// whole line (as a console's line input does), Enter ends it. Keys read here come from the input directly,
 // so a second code kept from the discarded first key stays kept. False
 // when the input went away before Enter.
 bool EditLine(std::string& line) {
@@ -115,7 +115,9 @@ bool EditLine(std::string& line) {
       while (!line.empty()) eraseLast();
       continue;
     }
-    if (code < 32 || code > 255 || line.size() >= kMaxTypedLine) continue;
+    // Printable ASCII only: a byte of a multi-byte character cannot be
+    // echoed as one cell, and Backspace would then erase the wrong cells.
+    if (code < 32 || code > 126 || line.size() >= kMaxTypedLine) continue;
     const char c = static_cast<char>(code);
     if (echoed == line.size() && EchoFits()) {
       WriteText(&c, 1);

@@ -176,13 +176,14 @@ TEST_F(ConsoleLine, AnExtendedFirstKeyLeavesItsSecondCodeForTheNextReadKey) {
   EXPECT_EQ(ReadKey(), 72);
 }
 
-TEST_F(ConsoleLine, ExtendedKeysInsideTheLineEditNothing) {
+TEST_F(ConsoleLine, KeysWithoutAPrintableCharacterEditNothing) {
   screen.Type(" 1");
   screen.PressKey(224, 75);
   screen.PressKey(0, 59);
-  screen.Type("2\r");
+  screen.Type("\x01\xc3\xa9" "2\r");  // nor do control characters and non-ASCII bytes
   ReadLine();
   EXPECT_STREQ(InputBuffer, "12\n");
+  EXPECT_EQ(screen.Text(0, 0, 3), "12 ");
 }
 
 TEST_F(ConsoleLine, ALongLineIsHandedOut79AtATime) {
