@@ -1,0 +1,17 @@
+#!/usr/bin/env bash
+# Runs every benchmark against one build tree (default: build), one after
+# the other, so that none of them competes with another for a core:
+#
+#   make bench            or   bench/run-all.sh [BUILD_DIR]
+#
+# Each prints its own figures; see the top of each file for what they mean.
+set -uo pipefail
+build=${1:-build}
+cmake --build "$build" -j "$(nproc)" --target adc786 nt786 driver_bench acquisition_bench export_bench
+status=0
+run() { echo; echo "== $*"; "$@" || status=1; }
+run "$build/driver_bench"
+run "$build/acquisition_bench"
+run "$(dirname "$0")/polled_bench.sh" "$build" 20
+run "$build/export_bench"
+exit $status
