@@ -4,6 +4,7 @@
 #include "scan/scan_limits.h"
 
 #include "board/clock_class.h"
+#include "settings/settings_range.h"
 
 namespace {
 
@@ -21,7 +22,7 @@ double MaxScanRate(const Configuration& cfg) {
       cfg.pointsPerScan == 1 ? averaging * t
                              : points * (delay * 0.001 + averaging * t + kPointOverheadSeconds);
   const double rate = 1.0 / scanSeconds;
-  return rate > kRateCeiling ? kRateCeiling : rate;
+  return rate > kHighestScanRate ? kHighestScanRate : rate;
 }
 
 double RunDuration(const Configuration& cfg, double maxScanRate) {
@@ -48,12 +49,4 @@ double LimitEnteredRate(double rate, double maxScanRate) {
   if (!(rate > 0.0)) rate = 1.0;
   if (rate > maxScanRate) rate = maxScanRate;
   return rate;
-}
-
-void BringScanSettingsIntoRange(Configuration& cfg) {
-  cfg.pointsPerScan = LimitPointsPerScan(cfg.pointsPerScan);
-  if (cfg.averaging == 0) cfg.averaging = 1;
-  if (cfg.averaging > kMaxAveraging) cfg.averaging = kMaxAveraging;
-  cfg.scansPerRun = LimitScansPerRun(cfg.scansPerRun);
-  if (!(cfg.scanRate > 0.0)) cfg.scanRate = 1.0;
 }

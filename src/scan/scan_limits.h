@@ -7,8 +7,6 @@
 #include "settings/configuration.h"
 
 inline constexpr uint32_t kMaxPointsPerScan = 32;
-inline constexpr uint32_t kMaxAveraging = 256;
-inline constexpr double kRateCeiling = 1000.0;
 
 // Scans per second: 1 / (time of one scan), at most 1000.
 double MaxScanRate(const Configuration& cfg);
@@ -25,8 +23,3 @@ uint32_t LimitPointsPerScan(uint32_t points);  // 0 -> 1, above 32 -> 32
 uint32_t LimitScansPerRun(uint32_t scans);     // 0 -> 1
 // An entered rate: 0, negative or not a number -> 1.0; above the maximum -> the maximum.
 double LimitEnteredRate(double rate, double maxScanRate);
-
-// A settings file may hold values no dialog would accept; this brings
-// pointsPerScan, averaging, scansPerRun and scanRate within their limits
-// (rate above 0 only: the maximum depends on the set-up).
-void BringScanSettingsIntoRange(Configuration& cfg);

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "scan/scan_buffer.h"
+#include "settings/settings_range.h"
 
 namespace {
 
@@ -99,18 +100,18 @@ TEST(ScanLimits, StoredValuesAreBroughtIntoRange) {
   cfg.averaging = 0;
   cfg.scansPerRun = 0;
   cfg.scanRate = -2.0;
-  BringScanSettingsIntoRange(cfg);
+  BringSettingsIntoRange(cfg);
   EXPECT_EQ(cfg.pointsPerScan, 1u);
-  EXPECT_EQ(cfg.averaging, 1u);
+  EXPECT_EQ(cfg.averaging, 256u);  // as the averaging dialog wraps
   EXPECT_EQ(cfg.scansPerRun, 1u);
   EXPECT_EQ(cfg.scanRate, 1.0);
 
   cfg.pointsPerScan = 99;
   cfg.averaging = 100000;
   cfg.scanRate = __builtin_nan("");
-  BringScanSettingsIntoRange(cfg);
+  BringSettingsIntoRange(cfg);
   EXPECT_EQ(cfg.pointsPerScan, 32u);
-  EXPECT_EQ(cfg.averaging, 256u);
+  EXPECT_EQ(cfg.averaging, 1u);
   EXPECT_EQ(cfg.scanRate, 1.0);
 
   Configuration fine;
@@ -119,7 +120,7 @@ TEST(ScanLimits, StoredValuesAreBroughtIntoRange) {
   fine.scansPerRun = 12;
   fine.scanRate = 0.25;
   Configuration copy = fine;
-  BringScanSettingsIntoRange(copy);
+  BringSettingsIntoRange(copy);
   EXPECT_EQ(copy.pointsPerScan, 7u);
   EXPECT_EQ(copy.averaging, 3u);
   EXPECT_EQ(copy.scansPerRun, 12u);

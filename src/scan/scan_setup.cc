@@ -9,6 +9,7 @@
 #include "polled/averaging_dialog.h"
 #include "scan/scan_keys.h"
 #include "scan/scan_limits.h"
+#include "settings/settings_range.h"
 
 namespace {
 
@@ -95,7 +96,7 @@ bool RunStep(Step step) {
 }  // namespace
 
 bool ScanSetup(Configuration& cfg, double& maxScanRate) {
-  BringScanSettingsIntoRange(cfg);
+  BringSettingsIntoRange(cfg);
   if (!RunStep([&] { return AskPoints(cfg); })) return false;
   if (!RunStep([&] { return AskAveraging(cfg); })) return false;
   if (cfg.pointsPerScan == 1) {

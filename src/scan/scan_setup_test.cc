@@ -229,11 +229,12 @@ TEST(ScanningFlow, ScansPerRunEntryAndStoredValuesOutOfRange) {
   console.screen().Type("n" + Line("0") + "y\x1b");
   ASSERT_TRUE(RunUntilScriptEnds([&] { RunScanningMode(cfg, buffer); }));
   EXPECT_EQ(cfg.pointsPerScan, 1u);
-  EXPECT_EQ(cfg.averaging, 1u);
+  EXPECT_EQ(cfg.averaging, 256u);  // the settings reader's rule: 0 wraps to 256
   EXPECT_EQ(cfg.scansPerRun, 1u);
   EXPECT_EQ(cfg.scanRate, 1.0);
   EXPECT_TRUE(RowStartsWith(console.screen(), 5, "Size of array = 4 bytes  "));
-  EXPECT_TRUE(RowStartsWith(console.screen(), 7, "Sample run duration     0.00 seconds"));
+  // One scan: 1 / maxScanRate = 256 conversions of 1/3500 s.
+  EXPECT_TRUE(RowStartsWith(console.screen(), 7, "Sample run duration     0.07 seconds"));
   EXPECT_EQ(buffer.Entries(), 1u);
 }
 

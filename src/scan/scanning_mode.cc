@@ -10,6 +10,7 @@
 #include "scan/scan_limits.h"
 #include "scan/scan_run.h"
 #include "scan/scan_setup.h"
+#include "settings/settings_range.h"
 
 namespace {
 
@@ -31,7 +32,7 @@ Step AskScansAndAllocate(Configuration& cfg, ScanBuffer& buffer) {
   if (!IsYesKey(key)) return Step::kAgain;
 
   // A stored value may have come from the settings file unchecked.
-  BringScanSettingsIntoRange(cfg);
+  BringSettingsIntoRange(cfg);
   if (!buffer.Allocate(cfg.pointsPerScan, cfg.scansPerRun)) {
     Print("\n\nunable to allocate %llu bytes. Reduce number of scans\n",
           static_cast<unsigned long long>(ScanBufferBytes(cfg.pointsPerScan, cfg.scansPerRun)));
