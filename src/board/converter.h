@@ -18,6 +18,9 @@ inline constexpr uint8_t kStatusDigitalInput = 16;  // clear: digital input acti
 
 uint16_t FindBoard(uint32_t base);      // 1 when the board answers at base
 uint16_t Calibrate(Configuration& cfg); // 1 on success; sets calibrationTime then only
+// What every caller of Calibrate shows at (1,24) while it runs.
+inline constexpr const char* kCalibratingText =
+    "                           Calibrating...                       ";
 uint16_t WaitReady(Configuration& cfg, uint32_t statusPort);  // 1 ready, 0 after 500 ms
 double ReadVolts(Configuration& cfg);   // averaged reading, -10.0 on a ready time-out
 void WaitSettlingTime(Configuration& cfg);

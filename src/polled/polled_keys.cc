@@ -40,7 +40,7 @@ int32_t EnterSubChannel() {
 // then stays in force.
 void RecalibrateWithNotice(Configuration& cfg) {
   MoveCursor(1, kStatusRow);
-  Print("                           Calibrating...                       ");
+  Print("%s", kCalibratingText);
   if (Calibrate(cfg) == 0) {
     ClearScreen();
     Print("\nCalibration was not successful\n");

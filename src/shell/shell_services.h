@@ -26,7 +26,3 @@ struct ShellState {
   bool boardCalibrated = false;
   ScanBuffer buffer;
 };
-
-// The status-line text shown while the board calibrates, at (1,24).
-inline constexpr const char* kCalibratingText =
-    "                           Calibrating...                       ";
