@@ -60,6 +60,11 @@ void CursesBackend::SetCursorVisible(bool visible) {
   if (wanted == cursorVisibility_) return;
   curs_set(wanted);
   cursorVisibility_ = wanted;
+  // A hidden cursor need not be put back where the text ended after each
+  // refresh: that would be a cursor move per print, half of what the polled
+  // meter writes per reading. Shown again, it goes where the text stands.
+  leaveok(window_, visible ? FALSE : TRUE);
+  if (visible) wrefresh(window_);
 }
 
 // A wider terminal must not widen the console: ncurses stretches windows
