@@ -30,11 +30,13 @@ TEST_P(ChannelKey, TogglesTheInputChannelKeepsTheSubChannelAndWritesTheControlBy
   const ChannelCase c = GetParam();
   PolledTestBoard board;
   board.cfg.channelCode = c.before;
+  DrawPolledScreen(board.cfg);
   ASSERT_TRUE(RunKey(board, 'C'));
   EXPECT_EQ(board.cfg.channelCode, c.after);
   EXPECT_EQ(board.ControlWrites(), Bytes{128u + c.after});
   EXPECT_EQ(board.ports.Writes().size(), 1u);
-  EXPECT_EQ(board.screen().Text(5, 3, 25), "C) A/D input Channel    " + std::to_string(c.after >> 4));
+  // No stale digit of a two-digit channel from a settings file behind it.
+  EXPECT_EQ(board.screen().Text(5, 3, 26), "C) A/D input Channel    " + std::to_string(c.after >> 4) + " ");
 }
 
 INSTANTIATE_TEST_SUITE_P(ChannelBytes, ChannelKey,
@@ -135,6 +137,36 @@ TEST(RecalibrateKey, AFailureLeavesTheCalibrationCommandInTheControlByte) {
   EXPECT_EQ(board.ControlWrites(), (Bytes{176, 240, 176}));
   EXPECT_EQ(board.cfg.calibrationTime, 7777u);
 }
+
+struct SettlingCase {
+  uint8_t key;
+  const char* keys;
+  int writesBefore;  // control writes made when the settling wait starts; -1: no wait
+};
+
+class SettlingAfterKey : public ::testing::TestWithParam<SettlingCase> {};
+
+TEST_P(SettlingAfterKey, WaitsOnceTheNewInputIsSelected) {
+  const SettlingCase c = GetParam();
+  PolledTestBoard board;
+  board.cfg.channelCode = 0x02;
+  int writesAtSettling = -1;
+  board.clock.SetOnRead([&](uint64_t) {
+    if (writesAtSettling < 0 && board.screen().Text(25, 24, 24) == "waiting settling time...")
+      writesAtSettling = static_cast<int>(board.ControlWrites().size());
+  });
+  ASSERT_TRUE(RunKey(board, c.key, c.keys));
+  EXPECT_EQ(writesAtSettling, c.writesBefore) << "key " << c.key;
+  EXPECT_EQ(board.screen().Row(24).substr(0, 20), "  Press ESC for menu");
+}
+
+// R: the six calibration commands and Calibrate's own selection; P: those
+// and its own write.
+INSTANTIATE_TEST_SUITE_P(Keys, SettlingAfterKey,
+                         ::testing::Values(SettlingCase{'C', "", 1}, SettlingCase{'E', " 5\r", 1},
+                                           SettlingCase{'R', "", 7}, SettlingCase{'P', "", 8},
+                                           SettlingCase{'A', "\r", -1}, SettlingCase{' ', "", -1},
+                                           SettlingCase{'X', "", -1}));
 
 TEST(OtherKeys, SpaceResetsTheExtremesAveragingAsksAndNeitherTouchesTheBoard) {
   PolledTestBoard board;

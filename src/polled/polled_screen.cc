@@ -11,9 +11,11 @@ void DrawPolledScreen(const Configuration& cfg) {
   MoveCursor(15, 1);
   Print("POLLED  MENU   Vorlek Labs Model 786");
   MoveCursor(5, 3);
-  Print("C) A/D input Channel    %u", channel);
+  // On both lines one blank behind a one-digit value erases the second digit
+  // of an earlier one; a channel byte of 160 or more from a settings file
+  // shows a two-digit channel until C brings it back to 0 or 1.
+  Print(channel < 10 ? "C) A/D input Channel    %u " : "C) A/D input Channel    %u", channel);
   MoveCursor(5, 4);
-  // One blank behind a one-digit value erases the second digit of an earlier one.
   Print(subChannel < 10 ? "E) External sub-channel %u " : "E) External sub-channel %u", subChannel);
   MoveCursor(5, 5);
   Print("P) %s", cfg.polarity == 128 ? "biPolar " : "uniPolar");
