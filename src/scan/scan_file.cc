@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -39,6 +40,23 @@ mode_t NewFileMode() {
   return 0666 & ~mask;
 }
 
+// A pipe or a device has no contents to replace: it is written in place,
+// as opening it for writing would, and never renamed over. A pipe nobody
+// reads is refused at once rather than waited on.
+ScanFileStatus OpenInPlace(const char* path, PendingScanFile& file) {
+  const int fd = ::open(path, O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return ScanFileStatus::kCannotOpen;
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+    ::close(fd);
+    return ScanFileStatus::kCannotOpen;
+  }
+  file.fd = fd;
+  file.temporary.clear();
+  file.target = path;
+  return ScanFileStatus::kSaved;
+}
+
 }  // namespace
 
 bool WriteScanLines(int fd, const ScanData& data) {
@@ -60,15 +78,24 @@ ScanFileStatus OpenScanFile(const char* path, PendingScanFile& file) {
   // A folder, or an existing file without write permission, cannot be
   // opened for writing; a replaced file keeps its mode.
   mode_t mode = NewFileMode();
+  std::string target = path;
   struct stat existing;
   if (::stat(path, &existing) == 0) {
     if (S_ISDIR(existing.st_mode) || ::access(path, W_OK) != 0) return ScanFileStatus::kCannotOpen;
+    if (!S_ISREG(existing.st_mode)) return OpenInPlace(path, file);
     mode = existing.st_mode & 07777;
+    // Through a link the file it names is replaced, not the link itself.
+    struct stat link;
+    if (::lstat(path, &link) == 0 && S_ISLNK(link.st_mode)) {
+      char* resolved = ::realpath(path, nullptr);
+      if (resolved == nullptr) return ScanFileStatus::kCannotOpen;
+      target = resolved;
+      std::free(resolved);
+    }
   } else if (errno != ENOENT) {
     return ScanFileStatus::kCannotOpen;
   }
 
-  const std::string target = path;
   const size_t slash = target.rfind('/');
   const std::string folder = slash == std::string::npos ? "" : target.substr(0, slash + 1);
   const std::string base = target.substr(folder.size());
@@ -89,6 +116,11 @@ ScanFileStatus OpenScanFile(const char* path, PendingScanFile& file) {
 
 ScanFileStatus FinishScanFile(PendingScanFile& file, const ScanData& data) {
   bool ok = WriteScanLines(file.fd, data);
+  if (file.temporary.empty()) {  // written in place: nothing to sync or rename
+    ok = (::close(file.fd) == 0) && ok;
+    file.fd = -1;
+    return ok ? ScanFileStatus::kSaved : ScanFileStatus::kWriteFailed;
+  }
   ok = ok && ::fsync(file.fd) == 0;
   ok = (::close(file.fd) == 0) && ok;
   file.fd = -1;

@@ -26,7 +26,8 @@ bool WriteScanLines(int fd, const ScanData& data);
 // before any writing starts. Open refuses what opening the file for
 // writing would refuse and creates the temporary file (kSaved here means
 // it is ready to be written); Finish writes it
-// and renames it over the target, or removes it on failure.
+// and renames it over the target, or removes it on failure. A link's own
+// file is the target; a pipe or device is written in place, never replaced.
 struct PendingScanFile {
   int fd = -1;
   std::string temporary;

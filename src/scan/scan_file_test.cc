@@ -98,6 +98,36 @@ TEST_F(ScanFileTest, WhatCannotBeOpenedIsRefusedAndNothingIsTouched) {
   EXPECT_EQ(Contents(Path("keep")), "kept\n");
 }
 
+// A name that is a link or a special file is opened as fopen would open it:
+// the data go through the link or into the pipe, and neither is replaced by
+// a regular file. A pipe that nobody reads cannot be opened (no hang).
+TEST_F(ScanFileTest, ALinkOrAPipeIsWrittenThroughNotReplaced) {
+  const std::vector<uint32_t> codes{0, 1048575};
+  const ScanData data{codes.data(), 2, 1, 0};
+  const std::string line = "1         0.000 4999.996\n";
+  Put(Path("real.txt"), "old\n");
+  ASSERT_EQ(::symlink("real.txt", Path("link.txt").c_str()), 0);
+  ASSERT_EQ(::mkfifo(Path("pipe").c_str(), 0644), 0);
+
+  EXPECT_EQ(WriteScanFile(Path("link.txt").c_str(), data), ScanFileStatus::kSaved);
+  EXPECT_EQ(Contents(Path("real.txt")), line);
+  EXPECT_EQ(WriteScanFile(Path("pipe").c_str(), data), ScanFileStatus::kCannotOpen);
+  const int reader = ::open(Path("pipe").c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  EXPECT_EQ(WriteScanFile(Path("pipe").c_str(), data), ScanFileStatus::kSaved);
+  char piped[64] = {};
+  EXPECT_EQ(::read(reader, piped, sizeof piped - 1), static_cast<ssize_t>(line.size()));
+  ::close(reader);
+  EXPECT_EQ(std::string(piped), line);
+
+  struct stat st;
+  ASSERT_EQ(::lstat(Path("link.txt").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+  ASSERT_EQ(::lstat(Path("pipe").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISFIFO(st.st_mode));
+  EXPECT_EQ(Names(), (std::set<std::string>{"link.txt", "pipe", "real.txt"}));
+}
+
 // Root may write anywhere, so the permission cases run in a child process
 // that gives up root first (as the unprivileged user nobody).
 TEST_F(ScanFileTest, NoWritePermissionIsRefused) {
