@@ -106,6 +106,10 @@ bool HighFunctionKey(int n, FunctionKeyLayout layout, int& base, Modifier& modif
 
 // Alt with a character key: the BIOS code of the key's scan code (US layout).
 bool AltCharacterPress(int c, KeyPress& press) {
+  if (c == ' ') {  // the BIOS gives Alt+Space as the blank itself
+    press = {' ', -1};
+    return true;
+  }
   static constexpr std::string_view kRows[] = {"qwertyuiop", "asdfghjkl", "zxcvbnm"};
   static constexpr int kFirstCode[] = {16, 30, 44};
   if (c >= 'A' && c <= 'Z') c += 'a' - 'A';
@@ -231,14 +235,21 @@ bool NamedPress(std::string_view name, const TerminalKey& key, KeyPress& press) 
     press = {0, 15};
     return true;
   }
-  if (name == "kpADD" || name == "kpSUB" || name == "kpMUL" || name == "kpDIV" ||
-      name == "kpCMA") {
-    static constexpr char kCharacters[] = {'+', '-', '*', '/', ','};
-    static constexpr std::string_view kNames[] = {"kpADD", "kpSUB", "kpMUL", "kpDIV", "kpCMA"};
-    for (int i = 0; i < 5; ++i) {
-      if (name == kNames[i]) return CharacterPress(kCharacters[i], key.alt, press);
-    }
+  // The keypad's operators are their characters; with Alt they have BIOS
+  // codes of their own (the PC keypad has no comma: that one is the main one).
+  struct Operator {
+    std::string_view name;
+    char character;
+    int altCode;
+  };
+  static constexpr Operator kOperators[] = {
+      {"kpADD", '+', 78}, {"kpSUB", '-', 74}, {"kpMUL", '*', 55}, {"kpDIV", '/', 164}};
+  for (const Operator& op : kOperators) {
+    if (name != op.name) continue;
+    press = key.alt ? KeyPress{0, op.altCode} : KeyPress{op.character, -1};
+    return true;
   }
+  if (name == "kpCMA") return CharacterPress(',', key.alt, press);
   if (name.substr(0, 6) == "KEY_F(" && name.back() == ')') {
     int n = 0, base = 0;
     Modifier modifier = Modifier::kPlain;
@@ -317,6 +328,20 @@ const std::vector<OwnKeySequence>& OwnKeySequences() {
       standard("[" + std::to_string(10 + n) + "~", KEY_F(n));
     }
     for (int n = 5; n <= 12; ++n) standard("[" + std::to_string(fTilde[n]) + "~", KEY_F(n));
+    // The keypad in application mode (tmux sends these whatever TERM says).
+    const Letter keypad[] = {{'w', "", KEY_A1},    {'y', "", KEY_A3},    {'u', "", KEY_B2},
+                             {'q', "", KEY_C1},    {'s', "", KEY_C3},    {'M', "", KEY_ENTER},
+                             {'x', "ka2", 0},      {'t', "kb1", 0},      {'v', "kb3", 0},
+                             {'r', "kc2", 0},      {'p', "kpZRO", 0},    {'n', "kpDOT", 0},
+                             {'k', "kpADD", 0},    {'m', "kpSUB", 0},    {'j', "kpMUL", 0},
+                             {'o', "kpDIV", 0},    {'l', "kpCMA", 0}};
+    for (const Letter& k : keypad) {
+      if (k.code != 0) {
+        standard(std::string("O") + k.letter, k.code);
+      } else {
+        own(std::string("O") + k.letter, k.name);
+      }
+    }
     for (int m = 2; m <= 8; ++m) {
       const std::string suffix = m == 2 ? "" : std::to_string(m);
       const std::string param = ";" + std::to_string(m);

@@ -33,8 +33,9 @@ bool DecodeKey(const TerminalKey& key, KeyPress& press);
 // The xterm-style sequences this program binds itself where the terminal's
 // terminfo lacks them (TERM=screen knows no modified keys, an xterm TERM
 // inside tmux gets ESC [ 1 ~ for Home). A standard key is bound to its KEY_
-// code (name empty); a modified one to a code of the program's own, under a
-// name as terminfo spells it ("kUP5": Ctrl+Up) or, for a function key,
+// code (name empty); a modified one, or a keypad key without a KEY_ code, to
+// a code of the program's own, under a name as terminfo spells it ("kUP5":
+// Ctrl+Up, "kpADD": keypad +) or, for a function key,
 // "xF<n>;<m>" (F<n> with the xterm modifier parameter m: 2 Shift, 3 Alt,
 // 5 Ctrl, ...).
 struct OwnKeySequence {

@@ -20,7 +20,8 @@ struct Sequence {
 
 // What xterm sends in the application modes the program switches on, and
 // what tmux passes to a program whose TERM is tmux-256color: the same keys,
-// but Home and End as ESC [ 1 ~ and ESC [ 4 ~.
+// but Home and End as ESC [ 1 ~ and ESC [ 4 ~. Neither the tmux nor the
+// screen entry knows the keypad's sequences: they come from our bindings.
 const std::vector<Sequence> kXtermFamily = {
     {"Up", "\033OA", {224, 72}},           {"Down", "\033OB", {224, 80}},
     {"Right", "\033OC", {224, 77}},        {"Left", "\033OD", {224, 75}},
@@ -63,6 +64,17 @@ const std::vector<Sequence> kXtermFamily = {
     {"Alt+0", "\0330", {0, 129}},          {"Alt+=", "\033=", {0, 131}},
     {"Alt+Backspace", "\033\x7f", {0, 14}}, {"Alt+Enter", "\033\r", {0, 28}},
     {"Esc then Ctrl+A", "\033\x01", {27, 1}},
+    {"Alt+Space", "\033 ", {' '}},
+    // The keypad in application mode, as xterm and tmux send it: the PC
+    // keypad with NumLock off, its operators as their characters.
+    {"keypad 7", "\033Ow", {0, 71}},      {"keypad 8", "\033Ox", {0, 72}},
+    {"keypad 3", "\033Os", {0, 81}},      {"keypad 5", "\033Ou", {0, 76}},
+    {"keypad 0", "\033Op", {0, 82}},      {"keypad .", "\033On", {0, 83}},
+    {"keypad Enter", "\033OM", {13}},     {"keypad +", "\033Ok", {'+'}},
+    {"keypad /", "\033Oo", {'/'}},
+    {"Alt+keypad Enter", "\033\033OM", {0, 166}},
+    {"Alt+keypad +", "\033\033Ok", {0, 78}}, {"Alt+keypad -", "\033\033Om", {0, 74}},
+    {"Alt+keypad *", "\033\033Oj", {0, 55}}, {"Alt+keypad /", "\033\033Oo", {0, 164}},
     {"keys in a row", "\033OA5\033[1;5D\r", {224, 72, '5', 224, 115, 13}},
 };
 
@@ -77,10 +89,7 @@ const TermCase kTerms[] = {
       {"End", "\033OF", {224, 79}},
       // an xterm TERM inside tmux gets these for Home and End
       {"Home in tmux", "\033[1~", {224, 71}},
-      {"End in tmux", "\033[4~", {224, 79}},
-      {"keypad 7", "\033Ow", {0, 71}},
-      {"keypad 5", "\033Ou", {0, 76}},
-      {"keypad Enter", "\033OM", {13}}}},
+      {"End in tmux", "\033[4~", {224, 79}}}},
     {"tmux-256color",
      {{"Home", "\033[1~", {224, 71}}, {"End", "\033[4~", {224, 79}}}},
     // TERM=screen knows no modified keys at all: they come from our own bindings.
