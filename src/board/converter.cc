@@ -52,7 +52,12 @@ uint16_t FindBoard(uint32_t base) {
   const uint32_t status = base + kStatusPort;
   WritePortByte(base + kControlPort, 128);
   WritePortByte(base + kHoldPort, 1);
-  if (!IsBusy(ReadPortByte(status))) return 0;  // ready while held: no board
+  if (!IsBusy(ReadPortByte(status))) {
+    // Ready while held: no board here. The hold is released all the same,
+    // as every operation leaves it.
+    WritePortByte(base + kHoldPort, 0);
+    return 0;
+  }
   WritePortByte(base + kHoldPort, 0);
   const uint64_t deadline = TickCount() + kDetectionMs;
   while (TickCount() < deadline)

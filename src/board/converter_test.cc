@@ -58,8 +58,8 @@ INSTANTIATE_TEST_SUITE_P(
         // Bit 4 and the other low bits do not count: only the whole byte does.
         FindCase{"AnswersWithInputActive", {128, 0}, 0, false, 1,
                  "W560=128 W561=1 R563=128 W561=0 R563=0x2 W561=0 R563=0"},
-        FindCase{"ReadyWhileHeld", {127}, 16, false, 0, "W560=128 W561=1 R563=127"},
-        FindCase{"ReadsFail", {}, 16, true, 0, "W560=128 W561=1 R563=0"},
+        FindCase{"ReadyWhileHeld", {127}, 16, false, 0, "W560=128 W561=1 R563=127 W561=0"},
+        FindCase{"ReadsFail", {}, 16, true, 0, "W560=128 W561=1 R563=0 W561=0"},
         FindCase{"BusyAfterSecondRelease", {144, 16, 16}, 144, false, 0,
                  "W560=128 W561=1 R563=144 W561=0 R563=16x2 W561=0 R563=144"}),
     [](const auto& info) { return std::string(info.param.name); });

@@ -91,8 +91,8 @@ TEST_F(ProtocolE2eTest, DriverWhoseReadsFailIsNotFoundAtTheFirstRead) {
   session_.Press("Escape");
   ASSERT_TRUE(session_.WaitForText("Main Menu", 27, 6, kTimeout)) << session_.Dump();
   LeaveProgram();
-  // The driver's trace: control byte, hold, one failed status read, and
-  // nothing after it: no search was made.
+  // The driver's trace: control byte, hold, one failed status read and the
+  // hold's release: no search was made.
   const std::string log = session_.ReadFile("nt786lib.log");
   std::vector<std::string> accesses;
   size_t from = 0;
@@ -105,7 +105,7 @@ TEST_F(ProtocolE2eTest, DriverWhoseReadsFailIsNotFoundAtTheFirstRead) {
       accesses.push_back(line.substr(space + 1));
     from = end + 1;
   }
-  const std::vector<std::string> expected{"W 560 128", "W 561 1", "R 563 failed"};
+  const std::vector<std::string> expected{"W 560 128", "W 561 1", "R 563 failed", "W 561 0"};
   EXPECT_EQ(accesses, expected) << log;
 }
 
