@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "console/console.h"
@@ -81,6 +82,21 @@ mode_t ModeForNewFile() {
   return 0666 & ~mask;
 }
 
+// The file a save replaces: through a link, the file the link names, so
+// that the link stays and the file kept elsewhere gets the new settings.
+std::string SaveTarget() {
+  struct stat link;
+  if (lstat(kSettingsFileName, &link) == 0 && S_ISLNK(link.st_mode)) {
+    char* resolved = realpath(kSettingsFileName, nullptr);
+    if (resolved != nullptr) {
+      std::string target = resolved;
+      std::free(resolved);
+      return target;
+    }
+  }
+  return kSettingsFileName;
+}
+
 bool WriteRecord(std::FILE* file, const Configuration& cfg) {
   bool ok = std::fprintf(file, "%u\n", cfg.adcAddress) > 0;
   ok = ok && std::fprintf(file, "%lf\n", cfg.scanRate) > 0;
@@ -119,7 +135,11 @@ bool ReadSettings(Configuration& cfg) {
 }
 
 bool WriteSettings(const Configuration& cfg) {
-  std::string tempName = std::string(kSettingsFileName) + ".XXXXXX";
+  // The rename would replace a file its user may not write; opening it for
+  // writing would fail, so a protected settings file is left as it is.
+  if (access(kSettingsFileName, F_OK) == 0 && access(kSettingsFileName, W_OK) != 0) return false;
+  const std::string target = SaveTarget();
+  std::string tempName = target + ".XXXXXX";
   const int fd = mkstemp(tempName.data());
   if (fd < 0) return false;
   fchmod(fd, ModeForNewFile());
@@ -133,13 +153,15 @@ bool WriteSettings(const Configuration& cfg) {
   ok = (std::fflush(file) == 0) && ok;
   ok = (fsync(fd) == 0) && ok;
   ok = (std::fclose(file) == 0) && ok;
-  ok = ok && std::rename(tempName.c_str(), kSettingsFileName) == 0;
+  ok = ok && std::rename(tempName.c_str(), target.c_str()) == 0;
   if (!ok) {
     unlink(tempName.c_str());
     return false;
   }
   // The rename itself reaches the disk with the folder's entry.
-  const int folder = open(".", O_RDONLY | O_DIRECTORY);
+  const size_t slash = target.rfind('/');
+  const std::string folderName = slash == std::string::npos ? "." : target.substr(0, slash + 1);
+  const int folder = open(folderName.c_str(), O_RDONLY | O_DIRECTORY);
   if (folder >= 0) {
     fsync(folder);
     close(folder);

@@ -6,6 +6,7 @@
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -419,6 +420,52 @@ TEST_F(SettingsFileTest, FailedSaveLeavesTheOldFileWhole) {
   sigaction(SIGXFSZ, &previous, nullptr);
 
   EXPECT_FALSE(written);
+  EXPECT_EQ(FileText(), before);
+  EXPECT_EQ(DirectoryEntries(), std::vector<std::string>{kSettingsFileName});
+}
+
+// A settings file kept elsewhere through a link is saved where it lies; the
+// link stays.
+TEST_F(SettingsFileTest, SaveThroughALinkReplacesTheFileItNames) {
+  std::filesystem::create_directory("store");
+  std::ofstream("store/kept.cfg") << "old\n";
+  std::filesystem::create_symlink("store/kept.cfg", kSettingsFileName);
+  Configuration changed;
+  changed.adcAddress = 544;
+  ASSERT_TRUE(WriteSettings(changed));
+  EXPECT_TRUE(std::filesystem::is_symlink(kSettingsFileName));
+  std::vector<std::string> expected = DefaultLines();
+  expected[0] = "544";
+  EXPECT_EQ(FileText(), Join(expected));
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator("store"),
+                          std::filesystem::directory_iterator()),
+            1);
+}
+
+// A file its user may not write is kept as it is, as a save that opens the
+// file for writing would find it. Root may write any file, so as root the
+// save runs in a child that has become the unprivileged user nobody.
+TEST_F(SettingsFileTest, ReadOnlyFileIsNotReplaced) {
+  Configuration old;
+  old.adcAddress = 600;
+  ASSERT_TRUE(WriteSettings(old));
+  const std::string before = FileText();
+  std::filesystem::permissions(kSettingsFileName, std::filesystem::perms::owner_read |
+                                                      std::filesystem::perms::group_read |
+                                                      std::filesystem::perms::others_read);
+  std::filesystem::permissions(dir_, std::filesystem::perms::all);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(2);
+    Configuration changed;
+    changed.adcAddress = 544;
+    _exit(WriteSettings(changed) ? 1 : 0);
+  }
+  int status = -1;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "1: the save reported success, 2: could not become nobody";
   EXPECT_EQ(FileText(), before);
   EXPECT_EQ(DirectoryEntries(), std::vector<std::string>{kSettingsFileName});
 }

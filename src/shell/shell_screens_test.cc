@@ -357,4 +357,12 @@ TEST_F(SavePromptTest, OnlyYesOrNoEndsThePrompt) {
   }
 }
 
+// The keyboard goes away at the prompt: the program ends without saving.
+TEST_F(SavePromptTest, LostInputSavesNothing) {
+  SetInputLostHandler(nullptr);  // as if the program's handler returned
+  screen().Type("q");
+  EXPECT_FALSE(RunSavePrompt(Configuration{}));
+  EXPECT_FALSE(std::filesystem::exists(kSettingsFileName));
+}
+
 }  // namespace
