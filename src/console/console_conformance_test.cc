@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "console/console.h"
 #include "console/curses_backend.h"
@@ -12,26 +13,41 @@
 
 namespace {
 
-// One drawing, with the keys of its line entry already waiting.
-void Draw() {
+// One drawing, with the keys of its line entry already waiting; where the
+// cursor stood after each print, the first half with the cursor hidden.
+std::vector<std::pair<int, int>> Draw() {
+  std::vector<std::pair<int, int>> cursor;
+  auto note = [&cursor]() {
+    const CursorPosition at = ReadCursorPosition();
+    cursor.emplace_back(at.column, at.row);
+  };
+  HideConsoleCursor();
   ClearScreen();
   MoveCursor(0, 6);
   Print("blanked");
   MoveCursor(10, 5);
   BlankScreen();
   Print("after blank");
+  note();
   MoveCursor(5, 2);
   Print("hello\nworld");
+  note();
   MoveCursor(0, 2);
   Print("X\n");  // a line end leaves the rest of the row alone
+  note();
   MoveCursor(75, 10);
   Print("0123456789");  // wraps onto row 11
+  note();
   MoveCursor(100, 3);   // outside: the cursor stays
   Print("@");
+  note();
   MoveCursor(1, 12);
   Print("a\tb|%5.1f|%-4d|", 3.14159, 42);
   MoveCursor(78, 23);
   Print("tail of 23, then 24");
+  note();
+  ShowConsoleCursor();
+  note();
   ShowMessageBox("TITLE", "A notice over the screen.");  // takes a and Enter
   MoveCursor(0, 24);
   Print("> ");
@@ -40,6 +56,8 @@ void Draw() {
   Print("[%.3s]", InputBuffer);
   MoveCursor(76, 24);
   Print("scroll");  // the last cell of the screen scrolls it
+  note();
+  return cursor;
 }
 
 const char kKeys[] = "a\r" " 12x\x7f" "3\r";
@@ -47,7 +65,7 @@ const char kKeys[] = "a\r" " 12x\x7f" "3\r";
 TEST(ConsoleConformance, NcursesAndTheMemoryScreenDrawTheSame) {
   ScopedMemoryConsole memory;
   memory.screen().Type(kKeys);
-  Draw();
+  const std::vector<std::pair<int, int>> memoryCursor = Draw();
 
   PipeTerminal terminal("xterm-256color", false);
   ASSERT_TRUE(terminal.ok());
@@ -56,7 +74,7 @@ TEST(ConsoleConformance, NcursesAndTheMemoryScreenDrawTheSame) {
   const std::string memoryInput = InputBuffer;
   ResetConsoleState();
   SetConsoleBackend(&backend);
-  Draw();
+  EXPECT_EQ(Draw(), memoryCursor);
   EXPECT_EQ(std::string(InputBuffer), memoryInput);
   for (int row = 0; row < 25; ++row) {
     EXPECT_EQ(terminal.Row(row), memory.screen().Row(row)) << "row " << row;

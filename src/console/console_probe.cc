@@ -5,6 +5,8 @@
 //   console_probe segv|abort|exit|wait|nohup   after "READY": crash,
 //       abort, exit without closing, or wait for a signal or the end of the
 //       input (nohup: with SIGHUP ignored); a lost input exits with 3
+//   console_probe show   prints "meter" at (0,5) with the cursor hidden,
+//       moves to (30,10), shows the cursor, prints "SHOWN", then waits
 #include <unistd.h>
 
 #include <csignal>
@@ -41,7 +43,16 @@ int main(int argc, char** argv) {
   if (std::strcmp(mode, "segv") == 0) std::raise(SIGSEGV);
   if (std::strcmp(mode, "abort") == 0) std::abort();
   if (std::strcmp(mode, "exit") == 0) std::exit(5);
-  if (std::strcmp(mode, "wait") == 0 || std::strcmp(mode, "nohup") == 0) {
+  if (std::strcmp(mode, "show") == 0) {
+    HideConsoleCursor();
+    MoveCursor(0, 5);
+    Print("meter");
+    MoveCursor(30, 10);
+    ShowConsoleCursor();
+    Print("SHOWN");
+  }
+  if (std::strcmp(mode, "wait") == 0 || std::strcmp(mode, "nohup") == 0 ||
+      std::strcmp(mode, "show") == 0) {
     for (;;) ReadKey();
   }
   for (int row = 1;; row = row % 23 + 1) {

@@ -58,13 +58,19 @@ void CursesBackend::CursorPosition(int& column, int& row) { getyx(window_, row, 
 void CursesBackend::SetCursorVisible(bool visible) {
   const int wanted = visible ? 1 : 0;
   if (wanted == cursorVisibility_) return;
-  curs_set(wanted);
   cursorVisibility_ = wanted;
   // A hidden cursor need not be put back where the text ended after each
   // refresh: that would be a cursor move per print, half of what the polled
-  // meter writes per reading. Shown again, it goes where the text stands.
-  leaveok(window_, visible ? FALSE : TRUE);
-  if (visible) wrefresh(window_);
+  // meter writes per reading. Shown again, it is first moved to where the
+  // text stands, so that it never appears at the old place.
+  if (!visible) {
+    curs_set(0);
+    leaveok(window_, TRUE);
+    return;
+  }
+  leaveok(window_, FALSE);
+  wrefresh(window_);
+  curs_set(1);
 }
 
 // A wider terminal must not widen the console: ncurses stretches windows

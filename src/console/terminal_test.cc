@@ -120,6 +120,7 @@ TEST(Terminal, IsRestoredWhateverEndsTheProgram) {
       {"exit", 0, 0, 5},  {"segv", 0, SIGSEGV, 0},  {"abort", 0, SIGABRT, 0},
       {"wait", SIGTERM, SIGTERM, 0}, {"wait", SIGHUP, SIGHUP, 0},
       {"wait", SIGQUIT, SIGQUIT, 0}, {"wait", SIGINT, SIGINT, 0},
+      {"wait", SIGUSR1, SIGUSR1, 0}, {"wait", SIGALRM, SIGALRM, 0},
   };
   for (const Case& c : cases) {
     ProbeOnPty probe(c.mode);
@@ -153,6 +154,19 @@ TEST(Terminal, AHangUpEndsTheProgram) {
   ignoring.HangUp();
   const int ignoringStatus = ignoring.WaitForEnd();
   EXPECT_TRUE(WIFEXITED(ignoringStatus) && WEXITSTATUS(ignoringStatus) == 3) << ignoringStatus;
+}
+
+// A hidden cursor is left where the last update ended; shown again, it
+// must appear where the text goes on, never first at the old place.
+TEST(Terminal, AShownCursorAppearsOnlyAtItsPosition) {
+  ProbeOnPty probe("show");
+  ASSERT_TRUE(probe.WaitFor("SHOWN")) << probe.output();
+  const std::string& output = probe.output();
+  const size_t meter = output.find("meter");
+  const size_t shown = output.find("\033[?25h", meter);
+  ASSERT_NE(shown, std::string::npos) << output;
+  const std::string between = output.substr(meter, shown - meter);
+  EXPECT_NE(between.find("\033[11;31H"), std::string::npos) << between;
 }
 
 TEST(Terminal, ASmallTerminalIsRefusedUntouched) {
