@@ -29,7 +29,7 @@ constexpr BlockKey kPageUp{"PRV", 73, 132, 153};
 constexpr BlockKey kPageDown{"NXT", 81, 118, 161};
 constexpr BlockKey kInsert{"IC", 82, 146, 162};
 constexpr BlockKey kDelete{"DC", 83, 147, 163};
-constexpr BlockKey kCenter{"", 76, 143, 0};  // keypad 5: no Alt form
+constexpr BlockKey kCenter{"BEG", 76, 143, 0};  // keypad 5 (Begin): no Alt form
 constexpr BlockKey kBlock[] = {kUp,  kDown,   kLeft,     kRight,  kHome,
                                kEnd, kPageUp, kPageDown, kInsert, kDelete};
 
@@ -199,8 +199,8 @@ constexpr NamedKey kNamedKeys[] = {
     {"kpDOT", &kDelete, Modifier::kPlain, true},
 };
 
-// "kUP5", "kDC", "kFND3": a block key with the xterm modifier parameter
-// (none: Shift).
+// "kUP5", "kDC", "kFND3", "kBEG5": a block key (or keypad 5) with the xterm
+// modifier parameter (none: Shift).
 bool ExtendedBlockName(std::string_view name, const BlockKey*& key, Modifier& modifier) {
   if (name.size() < 3 || name[0] != 'k') return false;
   name.remove_prefix(1);
@@ -213,7 +213,7 @@ bool ExtendedBlockName(std::string_view name, const BlockKey*& key, Modifier& mo
   if (base == "FND") {
     key = &kHome;
   } else {
-    key = nullptr;
+    key = base == kCenter.terminfoName ? &kCenter : nullptr;
     for (const BlockKey& candidate : kBlock) {
       if (candidate.terminfoName == base) key = &candidate;
     }
@@ -274,7 +274,7 @@ bool NamedPress(std::string_view name, const TerminalKey& key, KeyPress& press) 
   const BlockKey* block = nullptr;
   Modifier modifier = Modifier::kPlain;
   if (ExtendedBlockName(name, block, modifier)) {
-    return BlockPress(*block, Stronger(modifier, alt), false, press);
+    return BlockPress(*block, Stronger(modifier, alt), block == &kCenter, press);
   }
   return false;
 }
@@ -306,7 +306,8 @@ const std::vector<OwnKeySequence>& OwnKeySequences() {
     };
     const Letter letters[] = {{'A', "UP", KEY_UP},     {'B', "DN", KEY_DOWN},
                               {'C', "RIT", KEY_RIGHT}, {'D', "LFT", KEY_LEFT},
-                              {'H', "HOM", KEY_HOME},  {'F', "END", KEY_END}};
+                              {'H', "HOM", KEY_HOME},  {'F', "END", KEY_END},
+                              {'E', "BEG", KEY_BEG}};
     struct Tilde {
       int number;
       const char* name;

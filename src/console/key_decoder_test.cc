@@ -70,6 +70,8 @@ const std::vector<Sequence> kXtermFamily = {
     {"keypad 7", "\033Ow", {0, 71}},      {"keypad 8", "\033Ox", {0, 72}},
     {"keypad 3", "\033Os", {0, 81}},      {"keypad 5", "\033Ou", {0, 76}},
     {"keypad 0", "\033Op", {0, 82}},      {"keypad .", "\033On", {0, 83}},
+    {"keypad 5 as Begin", "\033OE", {0, 76}}, {"Ctrl+keypad 5", "\033[1;5E", {0, 143}},
+    {"Alt+keypad 5", "\033[1;3E", {}},
     {"keypad Enter", "\033OM", {13}},     {"keypad +", "\033Ok", {'+'}},
     {"keypad /", "\033Oo", {'/'}},
     {"Alt+keypad Enter", "\033\033OM", {0, 166}},
