@@ -11,5 +11,6 @@ inline constexpr const char* kSettingsFileName = "786ewin.cfg";
 // Values the modes must not meet are brought into range as they are read.
 bool ReadSettings(Configuration& cfg);
 
-// Replaces the file atomically; false (and the old file untouched) on failure.
+// Replaces the file atomically (through a link, the file it names); false,
+// with the old file untouched, on failure or when its user may not write it.
 bool WriteSettings(const Configuration& cfg);
