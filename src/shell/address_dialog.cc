@@ -4,7 +4,6 @@
 
 #include "console/console.h"
 #include "console/line_parse.h"
-#include "shell/extended_key.h"
 
 bool IsValidAdcAddress(uint32_t address) {
   return address >= 544 && address <= 624 && (address - 544) % 8 == 0;
@@ -36,7 +35,7 @@ bool EnterAdcAddress(Configuration& cfg, const ShellServices& services) {
     BlankScreen();
     Print("\nCalibration was not successful\n");
     Print("press any key to continue");
-    WaitForWholeKey();
+    ReadKey();
     return false;
   }
 }

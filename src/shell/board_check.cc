@@ -4,14 +4,13 @@
 
 #include "console/console.h"
 #include "shell/address_dialog.h"
-#include "shell/extended_key.h"
 
 namespace {
 
 // After the failure's text: the prompt and its key.
 void WaitAfterFailure() {
   Print("press any key to continue");
-  WaitForWholeKey();
+  ReadKey();
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
-// Keys without a character at the shell's single-key prompts and messages:
-// their BIOS code must not be taken for the letter or digit of that value.
+// Keys without a character at the shell's single-key prompts: their BIOS
+// code must not be taken for the letter or digit of the same value.
 #pragma once
 
 #include "console/console.h"
@@ -11,10 +11,4 @@ inline bool TakeExtendedKey(int key) {
   if ((key != 0 && key != 224) || !KeyPressed()) return false;
   ReadKey();
   return true;
-}
-
-// Waits for one key, a key without a character taken whole ("press any key
-// to continue"), so that nothing of it reaches the next screen.
-inline void WaitForWholeKey() {
-  TakeExtendedKey(ReadKey());
 }

@@ -165,8 +165,7 @@ TEST_F(ShellScreenTest, FailedBoardCheckLeavesTheFlagAndTriesAgainNextTime) {
   screen().Type("2");
   screen().PressKeyWhen([&] { return Trimmed(1) == "Calibration was not successful"; }, 'k');
   screen().Type("3");
-  // Alt+M (0, 50) answers the message whole: its 50 is no '2' for the menu.
-  screen().PressKeyWhen([&] { return Trimmed(2) == "press any key to continue"; }, 0, 50);
+  screen().PressKeyWhen([&] { return Trimmed(2) == "press any key to continue"; }, 'k');
   screen().PressKey(kEsc);
   ASSERT_EQ(RunMainMenu(state, services), MenuExit::kEscape);
   EXPECT_EQ(fake_.findCalls, (std::vector<uint32_t>{560, 560}));
@@ -280,10 +279,8 @@ TEST_F(ShellScreenTest, AddressDialogCalibrationFailureBlanksAndKeepsTheCursor) 
   Configuration cfg;
   fake_.calibrates = false;
   screen().Type(" 560\r");
-  screen().PressKeyWhen([&] { return Trimmed(24) == "press any key to continue"; }, 0, 49);
-  screen().Type("z");
+  screen().PressKeyWhen([&] { return Trimmed(24) == "press any key to continue"; }, 'k');
   EXPECT_FALSE(EnterAdcAddress(cfg, fake_.Services(screen())));
-  EXPECT_EQ(ReadKey(), 'z');  // Alt+N's 49 went with its prefix: no '1' for the menu
   // From the end of the status-line text the message runs on past the
   // bottom row, which scrolls.
   EXPECT_EQ(Trimmed(23), "Calibration was not successful");

@@ -6,7 +6,6 @@
 #include "board/driver_binding.h"
 #include "console/console.h"
 #include "settings/settings_file.h"
-#include "shell/extended_key.h"
 
 namespace {
 
@@ -33,7 +32,7 @@ bool StartUp(Configuration& cfg) {
     Print("unable to read 786EWIN.CFG file");
     MoveCursor(26, 11);
     Print("press any key to continue");
-    WaitForWholeKey();
+    ReadKey();
   }
   if (!LoadLibraries()) {
     ShowDriverFailure("\nFailed LoadLibraries(...). Cannot Start\n");

@@ -55,7 +55,7 @@ TEST_F(ShellE2eTest, WithoutASettingsFileTheDefaultsAreUsed) {
   ASSERT_TRUE(session_.Start());
   ASSERT_TRUE(session_.WaitForText("unable to read 786EWIN.CFG file", 24, 10)) << session_.Dump();
   EXPECT_TRUE(session_.WaitForText("press any key to continue", 26, 11)) << session_.Dump();
-  session_.Press("M-m");  // Alt+M, 0 then 50: taken whole, its 50 is no '2' for the menu
+  session_.Type("k");
   ASSERT_TRUE(session_.WaitForText("1) ADC              560", 20, 8)) << session_.Dump();
   EXPECT_EQ(LeaveWith("n"), 0);
   EXPECT_FALSE(session_.FileExists("786ewin.cfg"));
