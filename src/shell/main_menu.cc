@@ -6,7 +6,6 @@
 #include "console/console.h"
 #include "shell/address_dialog.h"
 #include "shell/board_check.h"
-#include "shell/extended_key.h"
 
 void DrawMainMenu(const Configuration& cfg) {
   ClearScreen();
@@ -32,7 +31,6 @@ MenuExit RunMainMenu(ShellState& state, const ShellServices& services) {
       DrawMainMenu(state.cfg);
       const int key = ReadKey();
       if (key == kKeyInputLost) return MenuExit::kInputLost;
-      if (TakeExtendedKey(key)) continue;  // arrows, function and Alt keys redraw
       switch (key & 0xFF) {
         case 27:
           return MenuExit::kEscape;

@@ -1,10 +1,8 @@
-// The save prompt. Esc does not cancel it: every key but Y and N asks again,
-// function and Alt keys included.
+// The save prompt. Esc does not cancel it: every key but Y and N asks again.
 #include "shell/save_prompt.h"
 
 #include "console/console.h"
 #include "settings/settings_file.h"
-#include "shell/extended_key.h"
 
 bool RunSavePrompt(const Configuration& cfg) {
   for (;;) {
@@ -13,7 +11,6 @@ bool RunSavePrompt(const Configuration& cfg) {
     const int key = ReadKey();
     ClearScreen();
     if (key == kKeyInputLost) return false;
-    if (TakeExtendedKey(key)) continue;  // only a typed Y or N answers
     if (key == 'Y' || key == 'y') {
       WriteSettings(cfg);
       return true;
