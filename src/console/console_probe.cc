@@ -5,6 +5,7 @@
 //   console_probe segv|abort|exit|wait|nohup   after "READY": crash,
 //       abort, exit without closing, or wait for a signal or the end of the
 //       input (nohup: with SIGHUP ignored); a lost input exits with 3
+//   console_probe nohup-poll   as nohup, but polls with KeyPressed
 //   console_probe show   prints "meter" at (0,5) with the cursor hidden,
 //       moves to (30,10), shows the cursor, prints "SHOWN", then waits
 #include <unistd.h>
@@ -25,7 +26,8 @@ void EndOnLostInput() { std::exit(3); }
 
 int main(int argc, char** argv) {
   const char* mode = argc > 1 ? argv[1] : "";
-  if (std::strcmp(mode, "nohup") == 0) std::signal(SIGHUP, SIG_IGN);
+  const bool polling = std::strcmp(mode, "nohup-poll") == 0;
+  if (std::strcmp(mode, "nohup") == 0 || polling) std::signal(SIGHUP, SIG_IGN);
   int columns = 0, rows = 0;
   switch (OpenTerminal(columns, rows)) {
     case TerminalStatus::kOpened:
@@ -50,6 +52,11 @@ int main(int argc, char** argv) {
     MoveCursor(30, 10);
     ShowConsoleCursor();
     Print("SHOWN");
+  }
+  if (polling) {
+    for (;;) {
+      if (KeyPressed()) ReadKey();
+    }
   }
   if (std::strcmp(mode, "wait") == 0 || std::strcmp(mode, "nohup") == 0 ||
       std::strcmp(mode, "show") == 0) {

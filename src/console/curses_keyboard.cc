@@ -50,10 +50,13 @@ CursesKeyboard::CursesKeyboard(WINDOW* window, int inputFd)
   }
 }
 
+// Asked after ncurses found nothing to read. A hung-up terminal polls as
+// readable too (POLLIN with POLLHUP: the read gives end of file or EIO), so
+// the hang-up alone tells: had bytes been left, ncurses would have read them.
 bool CursesKeyboard::InputGone() const {
   pollfd input = {inputFd_, POLLIN, 0};
   if (poll(&input, 1, 0) < 0) return errno != EINTR;
-  return (input.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0 && (input.revents & POLLIN) == 0;
+  return (input.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
 }
 
 CursesKeyboard::Raw CursesKeyboard::NextRaw(bool wait, int& code) {

@@ -148,12 +148,16 @@ TEST(Terminal, AHangUpEndsTheProgram) {
   const int status = byHangUp.WaitForEnd();
   EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGHUP) << status;
 
-  // With SIGHUP ignored the lost input ends it, through the input-lost handler.
-  ProbeOnPty ignoring("nohup");
-  ASSERT_TRUE(ignoring.WaitFor("READY"));
-  ignoring.HangUp();
-  const int ignoringStatus = ignoring.WaitForEnd();
-  EXPECT_TRUE(WIFEXITED(ignoringStatus) && WEXITSTATUS(ignoringStatus) == 3) << ignoringStatus;
+  // With SIGHUP ignored the lost input ends it, through the input-lost
+  // handler, whether the program waits for a key or polls for one.
+  for (const char* mode : {"nohup", "nohup-poll"}) {
+    ProbeOnPty ignoring(mode);
+    ASSERT_TRUE(ignoring.WaitFor("READY")) << mode;
+    ignoring.HangUp();
+    const int ignoringStatus = ignoring.WaitForEnd();
+    EXPECT_TRUE(WIFEXITED(ignoringStatus) && WEXITSTATUS(ignoringStatus) == 3)
+        << mode << " " << ignoringStatus;
+  }
 }
 
 // A hidden cursor is left where the last update ended; shown again, it
