@@ -230,9 +230,8 @@ bool NamedPress(std::string_view name, const TerminalKey& key, KeyPress& press) 
     press = key.alt ? KeyPress{0, 166} : KeyPress{13, -1};
     return true;
   }
-  if (name == "KEY_BTAB") {
-    if (key.alt) return false;
-    press = {0, 15};
+  if (name == "KEY_BTAB") {  // with Alt, Alt+Tab: Alt wins over Shift
+    press = {0, key.alt ? 165 : 15};
     return true;
   }
   // The keypad's operators are their characters; with Alt they have BIOS

@@ -53,7 +53,7 @@ const std::vector<Sequence> kXtermFamily = {
     {"Alt+Insert", "\033[2;3~", {0, 162}}, {"Alt+Delete", "\033[3;3~", {0, 163}},
     {"Ctrl+Alt+Up", "\033[1;7A", {0, 152}},
     {"Alt+Up, Esc-prefixed", "\033\033OA", {0, 152}},
-    {"Shift+Tab", "\033[Z", {0, 15}},
+    {"Shift+Tab", "\033[Z", {0, 15}},     {"Alt+Shift+Tab", "\033\033[Z", {0, 165}},
     {"Backspace 127", "\x7f", {8}},        {"Backspace 8", "\x08", {8}},
     {"Enter", "\r", {13}},                 {"Tab", "\t", {9}},
     {"Ctrl+C", "\x03", {3}},               {"Ctrl+@", std::string(1, '\0'), {0, 3}},
