@@ -151,7 +151,11 @@ bool TmuxSession::Start(const std::string& program, int columns, int rows) {
   // stays, so the pane keeps the program's last screen as it was: a dead
   // pane's notice would scroll it up a row. remain-on-exit is the backstop
   // should the shell go.
-  std::string command = ShellQuote(path) + "; echo $? > " + ShellQuote(StatusFileOf(workDir_)) +
+  // The build's own program meets the simulated board even in a build
+  // whose libnt786.so drives real ports; another binary is run as it is.
+  const std::string driver =
+      program.empty() ? "LD_LIBRARY_PATH=" + ShellQuote(ADC786_E2E_DRIVER_DIR) + " " : "";
+  std::string command = driver + ShellQuote(path) + "; echo $? > " + ShellQuote(StatusFileOf(workDir_)) +
                         "; exec sleep 86400";
   int status = -1;
   RunTmux({"-L", socket_, "-f", "/dev/null",
