@@ -36,17 +36,27 @@ bool WaitCalibrationPhase(Configuration& cfg) {
   return false;
 }
 
-// The latched result; the low byte is read last, as the board expects.
-uint32_t ReadLatchedCode(uint32_t base) {
+}  // namespace
+
+void SelectInput(const Configuration& cfg, uint32_t code) {
+  WriteControl(cfg.adcAddress, cfg.polarity + code);
+}
+
+uint32_t HoldAndReadCode(uint32_t base) {
   WritePortByte(base + kHoldPort, 1);
   const uint32_t high = ReadPortByte(base + kHighPort) & 15u;
   const uint32_t middle = ReadPortByte(base + kHoldPort);
   const uint32_t low = ReadPortByte(base + kControlPort);
-  WritePortByte(base + kHoldPort, 0);
   return high * 65536u + middle * 256u + low;
 }
 
-}  // namespace
+void ReleaseHold(uint32_t base) { WritePortByte(base + kHoldPort, 0); }
+
+uint32_t ReadLatchedCode(uint32_t base) {
+  const uint32_t code = HoldAndReadCode(base);
+  ReleaseHold(base);
+  return code;
+}
 
 uint16_t FindBoard(uint32_t base) {
   const uint32_t status = base + kStatusPort;
@@ -75,7 +85,7 @@ uint16_t Calibrate(Configuration& cfg) {
   if (!WaitCalibrationPhase(cfg)) return 0;
   SendCalibrationCommand(base, p + 32);
   if (!WaitCalibrationPhase(cfg)) return 0;
-  WriteControl(base, p + cfg.channelCode);
+  SelectInput(cfg, cfg.channelCode);
   // Kept in 32 bits like the settings field; the difference of the 64-bit
   // ticks is exact for any calibration that could ever end.
   cfg.calibrationTime = static_cast<uint32_t>(TickCount() - t0);
@@ -101,7 +111,7 @@ double ReadVolts(Configuration& cfg) {
   // through still takes one conversion instead of dividing by zero, and the
   // 64-bit sum cannot overflow for any count.
   const uint32_t averaging = std::max<uint32_t>(cfg.averaging, 1);
-  WriteControl(base, cfg.channelCode + cfg.polarity);
+  SelectInput(cfg, cfg.channelCode);
   if (WaitReady(cfg, statusPort) == 0) return -10.0;
   uint64_t sum = 0;
   for (uint32_t n = 1;; ++n) {

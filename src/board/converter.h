@@ -16,6 +16,14 @@ inline constexpr uint32_t kStatusPort = 3;   // read: status byte
 inline constexpr uint8_t kStatusBusy = 128;         // whole byte >= 128: busy
 inline constexpr uint8_t kStatusDigitalInput = 16;  // clear: digital input active
 
+// Selects an input and the range: (polarity + code) & 0xFF to the control port.
+void SelectInput(const Configuration& cfg, uint32_t code);
+// Latches the newest result (hold 1) and reads it, high (bits 3..0), middle,
+// then low byte last; the hold stays at 1.
+uint32_t HoldAndReadCode(uint32_t base);
+void ReleaseHold(uint32_t base);           // hold 0
+uint32_t ReadLatchedCode(uint32_t base);   // HoldAndReadCode then ReleaseHold
+
 uint16_t FindBoard(uint32_t base);      // 1 when the board answers at base
 uint16_t Calibrate(Configuration& cfg); // 1 on success; sets calibrationTime then only
 // What every caller of Calibrate shows at (1,24) while it runs.

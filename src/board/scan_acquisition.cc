@@ -8,13 +8,10 @@
 
 #include "board/clock.h"
 #include "board/converter.h"
-#include "board/driver_binding.h"
 
 namespace {
 
-void SelectInput(const Configuration& cfg, uint32_t entry) {
-  WritePortByte(cfg.adcAddress + kControlPort, (cfg.polarity + cfg.controlCodes[entry]) & 0xFF);
-}
+void SelectEntry(const Configuration& cfg, uint32_t entry) { SelectInput(cfg, cfg.controlCodes[entry]); }
 
 // The inter-channel delay runs on the elapsed-time clock.
 void WaitInterChannelDelay(uint32_t delayMs) {
@@ -24,7 +21,7 @@ void WaitInterChannelDelay(uint32_t delayMs) {
 }
 
 uint16_t Finish(Configuration& cfg, uint32_t completedScans, uint16_t result) {
-  WritePortByte(cfg.adcAddress + kHoldPort, 0);
+  ReleaseHold(cfg.adcAddress);
   cfg.controlCodes[33] = completedScans;
   return result;
 }
@@ -36,13 +33,10 @@ enum class Conversion { kRead, kTimedOut, kInputActive };
 Conversion Convert(Configuration& cfg, uint32_t& code) {
   const uint32_t base = cfg.adcAddress;
   if (WaitReady(cfg, base + kStatusPort) == 0) return Conversion::kTimedOut;
-  WritePortByte(base + kHoldPort, 1);
-  const uint32_t high = ReadPortByte(base + kHighPort) & 15u;
-  const uint32_t middle = ReadPortByte(base + kHoldPort);
-  const uint32_t low = ReadPortByte(base + kControlPort);
+  const uint32_t latched = HoldAndReadCode(base);
   if (cfg.digitalInput == 1) return Conversion::kInputActive;
-  WritePortByte(base + kHoldPort, 0);
-  code = high * 65536u + middle * 256u + low;
+  ReleaseHold(base);
+  code = latched;
   return Conversion::kRead;
 }
 
@@ -63,7 +57,7 @@ uint16_t AcquireScans(Configuration& cfg, uint32_t* buffer) {
   const double scanPeriod = (1.0 / cfg.scanRate) * 1000.0;
   const bool delayed = points > 1;
 
-  SelectInput(cfg, 1);
+  SelectEntry(cfg, 1);
   // The first conversion of a run is dropped. With one conversion a point it
   // completes a point by count and selects the second entry; the start-over
   // selects the first again and lets it settle, so that data point 1 is
@@ -71,8 +65,8 @@ uint16_t AcquireScans(Configuration& cfg, uint32_t* buffer) {
   uint32_t code = 0;
   if (Conversion c = Convert(cfg, code); c != Conversion::kRead) return Ended(cfg, 0, c);
   if (averaging == 1) {
-    SelectInput(cfg, 2);
-    SelectInput(cfg, 1);
+    SelectEntry(cfg, 2);
+    SelectEntry(cfg, 1);
     if (delayed) WaitInterChannelDelay(cfg.interChannelDelay);
   }
 
@@ -89,7 +83,7 @@ uint16_t AcquireScans(Configuration& cfg, uint32_t* buffer) {
           return Ended(cfg, completedScans, c);
         // The next point's input (after the last point, the wrap-around
         // entry) is selected at the last conversion of a point.
-        if (conversionCount == averaging) SelectInput(cfg, ++pointIndex);
+        if (conversionCount == averaging) SelectEntry(cfg, ++pointIndex);
         pointSum += code;
       }
       if (delayed) WaitInterChannelDelay(cfg.interChannelDelay);

@@ -3,7 +3,6 @@
 #include <cstdint>
 
 #include "board/converter.h"
-#include "board/driver_binding.h"
 #include "console/console.h"
 #include "console/line_parse.h"
 #include "polled/averaging_dialog.h"
@@ -13,11 +12,6 @@ namespace {
 
 constexpr uint32_t kBipolar = 128;
 constexpr int32_t kLastSubChannel = 15;
-
-// Selects the polled input: the range bit plus the channel byte.
-void WriteControlByte(const Configuration& cfg) {
-  WritePortByte(cfg.adcAddress + kControlPort, (cfg.polarity + cfg.channelCode) & 0xFF);
-}
 
 // Asks on the status line until a sub-channel 0..15 is typed; it cannot be
 // cancelled.
@@ -60,12 +54,12 @@ void HandlePolledKey(Configuration& cfg, uint8_t key, NoiseStatistics& stats) {
     case 'C':
       // Toggles the A/D input channel (bit 4); the sub-channel stays.
       cfg.channelCode = cfg.channelCode <= 15 ? cfg.channelCode + 16 : cfg.channelCode & 0x0F;
-      WriteControlByte(cfg);
+      SelectInput(cfg, cfg.channelCode);
       WaitSettlingTime(cfg);
       break;
     case 'E':
       cfg.channelCode = (cfg.channelCode & 0xF0) + EnterSubChannel();
-      WriteControlByte(cfg);
+      SelectInput(cfg, cfg.channelCode);
       WaitSettlingTime(cfg);
       break;
     case ' ':
@@ -81,7 +75,7 @@ void HandlePolledKey(Configuration& cfg, uint8_t key, NoiseStatistics& stats) {
       RecalibrateWithNotice(cfg);
       // Also after a failed calibration, which leaves a calibration command
       // in the control byte.
-      WriteControlByte(cfg);
+      SelectInput(cfg, cfg.channelCode);
       WaitSettlingTime(cfg);
       break;
     default:

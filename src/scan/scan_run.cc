@@ -4,7 +4,6 @@
 
 #include "board/clock.h"
 #include "board/converter.h"
-#include "board/driver_binding.h"
 #include "board/scan_acquisition.h"
 #include "console/console.h"
 #include "scan/scan_keys.h"
@@ -62,7 +61,7 @@ RunOutcome AskRetry() {
 }  // namespace
 
 RunOutcome RunScanStage(Configuration& cfg, ScanBuffer& buffer, double runDuration) {
-  WritePortByte(cfg.adcAddress + kControlPort, (cfg.polarity + cfg.controlCodes[1]) & 0xFF);
+  SelectInput(cfg, cfg.controlCodes[1]);
   WaitSettlingTime(cfg);
   if (!AskToStart(runDuration)) return RunOutcome::kMenu;
 
