@@ -3,7 +3,8 @@ add_library(adc_board STATIC
   ${CMAKE_CURRENT_LIST_DIR}/clock.cc
   ${CMAKE_CURRENT_LIST_DIR}/clock_class.cc
   ${CMAKE_CURRENT_LIST_DIR}/converter.cc
-  ${CMAKE_CURRENT_LIST_DIR}/scan_acquisition.cc)
+  ${CMAKE_CURRENT_LIST_DIR}/scan_acquisition.cc
+  ${CMAKE_CURRENT_LIST_DIR}/calibration_notice.cc)
 target_link_libraries(adc_board PUBLIC adc_binding adc_console adc_settings)
 
 # Test doubles other rooms use too: the scripted port, the fake clock and a

@@ -8,6 +8,8 @@
 #include <optional>
 #include <string>
 
+#include "console/keys.h"
+
 char InputBuffer[kInputBufferSize] = {};
 
 namespace {
@@ -17,40 +19,45 @@ constexpr size_t kMaxTypedLine = 255;
 // The most a line read hands out before its line end's zero byte.
 constexpr size_t kMaxLineRead = kInputBufferSize - 1;
 
-ConsoleBackend* g_backend = nullptr;
-InputLostHandler g_inputLost = nullptr;
+// What the primitives keep of the input between calls; a reset forgets it.
+struct KeptInput {
+  // The second code of the last extended key, returned by the next ReadKey.
+  std::optional<int> secondCode;
+  // A key KeyPressed saw waiting; it is still the next key of the input.
+  std::optional<KeyPress> peeked;
+  // What is left of a typed line longer than one line read hands out.
+  std::string lineRest;
+};
 
-// The shared coordinate and cursor shape of the console model.
-CursorPosition g_coordinate = {0, 0};
-bool g_cursorVisible = true;
+// Everything the primitives remember: what is installed, and the kept input.
+struct ConsoleState {
+  ConsoleBackend* backend = nullptr;
+  InputLostHandler inputLost = nullptr;
+  KeptInput kept;
+};
 
-// The second code of the last extended key, returned by the next ReadKey.
-std::optional<int> g_secondCode;
-// A key KeyPressed saw waiting; it is still the next key of the input.
-std::optional<KeyPress> g_peeked;
-// What is left of a typed line longer than one line read hands out.
-std::string g_lineRest;
+ConsoleState g_console;
 
 void ReportInputLost() {
-  if (g_inputLost != nullptr) g_inputLost();
+  if (g_console.inputLost != nullptr) g_console.inputLost();
 }
 
 // The next key press of the input, the peeked one first; false when the
 // input is gone.
 bool NextKeyPress(KeyPress& key) {
-  if (g_peeked) {
-    key = *g_peeked;
-    g_peeked.reset();
+  if (g_console.kept.peeked) {
+    key = *g_console.kept.peeked;
+    g_console.kept.peeked.reset();
     return true;
   }
-  if (g_backend == nullptr) return false;
-  if (g_backend->ReadKey(true, key) == KeyRead::kKey) return true;
+  if (g_console.backend == nullptr) return false;
+  if (g_console.backend->ReadKey(true, key) == KeyRead::kKey) return true;
   ReportInputLost();
   return false;
 }
 
 void WriteText(const char* text, size_t length) {
-  if (g_backend != nullptr && length > 0) g_backend->Write(text, length);
+  if (g_console.backend != nullptr && length > 0) g_console.backend->Write(text, length);
 }
 
 // The cell before (column,row) in reading order, for Backspace over a
@@ -70,10 +77,10 @@ bool PreviousCell(int& column, int& row) {
 // anywhere but the last column of the bottom row.
 bool EchoFits() {
   int column = 0, row = 0;
-  g_backend->CursorPosition(column, row);
+  g_console.backend->CursorPosition(column, row);
   if (column < kScreenColumns - 1) return true;
-  if (!g_backend->MoveCursor(0, row + 1)) return false;
-  g_backend->MoveCursor(column, row);
+  if (!g_console.backend->MoveCursor(0, row + 1)) return false;
+  g_console.backend->MoveCursor(column, row);
   return true;
 }
 
@@ -86,11 +93,11 @@ bool EditLine(std::string& line) {
   auto eraseLast = [&]() {
     if (line.size() == echoed) {
       int column = 0, row = 0;
-      g_backend->CursorPosition(column, row);
+      g_console.backend->CursorPosition(column, row);
       if (PreviousCell(column, row)) {
-        g_backend->MoveCursor(column, row);
+        g_console.backend->MoveCursor(column, row);
         WriteText(" ", 1);
-        g_backend->MoveCursor(column, row);
+        g_console.backend->MoveCursor(column, row);
       }
       --echoed;
     }
@@ -101,17 +108,17 @@ bool EditLine(std::string& line) {
     if (!NextKeyPress(key)) return false;
     if (key.second >= 0) continue;  // keys without a character edit nothing
     const int code = key.first;
-    if (code == 13 || code == 10) {
+    if (code == kEnterKey || code == 10) {
       int column = 0, row = 0;
-      g_backend->CursorPosition(column, row);
-      if (!g_backend->MoveCursor(0, row + 1)) g_backend->MoveCursor(0, row);
+      g_console.backend->CursorPosition(column, row);
+      if (!g_console.backend->MoveCursor(0, row + 1)) g_console.backend->MoveCursor(0, row);
       return true;
     }
     if (code == 8 || code == 127) {
       if (!line.empty()) eraseLast();
       continue;
     }
-    if (code == 27) {
+    if (code == kEscapeKey) {
       while (!line.empty()) eraseLast();
       continue;
     }
@@ -132,55 +139,46 @@ void HandOutLine(std::string text) {
   const size_t length = text.size() < kMaxLineRead ? text.size() : kMaxLineRead;
   std::memcpy(InputBuffer, text.data(), length);
   InputBuffer[length] = '\0';
-  g_lineRest = text.substr(length);
+  g_console.kept.lineRest = text.substr(length);
 }
 
 }  // namespace
 
-void SetConsoleBackend(ConsoleBackend* backend) { g_backend = backend; }
+void SetConsoleBackend(ConsoleBackend* backend) { g_console.backend = backend; }
 
-void SetInputLostHandler(InputLostHandler handler) { g_inputLost = handler; }
+void SetInputLostHandler(InputLostHandler handler) { g_console.inputLost = handler; }
 
 void ResetConsoleState() {
   InputBuffer[0] = '\0';
-  g_coordinate = {0, 0};
-  g_cursorVisible = true;
-  g_secondCode.reset();
-  g_peeked.reset();
-  g_lineRest.clear();
+  g_console.kept = {};
 }
 
 void ClearScreen() {
-  g_coordinate = {0, 0};
-  if (g_backend == nullptr) return;
-  g_backend->BlankScreen();
-  g_backend->MoveCursor(0, 0);
+  if (g_console.backend == nullptr) return;
+  g_console.backend->BlankScreen();
+  g_console.backend->MoveCursor(0, 0);
 }
 
 void BlankScreen() {
-  g_coordinate = {0, 0};
-  if (g_backend != nullptr) g_backend->BlankScreen();
+  if (g_console.backend != nullptr) g_console.backend->BlankScreen();
 }
 
 void MoveCursor(int16_t column, int16_t row) {
-  g_coordinate = {column, row};
-  if (g_backend != nullptr) g_backend->MoveCursor(column, row);
+  if (g_console.backend != nullptr) g_console.backend->MoveCursor(column, row);
 }
 
 CursorPosition ReadCursorPosition() {
   int column = 0, row = 0;
-  if (g_backend != nullptr) g_backend->CursorPosition(column, row);
+  if (g_console.backend != nullptr) g_console.backend->CursorPosition(column, row);
   return {static_cast<int16_t>(column), static_cast<int16_t>(row)};
 }
 
 void ShowConsoleCursor() {
-  g_cursorVisible = true;
-  if (g_backend != nullptr) g_backend->SetCursorVisible(g_cursorVisible);
+  if (g_console.backend != nullptr) g_console.backend->SetCursorVisible(true);
 }
 
 void HideConsoleCursor() {
-  g_cursorVisible = false;
-  if (g_backend != nullptr) g_backend->SetCursorVisible(g_cursorVisible);
+  if (g_console.backend != nullptr) g_console.backend->SetCursorVisible(false);
 }
 
 void Print(const char* format, ...) {
@@ -202,24 +200,24 @@ void Print(const char* format, ...) {
 }
 
 int ReadKey() {
-  if (g_secondCode) {
-    const int code = *g_secondCode;
-    g_secondCode.reset();
+  if (g_console.kept.secondCode) {
+    const int code = *g_console.kept.secondCode;
+    g_console.kept.secondCode.reset();
     return code;
   }
   KeyPress key;
   if (!NextKeyPress(key)) return kKeyInputLost;
-  if (key.second >= 0) g_secondCode = key.second;
+  if (key.second >= 0) g_console.kept.secondCode = key.second;
   return key.first;
 }
 
 bool KeyPressed() {
-  if (g_secondCode || g_peeked) return true;
-  if (g_backend == nullptr) return false;
+  if (g_console.kept.secondCode || g_console.kept.peeked) return true;
+  if (g_console.backend == nullptr) return false;
   KeyPress key;
-  switch (g_backend->ReadKey(false, key)) {
+  switch (g_console.backend->ReadKey(false, key)) {
     case KeyRead::kKey:
-      g_peeked = key;
+      g_console.kept.peeked = key;
       return true;
     case KeyRead::kNone:
       return false;
@@ -232,25 +230,25 @@ bool KeyPressed() {
 
 void ReadLine() {
   if (ReadKey() == kKeyInputLost) return;
-  if (!g_lineRest.empty()) {
-    HandOutLine(std::move(g_lineRest));
+  if (!g_console.kept.lineRest.empty()) {
+    HandOutLine(std::move(g_console.kept.lineRest));
     return;
   }
   std::string line;
-  if (g_backend == nullptr || !EditLine(line)) return;
+  if (g_console.backend == nullptr || !EditLine(line)) return;
   line.push_back('\n');
   HandOutLine(std::move(line));
 }
 
 void ShowMessageBox(const char* title, const char* text) {
-  if (g_backend == nullptr) return;
-  g_backend->MessageBox(title, text);
+  if (g_console.backend == nullptr) return;
+  g_console.backend->MessageBox(title, text);
   // The box reads its own keys; if the input went away meanwhile, say so
   // now rather than at the next read.
-  if (!g_peeked) {
+  if (!g_console.kept.peeked) {
     KeyPress key;
-    const KeyRead read = g_backend->ReadKey(false, key);
-    if (read == KeyRead::kKey) g_peeked = key;
+    const KeyRead read = g_console.backend->ReadKey(false, key);
+    if (read == KeyRead::kKey) g_console.kept.peeked = key;
     if (read == KeyRead::kInputLost) ReportInputLost();
   }
 }

@@ -45,8 +45,8 @@ void ShowMessageBox(const char* title, const char* text);
 
 // Installs the screen and keyboard the primitives use (not owned).
 void SetConsoleBackend(ConsoleBackend* backend);
-// Forgets the kept key codes and the kept rest of a long line, empties
-// InputBuffer and shows the cursor shape again, as at start. Tests use it
+// Forgets the kept key codes and the kept rest of a long line and empties
+// InputBuffer, as at start; the backend and the input-lost handler stay. Tests use it
 // (ScopedMemoryConsole) so that one test's keys never reach the next.
 void ResetConsoleState();
 

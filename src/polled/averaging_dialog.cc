@@ -3,11 +3,10 @@
 #include "polled/averaging_dialog.h"
 
 #include "console/console.h"
+#include "console/keys.h"
 
 namespace {
 
-constexpr int kEnter = 13;
-constexpr int kEsc = 27;
 constexpr uint32_t kMostAveraging = 256;
 
 }  // namespace
@@ -30,6 +29,6 @@ uint32_t AdjustAveraging(uint32_t averaging) {
     if (value > kMostAveraging) value = 1;
     // Esc keeps the value shown, as Enter does. With the input gone no key
     // will ever end the dialog, so it ends here too.
-    if (key == kEnter || key == kEsc || key == kKeyInputLost) return value;
+    if (key == kEnterKey || IsLeaveKey(key)) return value;
   }
 }

@@ -2,6 +2,7 @@
 // recalibration and the reset of the extremes; every key ends in a redraw.
 #include <cstdint>
 
+#include "board/calibration_notice.h"
 #include "board/converter.h"
 #include "console/console.h"
 #include "console/line_parse.h"
@@ -29,20 +30,6 @@ int32_t EnterSubChannel() {
   return value;
 }
 
-// Calibrates with the "Calibrating..." text on the status line; a failure is
-// told on a cleared screen and waits for a key. The previous calibrationTime
-// then stays in force.
-void RecalibrateWithNotice(Configuration& cfg) {
-  MoveCursor(1, kStatusRow);
-  Print("%s", kCalibratingText);
-  if (Calibrate(cfg) == 0) {
-    ClearScreen();
-    Print("\nCalibration was not successful\n");
-    Print("press any key to continue");
-    ReadKey();
-  }
-}
-
 }  // namespace
 
 void HandlePolledKey(Configuration& cfg, uint8_t key, NoiseStatistics& stats) {
@@ -67,12 +54,12 @@ void HandlePolledKey(Configuration& cfg, uint8_t key, NoiseStatistics& stats) {
       break;
     case 'R':
       // A successful Calibrate selects the polled input again by itself.
-      RecalibrateWithNotice(cfg);
+      CalibrateWithNotice(cfg, FailureScreen::kCleared);
       WaitSettlingTime(cfg);
       break;
     case 'P':
       cfg.polarity = cfg.polarity == 0 ? kBipolar : 0;
-      RecalibrateWithNotice(cfg);
+      CalibrateWithNotice(cfg, FailureScreen::kCleared);
       // Also after a failed calibration, which leaves a calibration command
       // in the control byte.
       SelectInput(cfg, cfg.channelCode);

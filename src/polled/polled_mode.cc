@@ -4,10 +4,10 @@
 
 #include "board/converter.h"
 #include "console/console.h"
+#include "console/keys.h"
 
 namespace {
 
-constexpr int kEsc = 27;
 constexpr int16_t kFirstReadingRow = 13;
 constexpr int16_t kPastLastReadingRow = 23;
 
@@ -44,7 +44,7 @@ void RunPolledMode(Configuration& cfg, NoiseStatistics& stats) {
     while (!KeyPressed()) ReadingPass(cfg, stats, readingRow);
     const int key = ReadKey();
     // With the input gone no Esc can come: leave as Esc would.
-    if (key == kEsc || key == kKeyInputLost) {
+    if (IsLeaveKey(key)) {
       ShowConsoleCursor();
       return;
     }

@@ -5,7 +5,7 @@
 
 #include "console/console.h"
 #include "console/line_parse.h"
-#include "scan/scan_keys.h"
+#include "console/keys.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <cstddef>
 
 #include "console/console.h"
-#include "scan/scan_keys.h"
+#include "console/keys.h"
 #include "scan/scan_results.h"
 #include "scan/scan_text.h"
 

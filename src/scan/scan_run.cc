@@ -6,7 +6,7 @@
 #include "board/converter.h"
 #include "board/scan_acquisition.h"
 #include "console/console.h"
-#include "scan/scan_keys.h"
+#include "console/keys.h"
 #include "scan/scan_results.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include "console/console.h"
 #include "console/line_parse.h"
 #include "polled/averaging_dialog.h"
-#include "scan/scan_keys.h"
+#include "console/keys.h"
 #include "scan/scan_limits.h"
 #include "settings/settings_range.h"
 

@@ -6,7 +6,7 @@
 #include "console/console.h"
 #include "console/line_parse.h"
 #include "scan/control_codes.h"
-#include "scan/scan_keys.h"
+#include "console/keys.h"
 #include "scan/scan_limits.h"
 #include "scan/scan_run.h"
 #include "scan/scan_setup.h"

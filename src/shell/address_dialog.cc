@@ -2,7 +2,9 @@
 // stands; only a new prompt clears the screen.
 #include "shell/address_dialog.h"
 
+#include "board/calibration_notice.h"
 #include "console/console.h"
+#include "console/keys.h"
 #include "console/line_parse.h"
 
 bool IsValidAdcAddress(uint32_t address) {
@@ -19,23 +21,16 @@ bool EnterAdcAddress(Configuration& cfg, const ShellServices& services) {
       Print("\n%u is not a valid ADC address \n", cfg.adcAddress);
       Print("press ENTER to try again");
       const int key = ReadKey();
-      if (key == 27 || key == kKeyInputLost) return false;
+      if (IsLeaveKey(key)) return false;
       continue;
     }
     if (services.findBoard(cfg.adcAddress) == 0) {
       Print("\nModel 786 not found at ADC %u\n", cfg.adcAddress);
       Print("press ENTER to try again, ESC to abort");
       const int key = ReadKey();
-      if (key == 27 || key == kKeyInputLost) return false;
+      if (IsLeaveKey(key)) return false;
       continue;
     }
-    MoveCursor(1, kStatusRow);
-    Print("%s", kCalibratingText);
-    if (services.calibrate(cfg) != 0) return true;
-    BlankScreen();
-    Print("\nCalibration was not successful\n");
-    Print("press any key to continue");
-    ReadKey();
-    return false;
+    return CalibrateWithNotice(cfg, FailureScreen::kBlanked, services.calibrate);
   }
 }

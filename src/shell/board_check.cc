@@ -2,6 +2,7 @@
 // screen and wait for a key; the menu then starts again from its top.
 #include "shell/board_check.h"
 
+#include "board/calibration_notice.h"
 #include "console/console.h"
 #include "shell/address_dialog.h"
 
@@ -30,14 +31,7 @@ bool EnsureBoard(Configuration& cfg, bool& boardCalibrated, const ShellServices&
     WaitAfterFailure();
     return false;
   }
-  MoveCursor(1, kStatusRow);
-  Print("%s", kCalibratingText);
-  if (services.calibrate(cfg) == 0) {
-    ClearScreen();
-    Print("\nCalibration was not successful\n");
-    WaitAfterFailure();
-    return false;
-  }
+  if (!CalibrateWithNotice(cfg, FailureScreen::kCleared, services.calibrate)) return false;
   boardCalibrated = true;
   return true;
 }

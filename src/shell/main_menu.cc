@@ -4,6 +4,7 @@
 #include "shell/main_menu.h"
 
 #include "console/console.h"
+#include "console/keys.h"
 #include "shell/address_dialog.h"
 #include "shell/board_check.h"
 
@@ -32,7 +33,7 @@ MenuExit RunMainMenu(ShellState& state, const ShellServices& services) {
       const int key = ReadKey();
       if (key == kKeyInputLost) return MenuExit::kInputLost;
       switch (key & 0xFF) {
-        case 27:
+        case kEscapeKey:
           return MenuExit::kEscape;
         case '1':
           state.boardCalibrated = EnterAdcAddress(state.cfg, services);

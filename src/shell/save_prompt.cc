@@ -2,6 +2,7 @@
 #include "shell/save_prompt.h"
 
 #include "console/console.h"
+#include "console/keys.h"
 #include "settings/settings_file.h"
 
 bool RunSavePrompt(const Configuration& cfg) {
@@ -11,10 +12,10 @@ bool RunSavePrompt(const Configuration& cfg) {
     const int key = ReadKey();
     ClearScreen();
     if (key == kKeyInputLost) return false;
-    if (key == 'Y' || key == 'y') {
+    if (IsYesKey(key)) {
       WriteSettings(cfg);
       return true;
     }
-    if (key == 'N' || key == 'n') return true;
+    if (IsNoKey(key)) return true;
   }
 }

@@ -1,10 +1,12 @@
-// The one-key answers of the scanning screens: Y/y, N/n and Escape. A lost
-// input counts as Escape, so no prompt loop spins once the terminal is gone.
+// What the keys of every screen mean: Esc, Enter and the one-key answers
+// Y/y and N/n. A lost input counts as Esc, so no prompt loop spins once the
+// terminal is gone.
 #pragma once
 
 #include "console/console.h"
 
 inline constexpr int kEscapeKey = 27;
+inline constexpr int kEnterKey = 13;
 
 inline bool IsYesKey(int key) { return key == 'Y' || key == 'y'; }
 inline bool IsNoKey(int key) { return key == 'N' || key == 'n'; }
