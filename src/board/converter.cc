@@ -8,6 +8,7 @@
 #include "board/clock.h"
 #include "board/clock_class.h"
 #include "board/driver_binding.h"
+#include "board/stop_request.h"
 #include "console/console.h"
 
 namespace {
@@ -30,9 +31,31 @@ void SendCalibrationCommand(uint32_t base, uint32_t command) {
   WritePortByte(base + kHoldPort, 0);
 }
 
+enum class Ready { kReady, kTimedOut, kStopped };
+
+// The 500 ms ready wait. Only a wait that may last long listens to a stop
+// request; a short one (a reading, a conversion) runs to its end.
+Ready WaitReadyUnlessStopped(Configuration& cfg, uint32_t statusPort, bool stoppable) {
+  const int64_t deadline = ElapsedClock() + kReadyTimeoutMs;
+  while (ElapsedClock() < deadline) {
+    if (stoppable && StopRequested()) return Ready::kStopped;
+    const uint16_t status = ReadPortByte(statusPort);
+    if (!IsBusy(status)) {
+      cfg.digitalInput = (status & kStatusDigitalInput) != 0 ? 0 : 1;
+      return Ready::kReady;
+    }
+  }
+  return Ready::kTimedOut;
+}
+
+// A stop request ends the phase as its last time-out would, at once instead
+// of up to 100 s later.
 bool WaitCalibrationPhase(Configuration& cfg) {
-  for (int i = 0; i < kCalibrationWaits; ++i)
-    if (WaitReady(cfg, cfg.adcAddress + kStatusPort) == 1) return true;
+  for (int i = 0; i < kCalibrationWaits; ++i) {
+    const Ready ready = WaitReadyUnlessStopped(cfg, cfg.adcAddress + kStatusPort, true);
+    if (ready == Ready::kReady) return true;
+    if (ready == Ready::kStopped) return false;
+  }
   return false;
 }
 
@@ -70,8 +93,11 @@ uint16_t FindBoard(uint32_t base) {
   }
   WritePortByte(base + kHoldPort, 0);
   const uint64_t deadline = TickCount() + kDetectionMs;
-  while (TickCount() < deadline)
+  while (TickCount() < deadline) {
+    // A stopped search is a search that found nothing; the hold is released.
+    if (StopRequested()) return 0;
     if (!IsBusy(ReadPortByte(status))) break;
+  }
   if (IsBusy(ReadPortByte(status))) return 0;
   WritePortByte(base + kHoldPort, 0);
   return IsBusy(ReadPortByte(status)) ? 0 : 1;
@@ -93,15 +119,7 @@ uint16_t Calibrate(Configuration& cfg) {
 }
 
 uint16_t WaitReady(Configuration& cfg, uint32_t statusPort) {
-  const int64_t deadline = ElapsedClock() + kReadyTimeoutMs;
-  while (ElapsedClock() < deadline) {
-    const uint16_t status = ReadPortByte(statusPort);
-    if (!IsBusy(status)) {
-      cfg.digitalInput = (status & kStatusDigitalInput) != 0 ? 0 : 1;
-      return 1;
-    }
-  }
-  return 0;
+  return WaitReadyUnlessStopped(cfg, statusPort, false) == Ready::kReady ? 1 : 0;
 }
 
 double ReadVolts(Configuration& cfg) {

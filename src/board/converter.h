@@ -24,6 +24,8 @@ uint32_t HoldAndReadCode(uint32_t base);
 void ReleaseHold(uint32_t base);           // hold 0
 uint32_t ReadLatchedCode(uint32_t base);   // HoldAndReadCode then ReleaseHold
 
+// A stop request (board/stop_request.h) ends FindBoard's search as "not
+// found" and Calibrate's phases as a failed phase.
 uint16_t FindBoard(uint32_t base);      // 1 when the board answers at base
 uint16_t Calibrate(Configuration& cfg); // 1 on success; sets calibrationTime then only
 // What every caller of Calibrate shows at (1,24) while it runs.

@@ -11,6 +11,7 @@
 #include "board/testing/board_model.h"
 #include "board/testing/fake_clock.h"
 #include "board/testing/port_double.h"
+#include "board/testing/scheduled_stop.h"
 
 namespace {
 
@@ -88,6 +89,21 @@ TEST_F(ConverterTest, BoardReadyLateInTheSearchIsFound) {
   const uint64_t readyAt = clock.NowMicros() + 9990 * 1000;
   port.SetReader([&](uint32_t) -> uint8_t { return clock.NowMicros() < readyAt ? 144 : 16; });
   EXPECT_EQ(FindBoard(kBase), 1);
+}
+
+TEST_F(ConverterTest, StopRequestEndsTheSearchAsNotFoundAtOnce) {
+  clock.SetStep(1000);
+  port.SetReader([](uint32_t) -> uint8_t { return 144; });
+  const uint64_t start = clock.NowMicros();
+  ScheduledStop stop(clock, port, start + 3000 * 1000);
+  EXPECT_EQ(FindBoard(kBase), 0);
+  ASSERT_TRUE(stop.Requested());
+  EXPECT_LE(clock.NowMicros() - stop.RequestMicros(), 1000u);
+  // Nothing is read after the request; the hold was released before the search.
+  EXPECT_EQ(port.Log().size(), stop.LogSizeAtRequest());
+  const std::vector<PortAccess> writes = port.Writes();
+  ASSERT_EQ(writes.size(), 3u);
+  EXPECT_EQ(writes.back(), (PortAccess{PortAccess::kWrite, kBase + 1, 0}));
 }
 
 // --- WaitReady ----------------------------------------------------------
@@ -207,6 +223,40 @@ TEST_F(ConverterTest, SecondPhaseTimeOutLeavesTheLastCommandAndTheOldTime) {
   EXPECT_EQ(writes[9], (PortAccess{PortAccess::kWrite, kBase + 1, 0}));
   EXPECT_EQ(cfg.calibrationTime, 777u);
 }
+
+struct CalibrationStopCase {
+  const char* name;
+  std::vector<uint8_t> statuses;  // then busy for good
+  uint32_t lastCommand;           // control byte left in force
+  size_t writes;
+};
+void PrintTo(const CalibrationStopCase& c, std::ostream* os) { *os << c.name; }
+
+class CalibrationStopTest : public ConverterTest, public ::testing::WithParamInterface<CalibrationStopCase> {};
+
+TEST_P(CalibrationStopTest, EndsThePhaseAsAFailureAtOnce) {
+  const CalibrationStopCase& c = GetParam();
+  clock.SetStep(1000);
+  port.QueueReads(kStatus, c.statuses);
+  port.SetReader([](uint32_t) -> uint8_t { return 144; });
+  cfg.calibrationTime = 777;
+  ScheduledStop stop(clock, port, clock.NowMicros() + 30000 * 1000);
+  EXPECT_EQ(Calibrate(cfg), 0);
+  ASSERT_TRUE(stop.Requested());
+  EXPECT_LE(clock.NowMicros() - stop.RequestMicros(), 1000u);
+  EXPECT_EQ(port.Log().size(), stop.LogSizeAtRequest());
+  EXPECT_EQ(cfg.calibrationTime, 777u);
+  // The board is left as a phase that timed out leaves it.
+  const std::vector<PortAccess> writes = port.Writes();
+  ASSERT_EQ(writes.size(), c.writes);
+  EXPECT_EQ(writes[c.writes - 2], (PortAccess{PortAccess::kWrite, kBase, c.lastCommand}));
+  EXPECT_EQ(writes[c.writes - 1], (PortAccess{PortAccess::kWrite, kBase + 1, 0}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Phases, CalibrationStopTest,
+                         ::testing::Values(CalibrationStopCase{"First", {}, 176, 5},
+                                           CalibrationStopCase{"Second", {16}, 160, 10}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // --- ReadVolts ----------------------------------------------------------
 

@@ -1,10 +1,12 @@
-# Clock, clock classes, converter protocol, timed acquisition: adc_board.
+# Clock, clock classes, converter protocol, timed acquisition and the stop
+# request that ends their long waits: adc_board.
 add_library(adc_board STATIC
   ${CMAKE_CURRENT_LIST_DIR}/clock.cc
   ${CMAKE_CURRENT_LIST_DIR}/clock_class.cc
   ${CMAKE_CURRENT_LIST_DIR}/converter.cc
   ${CMAKE_CURRENT_LIST_DIR}/scan_acquisition.cc
-  ${CMAKE_CURRENT_LIST_DIR}/calibration_notice.cc)
+  ${CMAKE_CURRENT_LIST_DIR}/calibration_notice.cc
+  ${CMAKE_CURRENT_LIST_DIR}/stop_request.cc)
 target_link_libraries(adc_board PUBLIC adc_binding adc_console adc_settings)
 
 # Test doubles other rooms use too: the scripted port, the fake clock and a

@@ -8,16 +8,26 @@
 
 #include "board/clock.h"
 #include "board/converter.h"
+#include "board/stop_request.h"
 
 namespace {
 
 void SelectEntry(const Configuration& cfg, uint32_t entry) { SelectInput(cfg, cfg.controlCodes[entry]); }
 
-// The inter-channel delay runs on the elapsed-time clock.
-void WaitInterChannelDelay(uint32_t delayMs) {
+// The inter-channel delay runs on the elapsed-time clock. False when a stop
+// request cut it short.
+bool WaitInterChannelDelay(uint32_t delayMs) {
   const int64_t start = ElapsedClock();
-  while (ElapsedClock() < start + static_cast<int64_t>(delayMs)) {
-  }
+  while (ElapsedClock() < start + static_cast<int64_t>(delayMs))
+    if (StopRequested()) return false;
+  return true;
+}
+
+// False when a stop request came before the scan's deadline.
+bool WaitScanDeadline(double scanDeadline) {
+  while (static_cast<double>(TickCount()) < scanDeadline)
+    if (StopRequested()) return false;
+  return true;
 }
 
 uint16_t Finish(Configuration& cfg, uint32_t completedScans, uint16_t result) {
@@ -26,23 +36,31 @@ uint16_t Finish(Configuration& cfg, uint32_t completedScans, uint16_t result) {
   return result;
 }
 
-enum class Conversion { kRead, kTimedOut, kInputActive };
+enum class Conversion { kRead, kTimedOut, kInputActive, kStopRequested };
 
 // One conversion: the ready wait, then the latched code, low byte last. When
-// the digital input is active the hold is left at 1 for Finish to release.
+// the digital input is active or a stop was requested, the hold is left at 1
+// for Finish to release.
 Conversion Convert(Configuration& cfg, uint32_t& code) {
   const uint32_t base = cfg.adcAddress;
   if (WaitReady(cfg, base + kStatusPort) == 0) return Conversion::kTimedOut;
   const uint32_t latched = HoldAndReadCode(base);
   if (cfg.digitalInput == 1) return Conversion::kInputActive;
+  if (StopRequested()) return Conversion::kStopRequested;
   ReleaseHold(base);
   code = latched;
   return Conversion::kRead;
 }
 
 uint16_t Ended(Configuration& cfg, uint32_t completedScans, Conversion conversion) {
-  return Finish(cfg, completedScans,
-                conversion == Conversion::kTimedOut ? kScanTimedOut : kScanStoppedByInput);
+  switch (conversion) {
+    case Conversion::kTimedOut:
+      return Finish(cfg, completedScans, kScanTimedOut);
+    case Conversion::kInputActive:
+      return Finish(cfg, completedScans, kScanStoppedByInput);
+    default:
+      return Finish(cfg, completedScans, kScanStoppedByRequest);
+  }
 }
 
 }  // namespace
@@ -67,7 +85,8 @@ uint16_t AcquireScans(Configuration& cfg, uint32_t* buffer) {
   if (averaging == 1) {
     SelectEntry(cfg, 2);
     SelectEntry(cfg, 1);
-    if (delayed) WaitInterChannelDelay(cfg.interChannelDelay);
+    if (delayed && !WaitInterChannelDelay(cfg.interChannelDelay))
+      return Finish(cfg, 0, kScanStoppedByRequest);
   }
 
   uint32_t completedScans = 0;
@@ -86,12 +105,16 @@ uint16_t AcquireScans(Configuration& cfg, uint32_t* buffer) {
         if (conversionCount == averaging) SelectEntry(cfg, ++pointIndex);
         pointSum += code;
       }
-      if (delayed) WaitInterChannelDelay(cfg.interChannelDelay);
+      const bool stopped = delayed && !WaitInterChannelDelay(cfg.interChannelDelay);
       buffer[bufferIndex++] = static_cast<uint32_t>(pointSum / averaging);
+      if (stopped) {
+        // The delay after the last point only lets the next scan's first
+        // input settle: a scan whose points are all converted is kept.
+        return Finish(cfg, completedScans + (pointIndex > points ? 1 : 0), kScanStoppedByRequest);
+      }
     }
     if (++completedScans == cfg.scansPerRun) return Finish(cfg, completedScans, kScanComplete);
-    while (static_cast<double>(TickCount()) < scanDeadline) {
-    }
+    if (!WaitScanDeadline(scanDeadline)) return Finish(cfg, completedScans, kScanStoppedByRequest);
     t = scanDeadline;
   }
 }

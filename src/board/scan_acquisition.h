@@ -10,8 +10,11 @@ enum : uint16_t {
   kScanTimedOut = 0,     // a ready wait ran out
   kScanComplete = 1,     // all scansPerRun scans done
   kScanStoppedByInput = 2,  // the digital input was active at a conversion
+  kScanStoppedByRequest = 3,  // a stop request (board/stop_request.h) came
 };
 
-// Returns one of the results above; controlCodes[33] = completed scans.
+// Returns one of the results above; controlCodes[33] = completed scans. A stop
+// request is seen where the digital input is, and inside the scan-grid wait
+// and the inter-channel delay, so that a slow run ends at once.
 // Prints nothing, reads no keys, allocates nothing.
 uint16_t AcquireScans(Configuration& cfg, uint32_t* buffer);

@@ -8,11 +8,13 @@
 #include <cmath>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "board/testing/board_model.h"
 #include "board/testing/fake_clock.h"
 #include "board/testing/port_double.h"
+#include "board/testing/scheduled_stop.h"
 
 namespace {
 
@@ -237,6 +239,84 @@ INSTANTIATE_TEST_SUITE_P(
                       TimeOutCase{"InsideAPoint", 1 + 6 + 3 + 1, 1, 3},
                       TimeOutCase{"AtAPointsFirstConversion", 1 + 6 + 3, 1, 3}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A stop request inside one of the long waits ends the run at once, with
+// nothing read after it, and keeps every scan whose points were all converted.
+struct StopCase {
+  const char* name;
+  uint64_t atMs;  // from the run start
+  uint32_t completedScans;
+  size_t storedPoints;
+};
+void PrintTo(const StopCase& c, std::ostream* os) { *os << c.name; }
+
+class StopInAWaitTest : public ScanTest, public ::testing::WithParamInterface<StopCase> {};
+
+TEST_P(StopInAWaitTest, EndsTheRunAtOnceKeepingTheCompletedScans) {
+  const StopCase& c = GetParam();
+  // Two points a scan with a 60 s delay, a scan every 1000 s; a millisecond
+  // a clock read. The delays then lie at 0..60 s (the start-over's), 60..120 s
+  // (after point 1) and 120..180 s (after point 2); the scan-grid wait
+  // follows until 1000 s.
+  SetUp(2, 1, 3, 0.001);
+  cfg.interChannelDelay = 60000;
+  cfg.controlCodes[33] = 9;
+  clock.SetStep(1000);
+  ScheduledStop stop(clock, port, clock.NowMicros() + c.atMs * 1000);
+  EXPECT_EQ(Run(), kScanStoppedByRequest);
+  ASSERT_TRUE(stop.Requested());
+  EXPECT_LE(clock.NowMicros() - stop.RequestMicros(), 1000u);
+  EXPECT_EQ(cfg.controlCodes[33], c.completedScans);
+  ExpectPointsStored(c.storedPoints);
+  // After the request only the hold is released.
+  ASSERT_EQ(port.Log().size(), stop.LogSizeAtRequest() + 1);
+  ExpectReleased();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Waits, StopInAWaitTest,
+    ::testing::Values(StopCase{"StartOverDelay", 30000, 0, 0}, StopCase{"DelayAfterAPoint", 90000, 0, 1},
+                      // Its points all converted, the scan counts as completed.
+                      StopCase{"DelayAfterTheLastPoint", 150000, 1, 2},
+                      StopCase{"ScanGridWait", 500000, 1, 2}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ScanTest, StopRequestAtAConversionEndsTheRunAfterItsLatchedRead) {
+  SetUp(2, 2, 5);
+  cfg.interChannelDelay = 0;
+  // Conversions outlast the scan period, so that no scan-grid wait runs and
+  // only the conversion sees the request: it comes in the ready wait of the
+  // second point of the third scan (taken so far: dropped, 2 scans of 4, 2).
+  board.SetConversionMicros(2000);
+  ScheduledStop stop(clock, port, 0, [this] { return board.TakenResults().size() == 11; });
+  EXPECT_EQ(Run(), kScanStoppedByRequest);
+  ASSERT_TRUE(stop.Requested());
+  EXPECT_EQ(cfg.controlCodes[33], 2u);
+  ExpectPointsStored(5);
+  EXPECT_EQ(board.TakenResults().size(), 12u);
+  ExpectReleased();
+  // The conversion under way finishes its handshake (the ready wait, the
+  // latched read, low byte last); nothing is selected or read after it.
+  const std::vector<PortAccess> after(port.Log().begin() + static_cast<std::ptrdiff_t>(stop.LogSizeAtRequest()),
+                                      port.Log().end());
+  ASSERT_GE(after.size(), 5u);
+  const size_t n = after.size();
+  for (size_t i = 0; i + 5 < n; ++i)
+    EXPECT_EQ((std::pair{after[i].kind, after[i].port}), (std::pair{PortAccess::kRead, kBase + 3})) << i;
+  EXPECT_EQ(after[n - 5], (PortAccess{PortAccess::kWrite, kBase + 1, 1}));
+  EXPECT_EQ((std::pair{after[n - 4].kind, after[n - 4].port}), (std::pair{PortAccess::kRead, kBase + 2}));
+  EXPECT_EQ((std::pair{after[n - 3].kind, after[n - 3].port}), (std::pair{PortAccess::kRead, kBase + 1}));
+  EXPECT_EQ((std::pair{after[n - 2].kind, after[n - 2].port}), (std::pair{PortAccess::kRead, kBase + 0}));
+}
+
+TEST_F(ScanTest, DigitalInputWinsOverAStopRequestAtTheSameConversion) {
+  SetUp(2, 1, 3);
+  board.SetDigitalInputAfter(0);
+  ScheduledStop stop(clock, port, 0);
+  EXPECT_EQ(Run(), kScanStoppedByInput);
+  EXPECT_EQ(cfg.controlCodes[33], 0u);
+  ExpectReleased();
+}
 
 // --- the scan grid ------------------------------------------------------
 
