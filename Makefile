@@ -7,7 +7,7 @@ BUILDTYPE ?= RelWithDebInfo
 JOBS      ?= $(shell nproc)
 DEMO_DIR  := $(BUILD)/demo
 
-.PHONY: all deps configure build test run bench clean
+.PHONY: all deps configure build test test-vm run bench clean
 
 all: build
 
@@ -22,6 +22,11 @@ build: configure
 
 test: build
 	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+
+# The port I/O driver run for real: a small QEMU guest grants the port access
+# this kernel refuses (tests/vm/; its own build folder, build-vm/).
+test-vm: deps
+	@tests/vm/run.sh build-vm
 
 # The demo working directory is seeded once from demo/ and then kept, so that
 # saved settings and exported scans survive between runs and the checkout

@@ -1,0 +1,306 @@
+// The port I/O driver on a kernel that grants port access: run inside the
+// test guest as root, it drives libnt786.so through the program's own binding
+// and prints one "VMCHECK PASS|FAIL name[: why]" line per check.
+//
+//   vm_port_checks WORKDIR
+//
+// The guest's bus has no board, so every port of the board reads 255. Each
+// debug level, each FindBoard and the unprivileged start run in a process of
+// their own: the driver keeps one state per process, and its log is complete
+// only once that process has ended.
+#include <fcntl.h>
+#include <grp.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "board/converter.h"
+#include "board/driver_binding.h"
+#include "shell/address_dialog.h"
+
+namespace {
+
+constexpr uint32_t kFirstPort = 544;  // the driver's whole range: every base address + 3
+constexpr uint32_t kLastPort = 627;
+constexpr uid_t kNobody = 65534;
+constexpr const char* kLogFile = "nt786lib.log";
+constexpr const char* kNeedsRoot = "needs root or CAP_SYS_RAWIO";
+
+// One whole line per write, so that lines of parallel processes never mix on
+// the console.
+void Report(bool ok, const std::string& name, const std::string& why = "") {
+  std::string line = std::string("VMCHECK ") + (ok ? "PASS " : "FAIL ") + name;
+  if (!ok && !why.empty()) line += ": " + why;
+  line += "\n";
+  if (write(STDOUT_FILENO, line.data(), line.size()) < 0) _exit(3);
+}
+
+// A line that explains a failure, counted as no check.
+void Info(const std::string& text) {
+  const std::string line = "VMCHECK INFO " + text + "\n";
+  if (write(STDOUT_FILENO, line.data(), line.size()) < 0) _exit(3);
+}
+
+std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
+std::string Format(const char* format, ...) {
+  char text[512];
+  va_list args;
+  va_start(args, format);
+  vsnprintf(text, sizeof text, format, args);
+  va_end(args);
+  return text;
+}
+
+std::vector<uint32_t> ValidAddresses() {
+  std::vector<uint32_t> found;
+  for (uint32_t a = 0; a <= 65535; ++a)
+    if (IsValidAdcAddress(a)) found.push_back(a);
+  return found;
+}
+
+// The ports a refusal must cover: all of 16-bit port space outside the
+// range, and 32-bit arguments beyond it.
+std::vector<uint32_t> PortsOutsideTheRange() {
+  std::vector<uint32_t> ports;
+  for (uint32_t p = 0; p <= 65535; ++p)
+    if (p < kFirstPort || p > kLastPort) ports.push_back(p);
+  for (uint32_t p : {65536u, 0x7FFFFFFFu, 0xFFFFFFFFu}) ports.push_back(p);
+  return ports;
+}
+
+std::string Refusal(uint32_t port) {
+  return Format("port %u is outside the board's ports %u..%u", port, kFirstPort, kLastPort);
+}
+
+// Loads libnt786.so by its bare name, as adc786 does, and starts it.
+bool BindAndInit(unsigned level, std::string& why) {
+  if (!LoadLibraries() || !CheckLibFuncs() || !DLL_Init(static_cast<uint8_t>(level))) {
+    why = DriverErrorText();
+    return false;
+  }
+  return true;
+}
+
+// One port access of the traffic each level makes, and how its log line reads.
+struct Access {
+  char kind;  // 'R' or 'W'
+  uint32_t port;
+  unsigned value;
+  unsigned count;  // reads folded into the line
+};
+
+// Every port of every valid address: two reads (folded into one line with
+// " x2", as a status wait is) and one write. The value written differs per
+// port, so a log that swaps ports or values is caught.
+std::vector<Access> Traffic() {
+  std::vector<Access> traffic;
+  for (uint32_t base : ValidAddresses())
+    for (uint32_t offset = 0; offset < 4; ++offset) {
+      const uint32_t port = base + offset;
+      traffic.push_back({'R', port, 255, 2});
+      traffic.push_back({'W', port, (port * 7u) & 0xFFu, 1});
+    }
+  return traffic;
+}
+
+// A child: DLL_Init at level, the traffic, then every refused port. Its
+// results are reported here; the log is checked by the parent afterwards.
+int DriveAtLevel(unsigned level) {
+  const std::string at = Format("level %u: ", level);
+  std::string why;
+  const bool started = BindAndInit(level, why);
+  Report(started, Format("DLL_Init at debug level %u succeeds", level), why);
+  if (!started) return 1;
+
+  const PortDriver& driver = BoundPortDriver();
+  std::string badRead, badWrite;
+  int reads = 0, writes = 0;
+  for (const Access& a : Traffic()) {
+    if (a.kind == 'R') {
+      for (unsigned i = 0; i < a.count; ++i) {
+        unsigned char value = 0;
+        const bool ok = (driver.read(a.port, &value) & 0xFF) != 0;
+        ++reads;
+        if (badRead.empty() && (!ok || value != 255))
+          badRead = ok ? Format("port %u read %u", a.port, value)
+                       : Format("port %u read failed: %s", a.port, driver.errorText());
+      }
+    } else {
+      ++writes;
+      if (badWrite.empty() && (driver.write(a.port, a.value) & 0xFF) == 0)
+        badWrite = Format("port %u write failed: %s", a.port, driver.errorText());
+    }
+  }
+  Report(badRead.empty(), at + Format("%d reads of the four ports at each valid address give 255", reads),
+         badRead);
+  Report(badWrite.empty(), at + Format("%d writes to those ports succeed", writes), badWrite);
+
+  std::string badRefusal;
+  size_t refused = 0;
+  for (uint32_t port : PortsOutsideTheRange()) {
+    unsigned char value = 0;
+    const bool readOk = (driver.read(port, &value) & 0xFF) != 0;
+    const std::string readText = driver.errorText();
+    const bool writeOk = (driver.write(port, 0) & 0xFF) != 0;
+    const std::string writeText = driver.errorText();
+    refused += 2;
+    if (!badRefusal.empty()) continue;
+    if (readOk || writeOk)
+      badRefusal = Format("port %u was %s", port, readOk ? "read" : "written");
+    else if (readText != Refusal(port) || writeText != Refusal(port))
+      badRefusal = Format("port %u refused with \"%s\"", port,
+                          readText != Refusal(port) ? readText.c_str() : writeText.c_str());
+  }
+  Report(badRefusal.empty(),
+         at + Format("all %zu reads and writes outside %u..%u are refused with their message", refused,
+                     kFirstPort, kLastPort),
+         badRefusal);
+  return 0;
+}
+
+std::vector<std::string> ReadLines(const std::string& path) {
+  std::vector<std::string> lines;
+  std::ifstream in(path);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+// What the log of a level must hold, line by line; "US" stands for the
+// microseconds since DLL_Init.
+std::vector<std::string> ExpectedLog(unsigned level) {
+  std::vector<std::string> lines;
+  lines.push_back(Format("Model 786 port driver: DLL_Init, debug level %u, ports %u..%u by ioperm",
+                         level, kFirstPort, kLastPort));
+  if (level >= 2)
+    for (const Access& a : Traffic())
+      lines.push_back(a.count > 1 ? Format("US %c %u %u x%u", a.kind, a.port, a.value, a.count)
+                                  : Format("US %c %u %u", a.kind, a.port, a.value));
+  lines.push_back("error: " + Refusal(PortsOutsideTheRange().front()));
+  lines.push_back(Format("%zu port calls refused", 2 * PortsOutsideTheRange().size()));
+  return lines;
+}
+
+// The differences between the log and what it must hold; "" when none. The
+// port lines' times must never go back.
+std::string CompareLog(const std::vector<std::string>& got, const std::vector<std::string>& want) {
+  static const std::regex timed(R"(^(\d+) (.*)$)");
+  unsigned long long lastUs = 0;
+  for (size_t i = 0; i < want.size(); ++i) {
+    if (i >= got.size())
+      return Format("%zu lines, %zu expected; missing: \"%s\"", got.size(), want.size(), want[i].c_str());
+    if (want[i].rfind("US ", 0) == 0) {
+      std::smatch m;
+      if (!std::regex_match(got[i], m, timed) || m[2].str() != want[i].substr(3))
+        return Format("line %zu is \"%s\", expected \"%s\"", i + 1, got[i].c_str(), want[i].c_str());
+      const unsigned long long us = std::stoull(m[1].str());
+      if (us < lastUs) return Format("line %zu goes back in time: \"%s\"", i + 1, got[i].c_str());
+      lastUs = us;
+    } else if (got[i] != want[i]) {
+      return Format("line %zu is \"%s\", expected \"%s\"", i + 1, got[i].c_str(), want[i].c_str());
+    }
+  }
+  if (got.size() > want.size())
+    return Format("%zu lines, %zu expected; extra: \"%s\"", got.size(), want.size(),
+                  got[want.size()].c_str());
+  return "";
+}
+
+void CheckLog(unsigned level, const std::string& dir) {
+  const std::string path = dir + "/" + kLogFile;
+  if (level == 0) {
+    Report(access(path.c_str(), F_OK) != 0, "level 0: no log is made", path + " exists");
+    return;
+  }
+  const std::string what = level == 1 ? "level 1: the log holds the start, the refusal and its count"
+                                      : "level 2: the log holds every port access in its format";
+  const std::vector<std::string> got = ReadLines(path);
+  const std::string diff = CompareLog(got, ExpectedLog(level));
+  Report(diff.empty(), what, diff);
+  if (!diff.empty()) {
+    // The log's head goes to the console, for the log kept on the host.
+    for (size_t i = 0; i < got.size() && i < 12; ++i) Info(Format("%s line %zu: %s", kLogFile, i + 1, got[i].c_str()));
+  }
+}
+
+// Runs body in a child process in dir (made here); its exit status, or -1.
+template <typename Body>
+pid_t Spawn(const std::string& dir, mode_t mode, Body body) {
+  mkdir(dir.c_str(), mode);
+  chmod(dir.c_str(), mode);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    if (chdir(dir.c_str()) != 0) _exit(3);
+    // exit, not _exit: the driver writes the rest of its log at process exit.
+    exit(body());
+  }
+  return pid;
+}
+
+int ExitStatus(pid_t pid) {
+  int status = 0;
+  if (pid < 0 || waitpid(pid, &status, 0) != pid) return -1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// A child that gives up root for good before the driver starts.
+int StartAsNobody() {
+  const std::string name = "as uid 65534, DLL_Init fails: \"" + std::string(kNeedsRoot) + "\"";
+  if (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0 || setuid(0) == 0) {
+    Report(false, name, Format("could not drop root: %s", strerror(errno)));
+    return 1;
+  }
+  std::string why;
+  const bool started = BindAndInit(0, why);
+  Report(!started && why.find(kNeedsRoot) != std::string::npos, name,
+         started ? "DLL_Init succeeded" : "its reason: " + why);
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    fprintf(stderr, "usage: %s WORKDIR\n", argv[0]);
+    return 2;
+  }
+  const std::string work = argv[1];
+  mkdir(work.c_str(), 0755);
+
+  Report(ValidAddresses().size() == 11, "eleven valid addresses, 544..624",
+         Format("%zu valid addresses", ValidAddresses().size()));
+
+  // FindBoard waits out its whole detection time where no board answers, so
+  // the eleven searches run side by side.
+  std::vector<std::pair<uint32_t, pid_t>> searches;
+  for (uint32_t base : ValidAddresses())
+    searches.emplace_back(base, Spawn(work + Format("/find%u", base), 0755, [base] {
+                            std::string why;
+                            if (!BindAndInit(0, why)) {
+                              Report(false, Format("FindBoard at %u answers 0", base), why);
+                              return 2;
+                            }
+                            return static_cast<int>(FindBoard(base));
+                          }));
+
+  for (unsigned level = 0; level <= 2; ++level) {
+    const std::string dir = work + Format("/level%u", level);
+    if (ExitStatus(Spawn(dir, 0755, [level] { return DriveAtLevel(level); })) == 0) CheckLog(level, dir);
+  }
+  ExitStatus(Spawn(work + "/nobody", 0777, StartAsNobody));
+
+  for (const auto& [base, pid] : searches) {
+    const int answer = ExitStatus(pid);
+    if (answer != 2)
+      Report(answer == 0, Format("FindBoard at %u answers 0", base),
+             answer == 1 ? "it answered 1" : "the search did not end normally");
+  }
+  return 0;
+}
