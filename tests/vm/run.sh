@@ -15,8 +15,14 @@ jobs=${JOBS:-4}
 
 "$root/scripts/install-deps.sh" qemu-system-x86 linux-image-amd64 busybox-static cpio
 
-cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DADC786_DRIVER=ioport >/dev/null
-cmake --build "$build" -j "$jobs" --target adc786 nt786 vm_port_checks >/dev/null
+# Quiet unless the build fails: then its whole output.
+mkdir -p "$build"
+if ! { cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DADC786_DRIVER=ioport &&
+       cmake --build "$build" -j "$jobs" --target adc786 nt786 vm_port_checks; } >"$build/vm-build.log" 2>&1; then
+  cat "$build/vm-build.log" >&2
+  echo "test-vm: the build failed (above; also in $build/vm-build.log)" >&2
+  exit 1
+fi
 
 kernel=${VM_KERNEL:-$(ls /boot/vmlinuz-* 2>/dev/null | sort -V | tail -n 1)}
 if [ -z "$kernel" ] || [ ! -r "$kernel" ]; then
