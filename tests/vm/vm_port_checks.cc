@@ -21,6 +21,7 @@
 #include <fstream>
 #include <regex>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "board/converter.h"
@@ -174,16 +175,19 @@ std::vector<std::string> ReadLines(const std::string& path) {
   return lines;
 }
 
-// What the log of a level must hold, line by line; "US" stands for the
-// microseconds since DLL_Init.
+// Stands for the microseconds since DLL_Init at the start of a port line.
+constexpr std::string_view kUs = "MICROSECONDS ";
+
+// What the log of a level must hold, line by line.
 std::vector<std::string> ExpectedLog(unsigned level) {
   std::vector<std::string> lines;
   lines.push_back(Format("Model 786 port driver: DLL_Init, debug level %u, ports %u..%u by ioperm",
                          level, kFirstPort, kLastPort));
   if (level >= 2)
     for (const Access& a : Traffic())
-      lines.push_back(a.count > 1 ? Format("US %c %u %u x%u", a.kind, a.port, a.value, a.count)
-                                  : Format("US %c %u %u", a.kind, a.port, a.value));
+      lines.push_back(std::string(kUs) +
+                      (a.count > 1 ? Format("%c %u %u x%u", a.kind, a.port, a.value, a.count)
+                                   : Format("%c %u %u", a.kind, a.port, a.value)));
   lines.push_back("error: " + Refusal(PortsOutsideTheRange().front()));
   lines.push_back(Format("%zu port calls refused", 2 * PortsOutsideTheRange().size()));
   return lines;
@@ -197,9 +201,9 @@ std::string CompareLog(const std::vector<std::string>& got, const std::vector<st
   for (size_t i = 0; i < want.size(); ++i) {
     if (i >= got.size())
       return Format("%zu lines, %zu expected; missing: \"%s\"", got.size(), want.size(), want[i].c_str());
-    if (want[i].rfind("US ", 0) == 0) {
+    if (want[i].starts_with(kUs)) {
       std::smatch m;
-      if (!std::regex_match(got[i], m, timed) || m[2].str() != want[i].substr(3))
+      if (!std::regex_match(got[i], m, timed) || m[2].str() != want[i].substr(kUs.size()))
         return Format("line %zu is \"%s\", expected \"%s\"", i + 1, got[i].c_str(), want[i].c_str());
       const unsigned long long us = std::stoull(m[1].str());
       if (us < lastUs) return Format("line %zu goes back in time: \"%s\"", i + 1, got[i].c_str());
@@ -227,11 +231,13 @@ void CheckLog(unsigned level, const std::string& dir) {
   Report(diff.empty(), what, diff);
   if (!diff.empty()) {
     // The log's head goes to the console, for the log kept on the host.
-    for (size_t i = 0; i < got.size() && i < 12; ++i) Info(Format("%s line %zu: %s", kLogFile, i + 1, got[i].c_str()));
+    for (size_t i = 0; i < got.size() && i < 12; ++i)
+      Info(Format("%s line %zu: %s", kLogFile, i + 1, got[i].c_str()));
   }
 }
 
-// Runs body in a child process in dir (made here); its exit status, or -1.
+// Runs body in a child process in dir (made here); the child's pid, -1 when
+// fork failed.
 template <typename Body>
 pid_t Spawn(const std::string& dir, mode_t mode, Body body) {
   mkdir(dir.c_str(), mode);
@@ -245,10 +251,24 @@ pid_t Spawn(const std::string& dir, mode_t mode, Body body) {
   return pid;
 }
 
-int ExitStatus(pid_t pid) {
+// The exit code (0..2) of a child checking what; a child that crashed, was
+// killed or could not start is a failure of what, and gives -1.
+int Wait(pid_t pid, const std::string& what) {
   int status = 0;
-  if (pid < 0 || waitpid(pid, &status, 0) != pid) return -1;
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  if (pid < 0 || waitpid(pid, &status, 0) != pid) {
+    Report(false, what, "its process could not be started");
+    return -1;
+  }
+  if (WIFSIGNALED(status)) {
+    Report(false, what, Format("its process was killed by signal %d (%s)", WTERMSIG(status),
+                               strsignal(WTERMSIG(status))));
+    return -1;
+  }
+  if (WEXITSTATUS(status) > 2) {
+    Report(false, what, Format("its process ended with status %d", WEXITSTATUS(status)));
+    return -1;
+  }
+  return WEXITSTATUS(status);
 }
 
 // A child that gives up root for good before the driver starts.
@@ -293,15 +313,15 @@ int main(int argc, char** argv) {
 
   for (unsigned level = 0; level <= 2; ++level) {
     const std::string dir = work + Format("/level%u", level);
-    if (ExitStatus(Spawn(dir, 0755, [level] { return DriveAtLevel(level); })) == 0) CheckLog(level, dir);
+    const pid_t pid = Spawn(dir, 0755, [level] { return DriveAtLevel(level); });
+    if (Wait(pid, Format("level %u: the port checks run to their end", level)) == 0) CheckLog(level, dir);
   }
-  ExitStatus(Spawn(work + "/nobody", 0777, StartAsNobody));
+  Wait(Spawn(work + "/nobody", 0777, StartAsNobody), "as uid 65534, the start-up check runs");
 
   for (const auto& [base, pid] : searches) {
-    const int answer = ExitStatus(pid);
-    if (answer != 2)
-      Report(answer == 0, Format("FindBoard at %u answers 0", base),
-             answer == 1 ? "it answered 1" : "the search did not end normally");
+    const std::string name = Format("FindBoard at %u answers 0", base);
+    const int answer = Wait(pid, name);
+    if (answer == 0 || answer == 1) Report(answer == 0, name, "it answered 1");
   }
   return 0;
 }
