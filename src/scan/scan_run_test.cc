@@ -9,6 +9,7 @@
 
 #include "board/testing/fake_clock.h"
 #include "board/testing/port_double.h"
+#include "console/keys.h"
 #include "console/memory_screen.h"
 
 namespace {
@@ -133,7 +134,7 @@ TEST(RunScanStage, StoppedReportRows) {
         for (int r = 4; r <= 6; ++r) report.push_back(Trimmed(screen.Row(r)));
         return true;
       },
-      27);
+      kEscapeKey);
   ASSERT_FALSE(RunUntilScriptEnds([&] { RunScanStage(stage.cfg, stage.buffer, 1.0); }));
   ASSERT_EQ(report.size(), 3u);
   EXPECT_EQ(report[0], " Sampling stopped. 37 of 100 scans completed");
@@ -192,7 +193,7 @@ TEST(RunScanStage, ElapsedTimeAcrossATickCounterWrap) {
         elapsed = Trimmed(screen.Row(7));
         return true;
       },
-      27);
+      kEscapeKey);
   ASSERT_FALSE(RunUntilScriptEnds([&] { RunScanStage(stage.cfg, stage.buffer, 1.0); }));
   ASSERT_EQ(elapsed.substr(0, 16), "Elapsed time:   ");
   const double seconds = std::stod(elapsed.substr(16));
