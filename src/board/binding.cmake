@@ -4,7 +4,7 @@ target_link_libraries(adc_binding PUBLIC ${CMAKE_DL_LIBS})
 
 include(${CMAKE_CURRENT_LIST_DIR}/testlibs/testlibs.cmake)
 add_executable(binding_tests ${CMAKE_CURRENT_LIST_DIR}/driver_binding_test.cc)
-target_link_libraries(binding_tests PRIVATE adc_binding GTest::gtest_main)
+target_link_libraries(binding_tests PRIVATE adc_binding adc_test_support GTest::gtest_main)
 # Beside libnt786.so in the build tree, found through $ORIGIN as adc786 finds it.
 set_target_properties(binding_tests PROPERTIES BUILD_RPATH "\$ORIGIN")
 add_dependencies(binding_tests nt786)

@@ -29,7 +29,7 @@ struct LoopBoard : PolledTestBoard {
   }
   // Esc once `readings` readings are on the screen; true when the mode returned.
   bool RunFor(int readings) {
-    screen().PressKeyWhen([this, readings] { return resultsTaken >= readings; }, kEscapeKey);
+    screen().PressKeyWhen([this, readings] { return resultsTaken() >= readings; }, kEscapeKey);
     return RunUntilScriptEnds([this] { RunPolledMode(cfg, stats); });
   }
   bool StatisticsShown() { return screen().Text(40, 14, 7) == "Maximum"; }
@@ -80,13 +80,13 @@ TEST(PolledLoop, TheStatisticsBlockFirstAppearsAfterTheTenthReading) {
   {
     LoopBoard board;
     ASSERT_TRUE(board.RunFor(9));
-    EXPECT_EQ(board.resultsTaken, 9);
+    EXPECT_EQ(board.resultsTaken(), 9);
     EXPECT_FALSE(board.StatisticsShown()) << board.screen().Row(14);
     EXPECT_EQ(board.screen().Text(2, 21, 18), ReadingText(MillivoltsOf(9)));
   }
   LoopBoard board;
   ASSERT_TRUE(board.RunFor(10));
-  EXPECT_EQ(board.resultsTaken, 10);
+  EXPECT_EQ(board.resultsTaken(), 10);
   MemoryScreen& s = board.screen();
   char line[64];
   std::snprintf(line, sizeof line, "Maximum     %8.3lf mv       ", MillivoltsOf(10));
@@ -120,36 +120,36 @@ TEST(PolledLoop, ShowsTheDigitalInputAfterEveryReadingAndHidesTheCursorMeanwhile
   bool hiddenWhileReading = false;
   board.screen().PressKeyWhen(
       [&] {
-        if (board.resultsTaken < 3) return false;
+        if (board.resultsTaken() < 3) return false;
         hiddenWhileReading = !board.screen().CursorVisible();
-        board.statusByte = 0;  // the digital input goes active
+        board.model.SetDigitalInputAfter(0);  // the digital input goes active
         return board.screen().Text(43, 5, 17) == "Digital input on ";
       },
       kEscapeKey);
   ASSERT_TRUE(RunUntilScriptEnds([&] { RunPolledMode(board.cfg, board.stats); }));
-  EXPECT_EQ(board.resultsTaken, 4);  // one more reading showed it
+  EXPECT_EQ(board.resultsTaken(), 4);  // one more reading showed it
   EXPECT_TRUE(hiddenWhileReading);
   EXPECT_TRUE(board.screen().CursorVisible());
 }
 
 TEST(PolledLoop, AReadingTimeOutShowsAsMinusTenVoltsAndIsTheMinimum) {
   LoopBoard board;
-  board.statusByte = 255;  // the converter never becomes ready
+  board.model.StopAfter(0);  // the converter never becomes ready
   board.screen().PressKeyWhen(
       [&] { return board.screen().Text(40, 15, 22) == "Minimum     -10000.000"; }, kEscapeKey);
   ASSERT_TRUE(RunUntilScriptEnds([&] { RunPolledMode(board.cfg, board.stats); }));
   EXPECT_EQ(board.screen().Text(2, 13, 18), ReadingText(-10000.0));
   EXPECT_EQ(board.stats.minimum, -10000.0);
   EXPECT_EQ(board.stats.maximum, -6000.0);
-  EXPECT_EQ(board.resultsTaken, 0);
+  EXPECT_EQ(board.resultsTaken(), 0);
 }
 
 TEST(PolledLoop, LowerCaseKeysActAsUpperCaseAndReadingsGoOnBelowTheLast) {
   LoopBoard board;
   board.cfg.channelCode = 0x02;
-  board.screen().PressKeyWhen([&] { return board.resultsTaken >= 3; }, 'c');
-  board.screen().PressKeyWhen([&] { return board.resultsTaken >= 4; }, 'p');
-  board.screen().PressKeyWhen([&] { return board.resultsTaken >= 5; }, kEscapeKey);
+  board.screen().PressKeyWhen([&] { return board.resultsTaken() >= 3; }, 'c');
+  board.screen().PressKeyWhen([&] { return board.resultsTaken() >= 4; }, 'p');
+  board.screen().PressKeyWhen([&] { return board.resultsTaken() >= 5; }, kEscapeKey);
   ASSERT_TRUE(RunUntilScriptEnds([&] { RunPolledMode(board.cfg, board.stats); }));
   EXPECT_EQ(board.cfg.channelCode, 0x12);
   EXPECT_EQ(board.cfg.polarity, 128u);

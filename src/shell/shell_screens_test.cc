@@ -16,6 +16,7 @@
 #include "shell/board_check.h"
 #include "shell/main_menu.h"
 #include "shell/save_prompt.h"
+#include "support/temp_folder.h"
 
 namespace {
 
@@ -334,18 +335,8 @@ TEST_F(ShellScreenTest, MenuKeyOneStoresTheDialogsResult) {
 
 class SavePromptTest : public ShellScreenTest {
  protected:
-  void SetUp() override {
-    oldDir_ = std::filesystem::current_path();
-    std::string pattern = (std::filesystem::temp_directory_path() / "save-prompt-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
-    std::filesystem::current_path(dir_);
-  }
-  void TearDown() override {
-    std::filesystem::current_path(oldDir_);
-    std::filesystem::remove_all(dir_);
-  }
-  std::filesystem::path oldDir_, dir_;
+  void SetUp() override { ASSERT_TRUE(work_.Entered()); }
+  ScopedWorkingFolder work_{"save-prompt"};
 };
 
 TEST_F(SavePromptTest, OnlyYesOrNoEndsThePrompt) {
