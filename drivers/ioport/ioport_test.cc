@@ -8,6 +8,7 @@
 
 #include "ioport/ioport_access.h"
 #include "nt786.h"
+#include "support/temp_folder.h"
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <sys/io.h>
@@ -32,9 +33,8 @@ int NativeRefusal() {
 TEST(IoportInit, FailsWithTheReasonThisMachineGives) {
   int err = NativeRefusal();
   if (err == 0) GTEST_SKIP() << "this machine grants port access: the failure path is not reachable";
-  char dir[] = "/tmp/nt786ioXXXXXX";
-  ASSERT_NE(mkdtemp(dir), nullptr);
-  ASSERT_EQ(chdir(dir), 0);
+  ScopedWorkingFolder work("nt786io");
+  ASSERT_TRUE(work.Entered());
   EXPECT_EQ(DLL_Init(1) & 0xFF, 0u);
   std::string text = DLL_GetErrorText();
   EXPECT_EQ(text, PortAccessFailure(err, NativePortMethod()));
@@ -46,8 +46,6 @@ TEST(IoportInit, FailsWithTheReasonThisMachineGives) {
   unsigned char value = 0;
   EXPECT_EQ(DLL_ReadPortUCHAR(563, &value), 0u) << "no port access after a failed DLL_Init";
   EXPECT_STREQ(DLL_GetErrorText(), "DLL_Init has not succeeded");
-  unlink("nt786lib.log");
-  rmdir(dir);
 }
 
 TEST(IoportInit, EachRefusalTellsTheUserWhatToDo) {

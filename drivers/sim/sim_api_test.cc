@@ -12,23 +12,14 @@
 #include <string>
 
 #include "nt786.h"
+#include "support/temp_folder.h"
 
 namespace {
 
 // A fresh working directory for one test, left again at the end.
 class SimApi : public testing::Test {
  protected:
-  void SetUp() override {
-    char dir[] = "/tmp/nt786apiXXXXXX";
-    ASSERT_NE(mkdtemp(dir), nullptr);
-    dir_ = dir;
-    ASSERT_EQ(chdir(dir_.c_str()), 0);
-  }
-  void TearDown() override {
-    unlink("nt786sim.cfg");
-    unlink("nt786lib.log");
-    if (chdir("/") == 0) rmdir(dir_.c_str());
-  }
+  void SetUp() override { ASSERT_TRUE(work_.Entered()); }
   void WriteConfig(const std::string& text) { std::ofstream("nt786sim.cfg") << text; }
   std::string Log() {
     std::ifstream in("nt786lib.log");
@@ -36,7 +27,7 @@ class SimApi : public testing::Test {
     s << in.rdbuf();
     return s.str();
   }
-  std::string dir_;
+  ScopedWorkingFolder work_{"nt786api"};
 };
 
 TEST_F(SimApi, ABadConfigLineFailsInitWithFileLineAndReason) {

@@ -12,6 +12,7 @@
 
 #include "sim/sim_signal.h"
 #include "sim/sim_test_board.h"
+#include "support/temp_folder.h"
 
 namespace {
 
@@ -326,9 +327,9 @@ TEST(SimDigitalInput, ModesShowInStatusBitFour) {
 }
 
 TEST(SimDigitalInput, FileModeFollowsThePathWithinFiftyMilliseconds) {
-  char dir[] = "/tmp/nt786simXXXXXX";
-  ASSERT_NE(mkdtemp(dir), nullptr);
-  const std::string path = std::string(dir) + "/trigger";
+  ScopedTempFolder dir("nt786sim");
+  ASSERT_TRUE(dir.Made());
+  const std::string path = dir.Path("trigger");
   SimConfig config;
   config.digitalInput = DigitalInputMode::kFile;
   config.digitalPath = path;
@@ -343,7 +344,6 @@ TEST(SimDigitalInput, FileModeFollowsThePathWithinFiftyMilliseconds) {
   unlink(path.c_str());
   t.now += 50000;
   EXPECT_EQ(t.Status() & 16, 16);
-  rmdir(dir);
 }
 
 TEST(SimFaults, StopAfterGivesNoResultOnceNWereTaken) {

@@ -8,6 +8,8 @@
 
 #include <string>
 
+#include "support/temp_folder.h"
+
 namespace {
 
 class Binding : public testing::Test {
@@ -32,9 +34,8 @@ class Binding : public testing::Test {
 };
 
 TEST_F(Binding, LoadsTheDriverByItsBareNameBesideTheProgram) {
-  char dir[] = "/tmp/nt786bindXXXXXX";
-  ASSERT_NE(mkdtemp(dir), nullptr);
-  ASSERT_EQ(chdir(dir), 0);  // no nt786sim.cfg: the default board at 560
+  ScopedWorkingFolder work("nt786bind");
+  ASSERT_TRUE(work.Entered());  // no nt786sim.cfg: the default board at 560
   ASSERT_TRUE(LoadLibraries()) << DriverErrorText();
   ASSERT_TRUE(CheckLibFuncs()) << DriverErrorText();
   if (std::string(ADC786_DRIVER_NAME) != "sim") {
@@ -42,7 +43,6 @@ TEST_F(Binding, LoadsTheDriverByItsBareNameBesideTheProgram) {
     if (!DLL_Init(0)) {
       EXPECT_STRNE(DriverErrorText(), "");
     }
-    rmdir(dir);
     return;
   }
   ASSERT_TRUE(DLL_Init(0)) << DriverErrorText();
@@ -51,7 +51,6 @@ TEST_F(Binding, LoadsTheDriverByItsBareNameBesideTheProgram) {
   EXPECT_TRUE(WritePortByte(561, 1));
   EXPECT_GE(ReadPortByte(563), 128) << "held: busy";
   EXPECT_TRUE(WritePortByte(561, 0));
-  rmdir(dir);
 }
 
 TEST_F(Binding, AMissingLibraryKeepsTheLoadersReason) {

@@ -39,6 +39,15 @@ std::string MemoryScreen::Text(int column, int row, int length) const {
   return cells_[row].substr(column, length);
 }
 
+std::string MemoryScreen::Dump() const {
+  std::string text;
+  for (const std::string& row : cells_) {
+    text.append(row, 0, row.find_last_not_of(' ') + 1);
+    text.push_back('\n');
+  }
+  return text;
+}
+
 int MemoryScreen::CursorColumn() const { return column_; }
 int MemoryScreen::CursorRow() const { return row_; }
 bool MemoryScreen::CursorVisible() const { return cursorVisible_; }

@@ -35,6 +35,9 @@ class MemoryScreen : public ConsoleBackend {
   // --- reading back ---------------------------------------------------
   std::string Row(int row) const;             // the row's cells as text
   std::string Text(int column, int row, int length) const;
+  // The whole screen as text, one line per row, each without its trailing
+  // blanks and ended by '\n', so a test can compare it with one literal.
+  std::string Dump() const;
   int CursorColumn() const;
   int CursorRow() const;
   bool CursorVisible() const;
@@ -66,6 +69,13 @@ class MemoryScreen : public ConsoleBackend {
   std::deque<ScriptedKey> keys_;
   std::vector<std::string> messageBoxes_;
 };
+
+// A whole screen written in a test as a raw literal that starts on the line
+// after R"( so that its rows line up: that first line end is dropped.
+inline std::string ScreenText(std::string_view literal) {
+  if (!literal.empty() && literal.front() == '\n') literal.remove_prefix(1);
+  return std::string(literal);
+}
 
 // Installs a MemoryScreen as the console for the life of a test and resets
 // the primitives' shared state (InputBuffer, pending codes, kept line text),

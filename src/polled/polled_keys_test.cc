@@ -100,7 +100,7 @@ INSTANTIATE_TEST_SUITE_P(Polarities, RangeKey,
 
 TEST(RangeKey, AFailedCalibrationIsToldThenTheInputIsSelectedInTheNewRange) {
   PolledTestBoard board;
-  board.statusByte = 255;  // never ready
+  board.model.StopAfter(0);  // never ready
   board.cfg.channelCode = 0x04;
   board.cfg.calibrationTime = 3000;
   board.screen().PressKeyWhen(
@@ -129,7 +129,7 @@ TEST(RecalibrateKey, WritesNoControlByteOfItsOwn) {
 
 TEST(RecalibrateKey, AFailureLeavesTheCalibrationCommandInTheControlByte) {
   PolledTestBoard board;
-  board.statusByte = 255;
+  board.model.StopAfter(0);
   board.cfg.calibrationTime = 7777;
   board.screen().PressKeyWhen(
       [&] { return board.screen().Row(1).starts_with("Calibration was not successful"); }, ' ');

@@ -22,9 +22,9 @@ void ReadingPass(Configuration& cfg, NoiseStatistics& stats, int16_t& readingRow
   Print("  %10.3lf      ", reading);
   TrackExtremes(stats, reading);
   UpdateStatistics(stats, reading, cfg.polarity, WindowLength(cfg.calibrationTime));
-  MoveCursor(57, 5);
+  MoveCursor(kDigitalInputColumn, kDigitalInputRow);
   HideConsoleCursor();
-  Print("%s", cfg.digitalInput == 1 ? "on " : "off");
+  Print("%s", DigitalInputText(cfg));
   if (readingRow == kPastLastReadingRow) {
     readingRow = kFirstReadingRow;
     ShowStatistics(stats);

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "console/keys.h"
 #include "polled/polled_test_board.h"
 
 namespace {
@@ -28,7 +29,7 @@ struct LoopBoard : PolledTestBoard {
   }
   // Esc once `readings` readings are on the screen; true when the mode returned.
   bool RunFor(int readings) {
-    screen().PressKeyWhen([this, readings] { return resultsTaken >= readings; }, 27);
+    screen().PressKeyWhen([this, readings] { return resultsTaken() >= readings; }, kEscapeKey);
     return RunUntilScriptEnds([this] { RunPolledMode(cfg, stats); });
   }
   bool StatisticsShown() { return screen().Text(40, 14, 7) == "Maximum"; }
@@ -45,29 +46,47 @@ TEST(PolledLoop, DrawsTheFixedTextsAtTheirPlaces) {
   board.cfg.calibrationTime = 1000;
   ASSERT_TRUE(board.RunFor(1));
   MemoryScreen& s = board.screen();
-  EXPECT_EQ(s.Row(1), std::string(15, ' ') + "POLLED  MENU   Vorlek Labs Model 786" + std::string(29, ' '));
-  EXPECT_EQ(s.Row(3).substr(0, 43), "     C) A/D input Channel    1             ");
-  EXPECT_EQ(s.Text(43, 3, 29), "A) Averaging            16   ");
-  EXPECT_EQ(s.Text(5, 4, 26), "E) External sub-channel 3 ");
-  EXPECT_EQ(s.Text(43, 4, 14), "R) Recalibrate");
-  EXPECT_EQ(s.Text(5, 5, 11), "P) uniPolar");
-  EXPECT_EQ(s.Text(43, 5, 17), "Digital input off");
-  EXPECT_EQ(s.Text(6, 11, 10), "Millivolts");
-  EXPECT_EQ(s.Text(40, 22, 20), "A/D clock 3.58 MHz  ");
-  EXPECT_EQ(s.Row(24), std::string(" ") + " Press ESC for menu" + std::string(60, ' '));
+  // The one reading is the mean of the first 16 results, 50000 x 8.5.
+  EXPECT_EQ(s.Dump(), ScreenText(R"(
+
+               POLLED  MENU   Vorlek Labs Model 786
+
+     C) A/D input Channel    1             A) Averaging            16
+     E) External sub-channel 3             R) Recalibrate
+     P) uniPolar                           Digital input off
+
+
+
+
+
+      Millivolts
+
+      2026.558
+
+
+
+
+
+
+
+
+                                        A/D clock 3.58 MHz
+
+  Press ESC for menu
+)"));
 }
 
 TEST(PolledLoop, TheStatisticsBlockFirstAppearsAfterTheTenthReading) {
   {
     LoopBoard board;
     ASSERT_TRUE(board.RunFor(9));
-    EXPECT_EQ(board.resultsTaken, 9);
+    EXPECT_EQ(board.resultsTaken(), 9);
     EXPECT_FALSE(board.StatisticsShown()) << board.screen().Row(14);
     EXPECT_EQ(board.screen().Text(2, 21, 18), ReadingText(MillivoltsOf(9)));
   }
   LoopBoard board;
   ASSERT_TRUE(board.RunFor(10));
-  EXPECT_EQ(board.resultsTaken, 10);
+  EXPECT_EQ(board.resultsTaken(), 10);
   MemoryScreen& s = board.screen();
   char line[64];
   std::snprintf(line, sizeof line, "Maximum     %8.3lf mv       ", MillivoltsOf(10));
@@ -101,36 +120,36 @@ TEST(PolledLoop, ShowsTheDigitalInputAfterEveryReadingAndHidesTheCursorMeanwhile
   bool hiddenWhileReading = false;
   board.screen().PressKeyWhen(
       [&] {
-        if (board.resultsTaken < 3) return false;
+        if (board.resultsTaken() < 3) return false;
         hiddenWhileReading = !board.screen().CursorVisible();
-        board.statusByte = 0;  // the digital input goes active
+        board.model.SetDigitalInputAfter(0);  // the digital input goes active
         return board.screen().Text(43, 5, 17) == "Digital input on ";
       },
-      27);
+      kEscapeKey);
   ASSERT_TRUE(RunUntilScriptEnds([&] { RunPolledMode(board.cfg, board.stats); }));
-  EXPECT_EQ(board.resultsTaken, 4);  // one more reading showed it
+  EXPECT_EQ(board.resultsTaken(), 4);  // one more reading showed it
   EXPECT_TRUE(hiddenWhileReading);
   EXPECT_TRUE(board.screen().CursorVisible());
 }
 
 TEST(PolledLoop, AReadingTimeOutShowsAsMinusTenVoltsAndIsTheMinimum) {
   LoopBoard board;
-  board.statusByte = 255;  // the converter never becomes ready
+  board.model.StopAfter(0);  // the converter never becomes ready
   board.screen().PressKeyWhen(
-      [&] { return board.screen().Text(40, 15, 22) == "Minimum     -10000.000"; }, 27);
+      [&] { return board.screen().Text(40, 15, 22) == "Minimum     -10000.000"; }, kEscapeKey);
   ASSERT_TRUE(RunUntilScriptEnds([&] { RunPolledMode(board.cfg, board.stats); }));
   EXPECT_EQ(board.screen().Text(2, 13, 18), ReadingText(-10000.0));
   EXPECT_EQ(board.stats.minimum, -10000.0);
   EXPECT_EQ(board.stats.maximum, -6000.0);
-  EXPECT_EQ(board.resultsTaken, 0);
+  EXPECT_EQ(board.resultsTaken(), 0);
 }
 
 TEST(PolledLoop, LowerCaseKeysActAsUpperCaseAndReadingsGoOnBelowTheLast) {
   LoopBoard board;
   board.cfg.channelCode = 0x02;
-  board.screen().PressKeyWhen([&] { return board.resultsTaken >= 3; }, 'c');
-  board.screen().PressKeyWhen([&] { return board.resultsTaken >= 4; }, 'p');
-  board.screen().PressKeyWhen([&] { return board.resultsTaken >= 5; }, 27);
+  board.screen().PressKeyWhen([&] { return board.resultsTaken() >= 3; }, 'c');
+  board.screen().PressKeyWhen([&] { return board.resultsTaken() >= 4; }, 'p');
+  board.screen().PressKeyWhen([&] { return board.resultsTaken() >= 5; }, kEscapeKey);
   ASSERT_TRUE(RunUntilScriptEnds([&] { RunPolledMode(board.cfg, board.stats); }));
   EXPECT_EQ(board.cfg.channelCode, 0x12);
   EXPECT_EQ(board.cfg.polarity, 128u);

@@ -25,8 +25,8 @@ void DrawPolledScreen(const Configuration& cfg) {
   Print("A) Averaging            %-5u", cfg.averaging);
   MoveCursor(43, 4);
   Print("R) Recalibrate");
-  MoveCursor(43, 5);
-  Print("Digital input %s", cfg.digitalInput == 1 ? "on " : "off");
+  MoveCursor(kDigitalInputLabelColumn, kDigitalInputRow);
+  Print("%s%s", kDigitalInputLabel, DigitalInputText(cfg));
   MoveCursor(6, 11);
   Print("Millivolts\n");
   MoveCursor(1, kStatusRow);

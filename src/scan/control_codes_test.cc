@@ -32,14 +32,34 @@ TEST(ShowControlCodes, SixteenPointsFitTheFirstBlock) {
   for (uint32_t i = 1; i <= 16; ++i) cfg.controlCodes[i] = i + 4;
   ShowControlCodes(cfg);
   const MemoryScreen& screen = console.screen();
-  EXPECT_EQ(screen.Text(0, 1, 20), "   data             ");
-  EXPECT_EQ(screen.Text(0, 2, 20), "  point   CCode     ");
-  EXPECT_EQ(screen.Text(1, 4, 16), "    1       5   ");
-  EXPECT_EQ(screen.Text(1, 19, 16), "   16      20   ");
-  EXPECT_EQ(screen.Row(20).find_first_not_of(' '), std::string::npos);
-  EXPECT_EQ(screen.Text(20, 1, 20), std::string(20, ' '));  // no second header
-  EXPECT_EQ(screen.Text(20, 4, 20), std::string(20, ' '));
-  EXPECT_EQ(screen.Text(10, 24, 50), "Press RETURN to leave unchanged, I to increment   ");
+  // No second block: its header stays blank too.
+  EXPECT_EQ(screen.Dump(), ScreenText(R"(
+
+   data
+  point   CCode
+
+     1       5
+     2       6
+     3       7
+     4       8
+     5       9
+     6      10
+     7      11
+     8      12
+     9      13
+    10      14
+    11      15
+    12      16
+    13      17
+    14      18
+    15      19
+    16      20
+
+
+
+
+          Press RETURN to leave unchanged, I to increment
+)"));
   EXPECT_EQ(cfg.controlCodes[17], cfg.controlCodes[1]);  // the wrap-around entry
 }
 
@@ -49,10 +69,33 @@ TEST(ShowControlCodes, SeventeenPointsOpenTheSecondBlock) {
   cfg.controlCodes[17] = 9;
   ShowControlCodes(cfg);
   const MemoryScreen& screen = console.screen();
-  EXPECT_EQ(screen.Text(20, 1, 8), "  data  ");
-  EXPECT_EQ(screen.Text(20, 2, 16), "  point   CCode ");
-  EXPECT_EQ(screen.Text(20, 4, 16), "   17       9   ");
-  EXPECT_EQ(screen.Text(20, 5, 16), std::string(16, ' '));
+  EXPECT_EQ(screen.Dump(), ScreenText(R"(
+
+   data               data
+  point   CCode       point   CCode
+
+     1       0         17       9
+     2       0
+     3       0
+     4       0
+     5       0
+     6       0
+     7       0
+     8       0
+     9       0
+    10       0
+    11       0
+    12       0
+    13       0
+    14       0
+    15       0
+    16       0
+
+
+
+
+          Press RETURN to leave unchanged, I to increment
+)"));
   EXPECT_EQ(cfg.controlCodes[18], cfg.controlCodes[1]);
 }
 

@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "scan/scan_test_folder.h"
 #include "scan/scan_text.h"
+#include "support/temp_folder.h"
 
 namespace {
 
@@ -25,10 +25,10 @@ class ScanFileTest : public ::testing::Test {
   void SetUp() override { ASSERT_TRUE(folder_.Made()); }
   std::set<std::string> Names() const { return folder_.Names(); }
   std::string Path(const std::string& name) const { return folder_.Path(name); }
-  static std::string Contents(const std::string& path) { return ScanTestFolder::Contents(path); }
+  static std::string Contents(const std::string& path) { return ScopedTempFolder::Contents(path); }
   static void Put(const std::string& path, const std::string& text) { std::ofstream(path) << text; }
 
-  ScanTestFolder folder_;
+  ScopedTempFolder folder_{"scan_test"};
 };
 
 // The same lines through the C library's own formats.

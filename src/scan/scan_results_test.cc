@@ -15,8 +15,8 @@
 #include <string>
 
 #include "console/memory_screen.h"
-#include "scan/scan_test_folder.h"
 #include "scan/scan_text.h"
+#include "support/temp_folder.h"
 
 namespace {
 
@@ -105,19 +105,13 @@ TEST(ShowScanResults, EscapeAtThePauseEndsTheListingAndKeepsTheData) {
 
 class SaveScanDataTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    ASSERT_TRUE(folder_.Made());
-    ASSERT_NE(::getcwd(oldDir_, sizeof oldDir_), nullptr);
-    ASSERT_EQ(::chdir(folder_.Dir().c_str()), 0);
-  }
-  void TearDown() override { ASSERT_EQ(::chdir(oldDir_), 0); }
-  std::set<std::string> Names() const { return folder_.Names(); }
-  static std::string Contents(const std::string& path) { return ScanTestFolder::Contents(path); }
+  void SetUp() override { ASSERT_TRUE(work_.Entered()); }
+  std::set<std::string> Names() const { return work_.folder().Names(); }
+  static std::string Contents(const std::string& path) { return ScopedTempFolder::Contents(path); }
   // The save prompt's place, as the run stage leaves the cursor.
   static void AtSavePrompt() { MoveCursor(52, 8); }
 
-  ScanTestFolder folder_;
-  char oldDir_[4096];
+  ScopedWorkingFolder work_{"scan_test"};
 };
 
 TEST_F(SaveScanDataTest, SavesTheCompletedScansAndSaysSo) {

@@ -1,44 +1,30 @@
-// The run stage on the in-memory screen over a scripted board (a port
-// double answering the status and data ports) and a fake clock, so the
-// settling wait and the ready time-out take no real time.
+// The run stage on the in-memory screen over the board model on a port
+// double and a fake clock, so the settling wait and the ready time-out take
+// no real time.
 #include "scan/scan_run.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
+#include "board/testing/board_model.h"
 #include "board/testing/fake_clock.h"
 #include "board/testing/port_double.h"
+#include "console/keys.h"
 #include "console/memory_screen.h"
 
 namespace {
 
 constexpr uint32_t kBase = 560;
-constexpr uint8_t kReady = 0x10;        // ready, digital input inactive
-constexpr uint8_t kReadyInput = 0x00;   // ready, digital input active
-constexpr uint8_t kBusy = 0xFF;
 
-// A board that converts at once; its digital input turns active once
-// inputAfter results were taken (low bytes read), and it stops answering
-// once stopAfter were.
+// The board model converting at once, every code mid-scale; the port log is
+// kept off for the long runs.
 struct ScriptedBoard {
   PortDouble port;
-  uint64_t taken = 0;
-  uint64_t inputAfter = UINT64_MAX;
-  uint64_t stopAfter = UINT64_MAX;
+  BoardModel model{port, kBase};
   ScriptedBoard() {
     port.SetLogging(false);
-    port.SetReader([this](uint32_t p) -> uint8_t {
-      switch (p - kBase) {
-        case 3:
-          if (taken >= stopAfter) return kBusy;
-          return taken >= inputAfter ? kReadyInput : kReady;
-        case 2: return 0x08;  // code 0x80000 + ...: mid-scale
-        case 1: return 0x00;
-        case 0: ++taken; return 0x00;
-        default: return 0xFF;
-      }
-    });
+    model.SetCodeOf([](uint8_t) { return 0x80000u; });
   }
 };
 
@@ -107,7 +93,7 @@ TEST(RunScanStage, CompleteRunReportAndRetry) {
 TEST(RunScanStage, StoppedByTheDigitalInput) {
   FakeClock clock;
   ScriptedBoard board;
-  board.inputAfter = 1 + 2 * 3;  // the dropped conversion, then three scans of two
+  board.model.SetDigitalInputAfter(1 + 2 * 3);  // the dropped conversion, then three scans of two
   ScopedMemoryConsole console;
   Stage stage(2, 100);
   console.screen().Type(" n\x1b");
@@ -122,7 +108,7 @@ TEST(RunScanStage, StoppedByTheDigitalInput) {
 TEST(RunScanStage, StoppedReportRows) {
   FakeClock clock;
   ScriptedBoard board;
-  board.inputAfter = 1 + 2 * 37;
+  board.model.SetDigitalInputAfter(1 + 2 * 37);
   ScopedMemoryConsole console;
   MemoryScreen& screen = console.screen();
   Stage stage(2, 100);
@@ -133,7 +119,7 @@ TEST(RunScanStage, StoppedReportRows) {
         for (int r = 4; r <= 6; ++r) report.push_back(Trimmed(screen.Row(r)));
         return true;
       },
-      27);
+      kEscapeKey);
   ASSERT_FALSE(RunUntilScriptEnds([&] { RunScanStage(stage.cfg, stage.buffer, 1.0); }));
   ASSERT_EQ(report.size(), 3u);
   EXPECT_EQ(report[0], " Sampling stopped. 37 of 100 scans completed");
@@ -144,7 +130,7 @@ TEST(RunScanStage, StoppedReportRows) {
 TEST(RunScanStage, NoBoardAnswerGoesBackToTheMenu) {
   FakeClock clock(1000);
   ScriptedBoard board;
-  board.stopAfter = 3;
+  board.model.StopAfter(3);
   ScopedMemoryConsole console;
   MemoryScreen& screen = console.screen();
   Stage stage(1, 10);
@@ -172,7 +158,7 @@ TEST(RunScanStage, EscapeAtTheStartPromptRunsNothing) {
   RunOutcome outcome = RunOutcome::kRetry;
   ASSERT_TRUE(RunUntilScriptEnds([&] { outcome = RunScanStage(stage.cfg, stage.buffer, 1.0); }));
   EXPECT_EQ(outcome, RunOutcome::kMenu);
-  EXPECT_EQ(board.taken, 0u);
+  EXPECT_TRUE(board.model.TakenResults().empty());
 }
 
 TEST(RunScanStage, ElapsedTimeAcrossATickCounterWrap) {
@@ -192,7 +178,7 @@ TEST(RunScanStage, ElapsedTimeAcrossATickCounterWrap) {
         elapsed = Trimmed(screen.Row(7));
         return true;
       },
-      27);
+      kEscapeKey);
   ASSERT_FALSE(RunUntilScriptEnds([&] { RunScanStage(stage.cfg, stage.buffer, 1.0); }));
   ASSERT_EQ(elapsed.substr(0, 16), "Elapsed time:   ");
   const double seconds = std::stod(elapsed.substr(16));

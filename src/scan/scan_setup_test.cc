@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "console/keys.h"
 #include "console/memory_screen.h"
 #include "scan/scan_limits.h"
 #include "scan/scanning_mode.h"
@@ -181,36 +182,39 @@ TEST(ScanSetup, EscapeAtEveryStepKeepsWhatWasChanged) {
 
 // --- the flow: scans per run, the block and the summary -----------------
 
-std::vector<std::string> Rows(const MemoryScreen& screen, int from, int to) {
-  std::vector<std::string> rows;
-  for (int r = from; r <= to; ++r) {
-    std::string row = screen.Row(r);
-    row.erase(row.find_last_not_of(' ') + 1);
-    rows.push_back(row);
-  }
-  return rows;
-}
-
 TEST(ScanningFlow, SummaryOfTheDefaultRun) {
   ScopedMemoryConsole console;
   Configuration cfg;
   ScanBuffer buffer;
   console.screen().Type("yyyy\x1b");  // points, averaging, rate, 100 scans; Esc at the summary
   ASSERT_TRUE(RunUntilScriptEnds([&] { RunScanningMode(cfg, buffer); }));
-  const std::vector<std::string> expected = {
-      "",
-      "Data points per scan = 1",
-      "Average 1 samples per data point",
-      "Inter-channel delay = 0  milliseconds",
-      "Scans per sample run = 100",
-      "Size of array = 400 bytes",
-      "Scanning rate =  1000.00 hz",
-      "Sample run duration     0.10 seconds",
-      "",
-      "",
-      "Is everything correct (Y/N)?",
-  };
-  EXPECT_EQ(Rows(console.screen(), 0, 10), expected);
+  EXPECT_EQ(console.screen().Dump(), ScreenText(R"(
+
+Data points per scan = 1
+Average 1 samples per data point
+Inter-channel delay = 0  milliseconds
+Scans per sample run = 100
+Size of array = 400 bytes
+Scanning rate =  1000.00 hz
+Sample run duration     0.10 seconds
+
+
+Is everything correct (Y/N)?
+
+
+
+
+
+
+
+
+
+
+
+
+
+
+)"));
   EXPECT_TRUE(buffer.Held());  // the menu releases it
   EXPECT_EQ(buffer.Entries(), 100u);
 }
@@ -298,7 +302,7 @@ TEST(ScanningFlow, NoAtTheSummaryReleasesTheBlockAndStartsOver) {
         releasedAtSetUp = !buffer.Held() && screen.Row(0).rfind("data points/scan= 1", 0) == 0;
         return true;
       },
-      27);
+      kEscapeKey);
   ASSERT_TRUE(RunUntilScriptEnds([&] { RunScanningMode(cfg, buffer); }));
   EXPECT_TRUE(releasedAtSetUp);
   EXPECT_FALSE(buffer.Held());

@@ -20,6 +20,7 @@
 
 #include "console/memory_screen.h"
 #include "settings/settings_range.h"
+#include "support/temp_folder.h"
 
 namespace {
 
@@ -69,18 +70,10 @@ bool SameRecord(const Configuration& a, const Configuration& b) {
 class SettingsFileTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    oldDir_ = std::filesystem::current_path();
-    std::string pattern = (std::filesystem::temp_directory_path() / "settings-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
-    std::filesystem::current_path(dir_);
+    ASSERT_TRUE(work_.Entered());
     debugLevel = 0;
   }
-  void TearDown() override {
-    std::filesystem::current_path(oldDir_);
-    std::filesystem::remove_all(dir_);
-    debugLevel = 0;
-  }
+  void TearDown() override { debugLevel = 0; }
 
   void WriteFile(const std::string& contents) {
     std::ofstream(kSettingsFileName, std::ios::binary | std::ios::trunc) << contents;
@@ -93,7 +86,7 @@ class SettingsFileTest : public ::testing::Test {
   }
   std::vector<std::string> DirectoryEntries() {
     std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(dir_)) {
+    for (const auto& entry : std::filesystem::directory_iterator(work_.Dir())) {
       names.push_back(entry.path().filename().string());
     }
     return names;
@@ -110,8 +103,7 @@ class SettingsFileTest : public ::testing::Test {
   size_t NoticesShown() { return console_.screen().MessageBoxes().size(); }
 
   ScopedMemoryConsole console_;
-  std::filesystem::path oldDir_;
-  std::filesystem::path dir_;
+  ScopedWorkingFolder work_{"settings"};
 };
 
 TEST_F(SettingsFileTest, MissingFileGivesTheDefaultsAndFalse) {
@@ -453,7 +445,7 @@ TEST_F(SettingsFileTest, ReadOnlyFileIsNotReplaced) {
   std::filesystem::permissions(kSettingsFileName, std::filesystem::perms::owner_read |
                                                       std::filesystem::perms::group_read |
                                                       std::filesystem::perms::others_read);
-  std::filesystem::permissions(dir_, std::filesystem::perms::all);
+  std::filesystem::permissions(work_.Dir(), std::filesystem::perms::all);
   const pid_t child = fork();
   ASSERT_GE(child, 0);
   if (child == 0) {

@@ -9,16 +9,16 @@
 #include <vector>
 
 #include "board/testing/port_double.h"
+#include "console/keys.h"
 #include "console/memory_screen.h"
 #include "settings/settings_file.h"
 #include "shell/address_dialog.h"
 #include "shell/board_check.h"
 #include "shell/main_menu.h"
 #include "shell/save_prompt.h"
+#include "support/temp_folder.h"
 
 namespace {
-
-constexpr int kEsc = 27;
 
 // A board that answers as told and a pair of modes that only count.
 struct FakeShell {
@@ -86,13 +86,33 @@ TEST(AdcAddressTest, ExactlyTheElevenBoardPortsAreValid) {
 TEST_F(ShellScreenTest, MenuStandsAtItsPositions) {
   Configuration cfg;
   DrawMainMenu(cfg);
-  EXPECT_EQ(screen().Text(27, 4, 9), "MODEL 786");
-  EXPECT_EQ(screen().Text(27, 6, 9), "Main Menu");
-  EXPECT_EQ(Trimmed(8), std::string(20, ' ') + "1) ADC              560");
-  EXPECT_EQ(Trimmed(10), std::string(20, ' ') + "2) Polled Mode Operation");
-  EXPECT_EQ(Trimmed(12), std::string(20, ' ') + "3) Scanning Mode Operation");
-  EXPECT_EQ(Trimmed(14), std::string(18, ' ') + "Esc) Exit program");
-  for (int row : {0, 1, 2, 3, 5, 7, 9, 11, 13, 15, 24}) EXPECT_EQ(Trimmed(row), "") << row;
+  EXPECT_EQ(screen().Dump(), ScreenText(R"(
+
+
+
+
+                           MODEL 786
+
+                           Main Menu
+
+                    1) ADC              560
+
+                    2) Polled Mode Operation
+
+                    3) Scanning Mode Operation
+
+                  Esc) Exit program
+
+
+
+
+
+
+
+
+
+
+)"));
   EXPECT_EQ(screen().CursorColumn(), 35);
   EXPECT_EQ(screen().CursorRow(), 14);
 }
@@ -102,7 +122,7 @@ TEST_F(ShellScreenTest, MenuIgnoresOtherKeysAndLeavesOnEsc) {
   screen().Type("x\r9");
   screen().PressKey(224, 72);  // Up: both codes redraw the menu
   screen().PressKey(0, 59);    // F1
-  screen().PressKey(256 + kEsc);  // only the low 8 bits count
+  screen().PressKey(256 + kEscapeKey);  // only the low 8 bits count
   EXPECT_EQ(RunMainMenu(state, fake_.Services(screen())), MenuExit::kEscape);
   EXPECT_TRUE(fake_.findCalls.empty());
   EXPECT_EQ(fake_.polledRuns + fake_.scanningRuns, 0);
@@ -120,7 +140,7 @@ TEST_F(ShellScreenTest, ModeChecksTheBoardOnceThenStartsAtOnce) {
   screen().Type("2");
   screen().Type("3");
   screen().PressKey(256 + '2');
-  screen().PressKey(kEsc);
+  screen().PressKey(kEscapeKey);
   ShellServices services = fake_.Services(screen());
   ASSERT_EQ(RunMainMenu(state, services), MenuExit::kEscape);
   EXPECT_EQ(fake_.findCalls, std::vector<uint32_t>{560});
@@ -147,7 +167,7 @@ TEST_F(ShellScreenTest, MenuReleasesTheScanBufferAtItsTop) {
     heldAfterScan = buffer.Held();
   };
   screen().Type("32");
-  screen().PressKeyWhen([&] { return !state.buffer.Held(); }, kEsc);
+  screen().PressKeyWhen([&] { return !state.buffer.Held(); }, kEscapeKey);
   ASSERT_EQ(RunMainMenu(state, services), MenuExit::kEscape);
   EXPECT_TRUE(heldAfterScan);
   EXPECT_EQ(fake_.bufferHeldAtPolled, std::vector<bool>{false});
@@ -162,7 +182,7 @@ TEST_F(ShellScreenTest, FailedBoardCheckLeavesTheFlagAndTriesAgainNextTime) {
   screen().PressKeyWhen([&] { return Trimmed(1) == "Calibration was not successful"; }, 'k');
   screen().Type("3");
   screen().PressKeyWhen([&] { return Trimmed(2) == "press any key to continue"; }, 'k');
-  screen().PressKey(kEsc);
+  screen().PressKey(kEscapeKey);
   ASSERT_EQ(RunMainMenu(state, services), MenuExit::kEscape);
   EXPECT_EQ(fake_.findCalls, (std::vector<uint32_t>{560, 560}));
   EXPECT_EQ(fake_.calibrateCalls, 2);
@@ -195,7 +215,7 @@ TEST_F(ShellScreenTest, InvalidAddressAtAModeTouchesNoPort) {
     state.cfg.adcAddress = address;
     screen().Type("2");
     screen().PressKeyWhen([&] { return Trimmed(2) == "press any key to continue"; }, 'k');
-    screen().PressKeyWhen([&] { return screen().Text(27, 6, 9) == "Main Menu"; }, kEsc);
+    screen().PressKeyWhen([&] { return screen().Text(27, 6, 9) == "Main Menu"; }, kEscapeKey);
     ShellServices real;
     real.runPolledMode = [this](Configuration&, NoiseStatistics&) { ++fake_.polledRuns; };
     ASSERT_EQ(RunMainMenu(state, real), MenuExit::kEscape) << address;
@@ -221,7 +241,7 @@ TEST_F(ShellScreenTest, InvalidAddressAtAModeShowsTheAddress) {
 TEST_F(ShellScreenTest, AddressDialogDiscardsTheFirstKey) {
   Configuration cfg;
   screen().Type("560\r");  // the 5 is lost: 60
-  screen().PressKeyWhen([&] { return Trimmed(3) == "press ENTER to try again"; }, kEsc);
+  screen().PressKeyWhen([&] { return Trimmed(3) == "press ENTER to try again"; }, kEscapeKey);
   EXPECT_FALSE(EnterAdcAddress(cfg, fake_.Services(screen())));
   EXPECT_EQ(cfg.adcAddress, 60u);
   // The echoed line ends with the cursor on row 1; the message's own line
@@ -264,7 +284,7 @@ TEST_F(ShellScreenTest, AddressDialogAsksAgainUntilEsc) {
       'q');
   screen().PressKeyWhen([&] { return Trimmed(0) == "Enter ADC (check your manual)"; }, ' ');
   screen().Type("-1\r");
-  screen().PressKeyWhen([&] { return Trimmed(2) == "4294967295 is not a valid ADC address"; }, kEsc);
+  screen().PressKeyWhen([&] { return Trimmed(2) == "4294967295 is not a valid ADC address"; }, kEscapeKey);
   EXPECT_FALSE(EnterAdcAddress(cfg, fake_.Services(screen())));
   EXPECT_EQ(fake_.findCalls, std::vector<uint32_t>{600});
   EXPECT_EQ(cfg.adcAddress, 4294967295u);
@@ -288,12 +308,12 @@ TEST_F(ShellScreenTest, MenuKeyOneStoresTheDialogsResult) {
   ShellState state;
   state.boardCalibrated = true;
   screen().Type("1 777\r");
-  screen().PressKeyWhen([&] { return Trimmed(3) == "press ENTER to try again"; }, kEsc);
+  screen().PressKeyWhen([&] { return Trimmed(3) == "press ENTER to try again"; }, kEscapeKey);
   screen().PressKeyWhen([&] { return Trimmed(8).find("1) ADC              777") != std::string::npos; },
                         '1');
   screen().Type(" 616\r");
   screen().Type("2");  // found and calibrated by the dialog: the mode starts at once
-  screen().PressKey(kEsc);
+  screen().PressKey(kEscapeKey);
   ShellServices services = fake_.Services(screen());
   bool flagAfterRejection = true;
   services.findBoard = [&](uint32_t base) -> uint16_t {
@@ -315,18 +335,8 @@ TEST_F(ShellScreenTest, MenuKeyOneStoresTheDialogsResult) {
 
 class SavePromptTest : public ShellScreenTest {
  protected:
-  void SetUp() override {
-    oldDir_ = std::filesystem::current_path();
-    std::string pattern = (std::filesystem::temp_directory_path() / "save-prompt-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
-    std::filesystem::current_path(dir_);
-  }
-  void TearDown() override {
-    std::filesystem::current_path(oldDir_);
-    std::filesystem::remove_all(dir_);
-  }
-  std::filesystem::path oldDir_, dir_;
+  void SetUp() override { ASSERT_TRUE(work_.Entered()); }
+  ScopedWorkingFolder work_{"save-prompt"};
 };
 
 TEST_F(SavePromptTest, OnlyYesOrNoEndsThePrompt) {
@@ -340,7 +350,7 @@ TEST_F(SavePromptTest, OnlyYesOrNoEndsThePrompt) {
     cfg.adcAddress = 123;
     const std::string prompt = "Do you wish to save configuration (Y/N)? ";
     auto prompted = [&] { return Row(1).substr(0, prompt.size()) == prompt; };
-    screen().PressKeyWhen(prompted, kEsc);
+    screen().PressKeyWhen(prompted, kEscapeKey);
     screen().PressKeyWhen(prompted, 'q');
     screen().PressKeyWhen(prompted, 224, 72);
     screen().PressKeyWhen(prompted, c.answer);

@@ -6,7 +6,7 @@
 #include "board/converter.h"
 
 BoardModel::BoardModel(PortDouble& port, uint32_t base, FakeClock* clock)
-    : base_(base), clock_(clock), codeOf_([](uint8_t control) { return control; }),
+    : base_(base), clock_(clock), codeOf_([](uint8_t control, uint64_t) { return control; }),
       micros_([](uint64_t) { return 0; }) {
   port.SetReader([this](uint32_t p) { return Read(p); });
   port.SetWriteObserver([this](uint32_t p, uint32_t value) { Write(p, value); });
@@ -58,7 +58,7 @@ void BoardModel::Write(uint32_t port, uint32_t value) {
         latched_ = queued_.front() & 0xFFFFF;
         queued_.pop_front();
       } else {
-        latched_ = codeOf_(control_) & 0xFFFFF;
+        latched_ = codeOf_(control_, taken_.size() + 1) & 0xFFFFF;
       }
       latchedMicros_ = Now();
       latchedWrites_ = controlWrites_.size();

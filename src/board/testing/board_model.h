@@ -26,12 +26,20 @@ class BoardModel {
   // result is ready as soon as the hold is released.
   explicit BoardModel(PortDouble& port, uint32_t base = 560, FakeClock* clock = nullptr);
 
-  // The code of each latched result: queued codes first, then codeOf(control).
+  // The code of each latched result: queued codes first, then codeOf(control),
+  // or codeOf(number) with the result's number among those taken (from 1).
   void QueueCodes(std::vector<uint32_t> codes);
-  void SetCodeOf(std::function<uint32_t(uint8_t control)> codeOf) { codeOf_ = std::move(codeOf); }
-  // The digital input turns active once this many results were taken.
+  void SetCodeOf(std::function<uint32_t(uint8_t control)> codeOf) {
+    codeOf_ = [codeOf = std::move(codeOf)](uint8_t control, uint64_t) { return codeOf(control); };
+  }
+  void SetCodeOfResult(std::function<uint32_t(uint64_t number)> codeOf) {
+    codeOf_ = [codeOf = std::move(codeOf)](uint8_t, uint64_t number) { return codeOf(number); };
+  }
+  // The digital input turns active once this many results were taken (0:
+  // from now on).
   void SetDigitalInputAfter(uint64_t taken) { digitalAfter_ = taken; }
-  // No result ever completes once this many were taken: the status stays busy.
+  // No result ever completes once this many were taken (0: from now on): the
+  // status stays busy.
   void StopAfter(uint64_t taken) { stopAfter_ = taken; }
   // With a clock: after each release the next result completes this long
   // later; the argument is the number of results taken so far.
@@ -60,7 +68,7 @@ class BoardModel {
   uint32_t base_;
   FakeClock* clock_;
   std::deque<uint32_t> queued_;
-  std::function<uint32_t(uint8_t)> codeOf_;
+  std::function<uint32_t(uint8_t, uint64_t)> codeOf_;
   std::function<uint64_t(uint64_t)> micros_;
   uint64_t digitalAfter_ = UINT64_MAX;
   uint64_t stopAfter_ = UINT64_MAX;
