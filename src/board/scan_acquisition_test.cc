@@ -102,6 +102,11 @@ class ScanTest : public ::testing::Test {
       lags.push_back(static_cast<double>(starts[k] - starts[0]) - static_cast<double>(k) * period);
     return lags;
   }
+  // Scan k started at the first clock read on or after its grid time.
+  static void ExpectOnGrid(const std::vector<double>& lags, size_t k) {
+    EXPECT_GE(lags[k], -kRounding) << "scan " << k;
+    EXPECT_LT(lags[k], kStep + kRounding) << "scan " << k;
+  }
 };
 
 // --- complete runs ------------------------------------------------------
@@ -356,10 +361,7 @@ TEST_P(ScanGridTest, EveryScanStartsAtTheFirstReadOnOrAfterItsGridTime) {
   EXPECT_EQ(Run(), kScanComplete);
   const std::vector<double> lags = StartLags();
   ASSERT_EQ(lags.size(), 25u);
-  for (size_t k = 0; k < lags.size(); ++k) {
-    EXPECT_GE(lags[k], -kRounding) << "scan " << k;
-    EXPECT_LT(lags[k], kStep + kRounding) << "scan " << k;
-  }
+  for (size_t k = 0; k < lags.size(); ++k) ExpectOnGrid(lags, k);
 }
 
 INSTANTIATE_TEST_SUITE_P(FractionalPeriods, ScanGridTest,
@@ -382,10 +384,7 @@ TEST_F(ScanTest, LateScanIsFollowedAtOnceAndTheGridKept) {
   const auto& taken = board.TakenResults();
   EXPECT_GT(lags[3], 5000.0);
   EXPECT_LT(taken[4].waitMicros - taken[3].micros, 5 * kStep);
-  for (size_t k : {0u, 1u, 2u, 4u, 5u}) {
-    EXPECT_GE(lags[k], -kRounding) << "scan " << k;
-    EXPECT_LT(lags[k], kStep + kRounding) << "scan " << k;
-  }
+  for (size_t k : {0u, 1u, 2u, 4u, 5u}) ExpectOnGrid(lags, k);
 }
 
 // Wherever in a millisecond the delay begins, a 1 ms delay lasts 1000
