@@ -70,6 +70,7 @@ struct ChildReport {
   int64_t logToMonotonicUs = 0;  // monotonic us = log us + this
   double maxScanRate = 0;
   double rate = 0;
+  double settlingCallUs = 0;  // WaitSettlingTime itself, on the monotonic clock
   // readings
   double readMicros[2] = {0, 0};
   double readMaxMicros[2] = {0, 0};
@@ -150,7 +151,9 @@ bool RunScan(const ScanCase& c, ChildReport& report) {
   // As the run stage does: the first point's input, its settling time (no
   // console here, so the message goes nowhere), then the run.
   WritePortByte(kBase, (cfg.polarity + cfg.controlCodes[1]) & 0xFF);
+  const uint64_t settlingStart = MonotonicMicros();
   WaitSettlingTime(cfg);
+  report.settlingCallUs = static_cast<double>(MonotonicMicros() - settlingStart);
   report.result = AcquireScans(cfg, buffer.data());
   report.completed = cfg.controlCodes[33];
   // Readings that wait for results to complete, so that the trace shows
@@ -298,9 +301,12 @@ bool MeasureScan(const ScanCase& c, std::vector<Figure>& figures, SetupNote& not
   }
 
   char text[400];
-  snprintf(text, sizeof text, "period %.4f ms, %u of %u scans (result %u), %zu found; grid unit %s; %s",
+  snprintf(text, sizeof text,
+           "period %.4f ms, %u of %u scans (result %u), %zu found; grid unit %s; WaitSettlingTime call %+.0f us "
+           "over its length; %s",
            layout.periodUs / 1000.0, r.completed, c.scans, r.result, timing.startLagUs.size(),
-           layout.gridUnitUs > 1 ? "1 ms" : "1 us", summary.empty() ? "no board summary" : summary.c_str());
+           layout.gridUnitUs > 1 ? "1 ms" : "1 us", r.settlingCallUs - info.settlingMs * 1000.0,
+           summary.empty() ? "no board summary" : summary.c_str());
   note.text = text;
   figures.push_back({c.name, "start lag", Summarise(timing.startLagUs)});
   if (c.points > 1) figures.push_back({c.name, "delay - set", Summarise(Minus(timing.delayUs, c.delayMs * 1000.0))});

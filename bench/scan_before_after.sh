@@ -28,4 +28,6 @@ cmake --build "$here/$build" -j "$jobs" --target acquisition_bench nt786 >/dev/n
 echo "before: $commit ($work); after: this tree ($(git -C "$here" rev-parse --short HEAD)$(git -C "$here" diff --quiet || echo ', with changes'))"
 "$work/build/acquisition_bench" scan --tsv "$work/before.tsv" >"$work/before.txt"
 "$here/$build/acquisition_bench" scan --before "$work/before.tsv"
-echo "(the before run's own notes: $work/before.txt)"
+echo
+echo "the before run ($work/before.txt):"
+grep -E "load average|^[^ ].*: period" "$work/before.txt"
