@@ -4,31 +4,33 @@
 //
 //   cmake --build build -j 4 --target acquisition_bench nt786 && build/acquisition_bench
 //   build/acquisition_bench scan | calibration | readvolts    (one part only)
+//   build/acquisition_bench scan --tsv FILE       (also keep the scan figures)
+//   build/acquisition_bench scan --before FILE    (beside figures kept earlier)
+//   bench/scan_before_after.sh REF                (REF's code against this tree's)
 //
 // Every case runs in a child process in its own fresh working directory
 // under $TMPDIR, with its own nt786sim.cfg, so the driver starts afresh and
 // its log nt786lib.log is complete (flushed at the child's exit).
 //
-// Scan runs use trace = 2 and are read back from the log, whose lines are
-// `MICROSECONDS R|W PORT VALUE`, identical repeated reads folded as ` xCOUNT`.
-// A conversion is the hold write of 1 that latches it; its ready wait starts
-// at the first status read after the previous write. Scan k's start is the
-// start of the ready wait of its first conversion (conversion 1 + k x N x A;
-// conversion 0 is the dropped one): the run reads nothing between the moment
-// its scan deadline is met and that status read. The log's time base is tied
-// to CLOCK_MONOTONIC by one status read timed on both sides, and the run's
-// start tick t0 is the first tick count AcquireScans reads (taken through a
-// clock wrapper). Scan k's grid time is t0 + k x period (ms); its error is
-// start - grid, which the 1 ms tick puts in [0, 1) ms at best. "Lateness" is
-// start minus the first tick at or after the grid time: the run's own delay,
-// which is either an overrun (the previous scan's last port access came at or
-// after that tick, counted apart) or the process not running (the machine).
-// The run length is scan 0's start to the run's last port access (the hold
-// release), set against runDuration = (scans - 1) / rate + 1 / maxScanRate.
+// Scan runs use trace = 2 and are read back from the log (bench/scan_trace.h)
+// after the run stage's steps: entry 1 selected, WaitSettlingTime, then
+// AcquireScans. Per set-up, in microseconds:
+//   start lag       a scan's first status read minus its grid time t0 + k x
+//                   period; t0 is the program's clock reading just before scan
+//                   0, which a millisecond clock rounds down to the millisecond
+//                   (the unit is told apart by the figures: on a microsecond
+//                   grid no scan starts before scan 0's start + k x period)
+//   delay - set     inter-channel delays between the points of a scan, from
+//                   the selecting write to the next point's first status read
+//   settling - set  the settling wait: the pause in port traffic before the run
+//   sample - start  when the converter completed the result a scan's first
+//                   conversion latched, from the board's phase in the trace
+//                   (negative: sampled before the scan started)
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -37,7 +39,7 @@
 #include <string>
 #include <vector>
 
-#include "board/clock.h"
+#include "bench/scan_trace.h"
 #include "board/clock_class.h"
 #include "board/converter.h"
 #include "board/driver_binding.h"
@@ -56,22 +58,6 @@ uint64_t MonotonicMicros() {
   return static_cast<uint64_t>(now.tv_sec) * 1000000u + static_cast<uint64_t>(now.tv_nsec) / 1000u;
 }
 
-// The monotonic clock, remembering the first tick count read after Arm().
-struct FirstTickClock : Clock {
-  Clock* real = nullptr;
-  bool armed = false;
-  uint64_t first = 0;
-  uint64_t TickCount() override {
-    const uint64_t t = real->TickCount();
-    if (armed) {
-      armed = false;
-      first = t;
-    }
-    return t;
-  }
-  int64_t ElapsedClock() override { return real->ElapsedClock(); }
-};
-
 // What a child reports back through its pipe.
 struct ChildReport {
   bool ok = false;
@@ -81,11 +67,10 @@ struct ChildReport {
   // scan run
   uint16_t result = 0;
   uint32_t completed = 0;
-  uint64_t t0 = 0;
-  int64_t logToMonotonicUs = 0;  // monotonic µs = log µs + this
-  double callMs = 0;             // ticks around AcquireScans, as the flow's elapsed time
+  int64_t logToMonotonicUs = 0;  // monotonic us = log us + this
   double maxScanRate = 0;
-  double runDuration = 0;
+  double rate = 0;
+  double settlingCallUs = 0;  // WaitSettlingTime itself, on the monotonic clock
   // readings
   double readMicros[2] = {0, 0};
   double readMaxMicros[2] = {0, 0};
@@ -95,6 +80,7 @@ struct ChildReport {
 
 struct ScanCase {
   const char* name;
+  const char* simConfig;  // nt786sim.cfg besides trace = 2
   uint32_t points;
   uint32_t averaging;
   uint32_t delayMs;
@@ -143,8 +129,8 @@ bool StartBoard(Configuration& cfg, ChildReport& report) {
 }
 
 void SpinMs(uint64_t ms) {
-  const uint64_t start = TickCount();
-  while (TickCount() < start + ms) {
+  const uint64_t start = MonotonicMicros();
+  while (MonotonicMicros() - start <= ms * 1000) {
   }
 }
 
@@ -159,26 +145,21 @@ bool RunScan(const ScanCase& c, ChildReport& report) {
   cfg.controlCodes[c.points + 1] = cfg.controlCodes[1];
   report.maxScanRate = MaxScanRate(cfg);
   cfg.scanRate = c.rate > 0 ? c.rate : report.maxScanRate;
-  report.runDuration = RunDuration(cfg, report.maxScanRate);
+  report.rate = cfg.scanRate;
   std::vector<uint32_t> buffer(static_cast<size_t>(c.points) * c.scans, 0);
 
-  // As the run stage does: the first point's input, then its settling time.
-  WritePortByte(kBase, cfg.polarity + cfg.controlCodes[1]);
-  SpinMs(ClockClassInfoFor(cfg.calibrationTime).settlingMs);
-
-  FirstTickClock clock;
-  clock.real = &CurrentClock();
-  ReadPortByte(kMarkerPort);
-  SetClock(&clock);
-  const uint64_t start = TickCount();
-  clock.armed = true;
+  // As the run stage does: the first point's input, its settling time (no
+  // console here, so the message goes nowhere), then the run.
+  WritePortByte(kBase, (cfg.polarity + cfg.controlCodes[1]) & 0xFF);
+  const uint64_t settlingStart = MonotonicMicros();
+  WaitSettlingTime(cfg);
+  report.settlingCallUs = static_cast<double>(MonotonicMicros() - settlingStart);
   report.result = AcquireScans(cfg, buffer.data());
-  const uint64_t end = TickCount();
-  SetClock(nullptr);
-  ReadPortByte(kMarkerPort);
-  report.t0 = clock.first;
   report.completed = cfg.controlCodes[33];
-  report.callMs = static_cast<double>(end - start);
+  // Readings that wait for results to complete, so that the trace shows
+  // the converter's phase even when every wait of the run found a result.
+  cfg.averaging = 4;
+  for (int i = 0; i < 3; ++i) ReadVolts(cfg);
   return true;
 }
 
@@ -248,151 +229,167 @@ bool InChild(const std::string& dir, Body body, ChildReport& report) {
   return got == static_cast<ssize_t>(sizeof report);
 }
 
-// --- the log --------------------------------------------------------------
+// --- the parts ------------------------------------------------------------
 
-struct PortEvent {
-  uint64_t us;
-  char kind;  // 'R' or 'W'
-  uint32_t port;
-  uint32_t value;
+// --- sampling runs -----------------------------------------------------------
+
+struct Figure {
+  std::string setup;
+  std::string metric;
+  Stats stats;
 };
 
-std::vector<PortEvent> ReadLog(const std::string& path, std::string& summary) {
-  std::vector<PortEvent> events;
+struct SetupNote {
+  std::string setup;
+  std::string text;
+};
+
+std::string LoadAverage() {
+  std::ifstream in("/proc/loadavg");
+  std::string one, five, fifteen;
+  in >> one >> five >> fifteen;
+  return one + " " + five + " " + fifteen;
+}
+
+// Values minus a set length, for the figures "delay - set".
+std::vector<double> Minus(std::vector<double> values, double set) {
+  for (double& v : values) v -= set;
+  return values;
+}
+
+// One set-up in its child; its figures and a line that says how the run went.
+bool MeasureScan(const ScanCase& c, std::vector<Figure>& figures, SetupNote& note) {
+  note.setup = c.name;
+  const std::string dir = MakeWorkDir(std::string(c.simConfig) + "trace = 2\n");
+  ChildReport r;
+  if (dir.empty() || !InChild(dir, [&](ChildReport& mine) { return RunScan(c, mine); }, r) || !r.ok) {
+    note.text = std::string("failed: ") + r.error;
+    if (!dir.empty()) RemoveWorkDir(dir);
+    return false;
+  }
+  std::vector<TraceAccess> accesses;
+  std::string summary;
+  ReadTrace(dir + "/nt786lib.log", accesses, &summary);
+  RemoveWorkDir(dir);
+
+  const ClockClassInfo& info = ClockClassInfoFor(r.calibrationTime);
+  uint64_t pauseUs = 0;
+  // The settling wait is the first pause of (nearly) its length.
+  const std::vector<TraceAccess> run = RunAfterPause(accesses, kBase, uint64_t{info.settlingMs} * 900, pauseUs);
+  const std::vector<TraceConversion> conversions = FindConversions(run, kBase);
+
+  ScanLayout layout;
+  layout.points = c.points;
+  layout.averaging = c.averaging;
+  layout.periodUs = (1.0 / r.rate) * 1e6;
+  layout.converterPeriodUs = info.conversionSeconds * 1e6;
+  // The first marker read tied the log to the monotonic clock.
+  for (const TraceAccess& a : accesses)
+    if (a.kind == 'R' && a.port == kMarkerPort) {
+      layout.traceToClockUs = r.logToMonotonicUs - static_cast<int64_t>(a.us);
+      break;
+    }
+  layout.converterPhaseKnown =
+      ConverterPhase(conversions, layout.converterPeriodUs, layout.converterPhaseUs);
+  // The run's own conversions: the dropped one and those of its scans.
+  const size_t inRun = std::min(conversions.size(), 1 + static_cast<size_t>(r.completed) * c.points * c.averaging);
+  const std::vector<TraceConversion> runConversions(conversions.begin(), conversions.begin() + inRun);
+  ScanTiming timing = AnalyseScanRun(runConversions, layout);
+  if (Summarise(timing.startLagUs).min < -2.0) {
+    layout.gridUnitUs = 1000;
+    timing = AnalyseScanRun(runConversions, layout);
+  }
+
+  char text[400];
+  snprintf(text, sizeof text,
+           "period %.4f ms, %u of %u scans (result %u), %zu found; grid unit %s; WaitSettlingTime call %+.0f us "
+           "over its length; %s",
+           layout.periodUs / 1000.0, r.completed, c.scans, r.result, timing.startLagUs.size(),
+           layout.gridUnitUs > 1 ? "1 ms" : "1 us", r.settlingCallUs - info.settlingMs * 1000.0,
+           summary.empty() ? "no board summary" : summary.c_str());
+  note.text = text;
+  figures.push_back({c.name, "start lag", Summarise(timing.startLagUs)});
+  if (c.points > 1) figures.push_back({c.name, "delay - set", Summarise(Minus(timing.delayUs, c.delayMs * 1000.0))});
+  figures.push_back({c.name, "settling - set",
+                     Summarise({static_cast<double>(pauseUs) - info.settlingMs * 1000.0})});
+  figures.push_back({c.name, "sample - start", Summarise(timing.sampleUs)});
+  if (c.points > 1)
+    figures.push_back({c.name, "settled - set", Summarise(Minus(timing.settledUs, c.delayMs * 1000.0))});
+  return true;
+}
+
+void WriteFigures(const std::string& path, const std::vector<Figure>& figures) {
+  std::ofstream out(path);
+  for (const Figure& f : figures)
+    out << f.setup << '\t' << f.metric << '\t' << f.stats.n << '\t' << f.stats.min << '\t' << f.stats.mean << '\t'
+        << f.stats.p99 << '\t' << f.stats.max << '\n';
+}
+
+std::vector<Figure> ReadFigures(const std::string& path) {
+  std::vector<Figure> figures;
   std::ifstream in(path);
   std::string line;
   while (std::getline(in, line)) {
-    unsigned long long us;
-    char kind;
-    unsigned port;
-    char value[32];
-    if (sscanf(line.c_str(), "%llu %c %u %31s", &us, &kind, &port, value) == 4 && (kind == 'R' || kind == 'W')) {
-      events.push_back({us, kind, port, static_cast<uint32_t>(strtoul(value, nullptr, 10))});
-    } else if (line.rfind("conversions ", 0) == 0) {
-      summary = line;
-    }
+    Figure f;
+    const size_t tab1 = line.find('\t'), tab2 = line.find('\t', tab1 + 1);
+    if (tab1 == std::string::npos || tab2 == std::string::npos) continue;
+    f.setup = line.substr(0, tab1);
+    f.metric = line.substr(tab1 + 1, tab2 - tab1 - 1);
+    if (sscanf(line.c_str() + tab2 + 1, "%zu %lf %lf %lf %lf", &f.stats.n, &f.stats.min, &f.stats.mean, &f.stats.p99,
+               &f.stats.max) == 5)
+      figures.push_back(f);
   }
-  return events;
+  return figures;
 }
 
-struct ScanFigures {
-  size_t scansSeen = 0;
-  double maxErrorMs = 0, rmsErrorMs = 0, minErrorMs = 0;
-  double maxLatenessMs = 0;
-  size_t slowStarts = 0;     // lateness above 50 µs
-  size_t overruns = 0;       // scans whose predecessor ended after their start tick
-  size_t lateScans = 0;      // error of 1 ms or more
-  double runLengthS = 0;     // scan 0's start to the run's last port write
-  double droppedMs = 0;      // run's first port write to scan 0's start
-};
-
-ScanFigures Analyse(const ScanCase& c, const ChildReport& r, const std::vector<PortEvent>& all, double period) {
-  ScanFigures f;
-  // The run lies between the second and third marker reads.
-  std::vector<PortEvent> run;
-  int markers = 0;
-  for (const PortEvent& e : all) {
-    if (e.kind == 'R' && e.port == kMarkerPort) {
-      ++markers;
-      continue;
-    }
-    if (markers == 2) run.push_back(e);
-  }
-  if (run.empty()) return f;
-  // The first marker tied the log to the monotonic clock.
-  int64_t offset = r.logToMonotonicUs;
-  for (const PortEvent& e : all)
-    if (e.kind == 'R' && e.port == kMarkerPort) {
-      offset -= static_cast<int64_t>(e.us);
-      break;
-    }
-  std::vector<uint64_t> waitStarts;  // per conversion, log µs
-  std::vector<uint64_t> before;      // per conversion, the port access before its ready wait
-  uint64_t waitStart = 0, previous = 0, last = run.front().us;
-  bool waiting = false;
-  for (const PortEvent& e : run) {
-    if (e.kind == 'R' && e.port == kBase + 3) {
-      if (!waiting) {
-        waitStart = e.us;
-        previous = last;
-      }
-      waiting = true;
-    } else if (e.kind == 'W') {
-      if (e.port == kBase + 1 && e.value == 1) {
-        waitStarts.push_back(waitStart);
-        before.push_back(previous);
-      }
-      waiting = false;
-    }
-    last = e.us;
-  }
-  const size_t perScan = static_cast<size_t>(c.points) * c.averaging;
-  double sumSquares = 0;
-  bool first = true;
-  for (size_t k = 0; 1 + k * perScan < waitStarts.size(); ++k) {
-    const double startMs = static_cast<double>(static_cast<int64_t>(waitStarts[1 + k * perScan]) + offset) / 1000.0;
-    const double gridMs = static_cast<double>(r.t0) + static_cast<double>(k) * period;
-    const double error = startMs - gridMs;
-    if (first || error > f.maxErrorMs) f.maxErrorMs = error;
-    if (first || error < f.minErrorMs) f.minErrorMs = error;
-    first = false;
-    sumSquares += error * error;
-    if (std::fabs(error) >= 1.0) ++f.lateScans;
-    if (k > 0) {
-      const double lateness = startMs - std::ceil(gridMs);
-      f.maxLatenessMs = std::max(f.maxLatenessMs, lateness);
-      if (lateness > 0.05) ++f.slowStarts;
-      // The previous scan still running at the tick the grid allowed.
-      const double previousEndMs = static_cast<double>(static_cast<int64_t>(before[1 + k * perScan]) + offset) / 1000.0;
-      if (previousEndMs >= std::ceil(gridMs)) ++f.overruns;
-    }
-    ++f.scansSeen;
-  }
-  if (f.scansSeen > 0) {
-    f.rmsErrorMs = std::sqrt(sumSquares / static_cast<double>(f.scansSeen));
-    if (waitStarts.size() > 1) {
-      f.runLengthS = static_cast<double>(run.back().us - waitStarts[1]) / 1e6;
-      f.droppedMs = static_cast<double>(waitStarts[1] - run.front().us) / 1000.0;
-    }
-  }
-  return f;
+const Stats* Find(const std::vector<Figure>& figures, const std::string& setup, const std::string& metric) {
+  for (const Figure& f : figures)
+    if (f.setup == setup && f.metric == metric) return &f.stats;
+  return nullptr;
 }
 
-// --- the parts ------------------------------------------------------------
+void PrintStats(const Stats* s) {
+  if (s == nullptr || s->n == 0) {
+    printf("  %6s %8s %8s %8s %8s", "-", "-", "-", "-", "-");
+    return;
+  }
+  printf("  %6zu %8.1f %8.1f %8.1f %8.1f", s->n, s->min, s->mean, s->p99, s->max);
+}
 
-void BenchScans() {
+void BenchScans(const std::string& tsvPath, const std::string& beforePath) {
   const ScanCase cases[] = {
-      {"N=1 A=1 1000 Hz", 1, 1, 0, 1000.0, 2000},
-      {"N=4 A=4 delay 2 ms, max rate", 4, 4, 2, 0, 500},
-      {"N=2 A=1 delay 568 ms, max rate", 2, 1, 568, 0, 8},
+      {"1 point, 1000 Hz", "clock = 3.58MHz\n", 1, 1, 0, 1000.0, 2000},
+      {"4 points, delay 2 ms, highest rate", "clock = 3.58MHz\n", 4, 1, 2, 0, 300},
+      {"2 points, no delay, highest rate", "clock = 3.58MHz\n", 2, 1, 0, 0, 2000},
+      // Just above the 224 KHz class's threshold, to calibrate in 5 s and not 16.
+      {"1 point, 224 kHz class, highest rate", "clock = 224kHz\ncalibration_ms = 5200\n", 1, 1, 0, 0, 500},
   };
-  printf("Sampling runs, 3.58 MHz class, trace = 2 (times in ms unless marked)\n");
+  const std::vector<Figure> before = beforePath.empty() ? std::vector<Figure>{} : ReadFigures(beforePath);
+  const bool beside = !beforePath.empty();
+  printf("Sampling runs on the simulated board, trace = 2, averaging 1; load average %s\n", LoadAverage().c_str());
+  printf("Microseconds. start lag: a scan's first status read - its grid time. delay, settling: measured - set.\n");
+  printf("sample - start: when the converter completed the result the scan began with (negative: before).\n");
+  printf("settled - set: from a point's selection to the completion of its first result, minus the delay.\n");
+  if (beside) printf("\n%-18s  %-42s  %-42s\n", "", "before", "after");
+  std::vector<Figure> figures;
   for (const ScanCase& c : cases) {
-    const std::string dir = MakeWorkDir("clock = 3.58MHz\ntrace = 2\n");
-    ChildReport r;
-    if (dir.empty() || !InChild(dir, [&](ChildReport& mine) { return RunScan(c, mine); }, r) || !r.ok) {
-      printf("%-32s failed: %s\n", c.name, r.error);
-      if (!dir.empty()) RemoveWorkDir(dir);
-      continue;
+    SetupNote note;
+    const size_t first = figures.size();
+    MeasureScan(c, figures, note);
+    printf("\n%s: %s\n", c.name, note.text.c_str());
+    printf("  %-16s", "");
+    for (int i = 0; i < (beside ? 2 : 1); ++i) printf("  %6s %8s %8s %8s %8s", "n", "min", "mean", "p99", "max");
+    printf("\n");
+    for (size_t i = first; i < figures.size(); ++i) {
+      printf("  %-16s", figures[i].metric.c_str());
+      if (beside) PrintStats(Find(before, figures[i].setup, figures[i].metric));
+      PrintStats(&figures[i].stats);
+      printf("\n");
     }
-    std::string summary;
-    const std::vector<PortEvent> events = ReadLog(dir + "/nt786lib.log", summary);
-    const double rate = c.rate > 0 ? c.rate : r.maxScanRate;
-    const double period = (1.0 / rate) * 1000.0;
-    const ScanFigures f = Analyse(c, r, events, period);
-    printf("%s: rate %.4f Hz (max %.4f), period %.4f, calibrationTime %u\n", c.name, rate, r.maxScanRate, period,
-           r.calibrationTime);
-    printf("  result %u, scans completed %u of %u, starts found in the log %zu\n", r.result, r.completed, c.scans,
-           f.scansSeen);
-    printf("  start - grid: max %.3f, min %.3f, rms %.3f; scans off by 1 ms or more: %zu; lateness after the tick: max %.3f, "
-           "above 0.05: %zu; previous scan still running at the start tick: %zu\n",
-           f.maxErrorMs, f.minErrorMs, f.rmsErrorMs, f.lateScans, f.maxLatenessMs, f.slowStarts, f.overruns);
-    printf("  run length %.4f s against runDuration %.4f s (%+.3f%%); dropped conversion and start-over %.3f; "
-           "AcquireScans call %.0f\n",
-           f.runLengthS, r.runDuration, (f.runLengthS / r.runDuration - 1.0) * 100.0, f.droppedMs, r.callMs);
-    printf("  board: %s\n", summary.empty() ? "(no summary)" : summary.c_str());
-    RemoveWorkDir(dir);
+    fflush(stdout);
   }
+  printf("\nload average at the end %s\n", LoadAverage().c_str());
+  if (!tsvPath.empty()) WriteFigures(tsvPath, figures);
 }
 
 void BenchCalibration() {
@@ -434,7 +431,8 @@ void BenchReadings() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  bool scan = argc < 2, calibration = argc < 2, readings = argc < 2;
+  bool scan = false, calibration = false, readings = false;
+  std::string tsvPath, beforePath;
   for (int i = 1; i < argc; ++i) {
     const std::string part = argv[i];
     if (part == "scan") {
@@ -443,13 +441,16 @@ int main(int argc, char** argv) {
       calibration = true;
     } else if (part == "readvolts") {
       readings = true;
+    } else if ((part == "--tsv" || part == "--before") && i + 1 < argc) {
+      (part == "--tsv" ? tsvPath : beforePath) = argv[++i];
     } else {
-      fprintf(stderr, "usage: %s [scan] [calibration] [readvolts]\n", argv[0]);
+      fprintf(stderr, "usage: %s [scan] [calibration] [readvolts] [--tsv FILE] [--before FILE]\n", argv[0]);
       return 2;
     }
   }
+  if (!scan && !calibration && !readings) scan = calibration = readings = true;
   if (calibration) BenchCalibration();
   if (readings) BenchReadings();
-  if (scan) BenchScans();
+  if (scan) BenchScans(tsvPath, beforePath);
   return 0;
 }

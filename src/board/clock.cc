@@ -1,21 +1,18 @@
-// Both time bases read CLOCK_MONOTONIC, so neither jumps with the wall clock
-// and the 64-bit tick count never wraps during a wait.
+// CLOCK_MONOTONIC neither jumps with the wall clock nor wraps in 64 bits of
+// microseconds; read through the vDSO it costs a few tens of nanoseconds,
+// cheap enough to be read before every status read of a busy wait.
 #include "board/clock.h"
 
 #include <time.h>
 
 namespace {
 
-uint64_t MonotonicMs() {
-  timespec now;
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  return static_cast<uint64_t>(now.tv_sec) * 1000u + static_cast<uint64_t>(now.tv_nsec) / 1000000u;
-}
-
 struct MonotonicClock : Clock {
-  uint64_t startMs = MonotonicMs();
-  uint64_t TickCount() override { return MonotonicMs(); }
-  int64_t ElapsedClock() override { return static_cast<int64_t>(MonotonicMs() - startMs); }
+  uint64_t ReadMicros() override {
+    timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<uint64_t>(now.tv_sec) * 1000000u + static_cast<uint64_t>(now.tv_nsec) / 1000u;
+  }
 };
 
 MonotonicClock monotonicClock;

@@ -145,8 +145,10 @@ void WaitSettlingTime(Configuration& cfg) {
   const uint64_t settlingMs = ClockClassInfoFor(cfg.calibrationTime).settlingMs;
   MoveCursor(1, kStatusRow);
   Print("%s", "                        waiting settling time...                        ");
-  const uint64_t start = TickCount();
-  while (TickCount() < start + settlingMs) {
+  // On the microsecond clock the wait lasts its full length and at most a
+  // few microseconds more, wherever in a millisecond it starts.
+  const uint64_t start = TickMicros();
+  while (!FullMicrosPassed(start, settlingMs * 1000)) {
   }
   MoveCursor(1, kStatusRow);
   Print("%72s", "");

@@ -1,7 +1,8 @@
 // A sampling run keeps to absolute scan deadlines summed from the run start,
-// so conversion time never stretches the period and a late scan is caught up
-// without skipping. Inside the run there is only port traffic, sums and the
-// two waits: nothing is allocated, printed or read from the keyboard.
+// on the microsecond clock, so conversion time never stretches the period
+// and a late scan is caught up without skipping. Inside the run there is
+// only port traffic, sums and the two waits: nothing is allocated, printed
+// or read from the keyboard.
 #include "board/scan_acquisition.h"
 
 #include <algorithm>
@@ -14,18 +15,20 @@ namespace {
 
 void SelectEntry(const Configuration& cfg, uint32_t entry) { SelectInput(cfg, cfg.controlCodes[entry]); }
 
-// The inter-channel delay runs on the elapsed-time clock. False when a stop
+// The inter-channel delay gives the newly selected input its full time to
+// settle: on the microsecond clock it is never shorter than set, where a
+// millisecond clock could end a 1 ms delay at once. False when a stop
 // request cut it short.
 bool WaitInterChannelDelay(uint32_t delayMs) {
-  const int64_t start = ElapsedClock();
-  while (ElapsedClock() < start + static_cast<int64_t>(delayMs))
+  const uint64_t start = TickMicros();
+  while (!FullMicrosPassed(start, uint64_t{delayMs} * 1000))
     if (StopRequested()) return false;
   return true;
 }
 
-// False when a stop request came before the scan's deadline.
+// False when a stop request came before the scan's deadline (microseconds).
 bool WaitScanDeadline(double scanDeadline) {
-  while (static_cast<double>(TickCount()) < scanDeadline)
+  while (static_cast<double>(TickMicros()) < scanDeadline)
     if (StopRequested()) return false;
   return true;
 }
@@ -72,7 +75,12 @@ uint16_t AcquireScans(Configuration& cfg, uint32_t* buffer) {
   if (buffer == nullptr || points < 1 || points > 32 || cfg.scansPerRun < 1 || !(cfg.scanRate > 0.0))
     return Finish(cfg, 0, kScanTimedOut);
   const uint32_t averaging = std::max<uint32_t>(cfg.averaging, 1);
+  // The period in milliseconds as the set-up states it, the grid in
+  // microseconds: a period that is no whole number of milliseconds (10.343
+  // ms) keeps its fraction, and every scan starts at the first status read
+  // on or after its exact grid time.
   const double scanPeriod = (1.0 / cfg.scanRate) * 1000.0;
+  const double scanPeriodMicros = scanPeriod * 1000.0;
   const bool delayed = points > 1;
 
   SelectEntry(cfg, 1);
@@ -91,9 +99,9 @@ uint16_t AcquireScans(Configuration& cfg, uint32_t* buffer) {
 
   uint32_t completedScans = 0;
   uint32_t bufferIndex = 0;
-  double t = static_cast<double>(TickCount());
+  double t = static_cast<double>(TickMicros());
   for (;;) {
-    const double scanDeadline = t + scanPeriod;
+    const double scanDeadline = t + scanPeriodMicros;
     for (uint32_t pointIndex = 1; pointIndex <= points;) {
       // 64 bits: no count of 20-bit codes can overflow the sum.
       uint64_t pointSum = 0;

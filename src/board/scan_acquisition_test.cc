@@ -21,6 +21,9 @@ namespace {
 constexpr uint32_t kBase = 560;
 constexpr uint32_t kDelayMs = 5;
 constexpr uint64_t kStep = 10;  // fake-clock microseconds per read
+// Grid times summed in double precision may differ from k x period in the
+// last bits: a scan due at a whole microsecond may take the next read.
+constexpr double kRounding = 1e-3;
 
 class ScanTest : public ::testing::Test {
  protected:
@@ -75,17 +78,34 @@ class ScanTest : public ::testing::Test {
     ASSERT_FALSE(port.Writes().empty());
     EXPECT_EQ(port.Writes().back(), (PortAccess{PortAccess::kWrite, kBase + 1, 0}));
   }
-  // Microseconds from the write that selected a conversion's input to its latch.
-  uint64_t SettledMicros(const BoardModel::Taken& t) const {
-    return t.micros - board.ControlWriteMicros()[t.controlWritesBefore - 1];
+  // Microseconds from the write that selected a conversion's input to the
+  // start of its ready wait: the inter-channel delay as the input sees it.
+  uint64_t DelayMicros(const BoardModel::Taken& t) const {
+    return t.waitMicros - board.ControlWriteMicros()[t.controlWritesBefore - 1];
   }
-  // Tick (ms) at which each scan took its first conversion.
-  std::vector<uint64_t> ScanStartTicks() const {
-    std::vector<uint64_t> ticks;
+  // Each scan's start: the first status read of its first conversion.
+  std::vector<uint64_t> ScanStarts() const {
+    std::vector<uint64_t> starts;
     const auto& taken = board.TakenResults();
     const size_t perScan = cfg.pointsPerScan * cfg.averaging;
-    for (size_t i = 1; i < taken.size(); i += perScan) ticks.push_back(taken[i].micros / 1000);
-    return ticks;
+    for (size_t i = 1; i < taken.size(); i += perScan) starts.push_back(taken[i].waitMicros);
+    return starts;
+  }
+  // Scan k's start minus its grid time t0 + k x period, in microseconds.
+  // Every scan start, the first included, lies the same few clock reads
+  // after its deadline was met, so scan 0's start stands for t0.
+  std::vector<double> StartLags() const {
+    const std::vector<uint64_t> starts = ScanStarts();
+    const double period = 1e6 / cfg.scanRate;
+    std::vector<double> lags;
+    for (size_t k = 0; k < starts.size(); ++k)
+      lags.push_back(static_cast<double>(starts[k] - starts[0]) - static_cast<double>(k) * period);
+    return lags;
+  }
+  // Scan k started at the first clock read on or after its grid time.
+  static void ExpectOnGrid(const std::vector<double>& lags, size_t k) {
+    EXPECT_GE(lags[k], -kRounding) << "scan " << k;
+    EXPECT_LT(lags[k], kStep + kRounding) << "scan " << k;
   }
 };
 
@@ -120,23 +140,25 @@ TEST_P(CompleteRunTest, EveryPointOnItsInputAfterItsDelay) {
   ExpectReleased();
   EXPECT_EQ(board.TakenResults().size(), 1 + c.points * c.averaging * c.scans);
 
-  // The delay lies between a point's selection and its first conversion;
-  // with one point a scan there is none. With several conversions a point
-  // the dropped one selects nothing, so the first point needs no delay.
+  // The delay lies between a point's selection and its first conversion,
+  // lasting its full length and a few clock reads more; with one point a
+  // scan there is none. With several conversions a point the dropped one
+  // selects nothing, so the first point needs no delay.
   const auto& taken = board.TakenResults();
-  const uint64_t delayed = (kDelayMs - 1) * 1000;
+  const uint64_t delay = kDelayMs * 1000;
   for (size_t j = 0; j < c.points * c.scans; ++j) {
-    const uint64_t settled = SettledMicros(taken[1 + j * c.averaging]);
+    const uint64_t waited = DelayMicros(taken[1 + j * c.averaging]);
     const bool expectDelay = c.points > 1 && (j > 0 || c.averaging == 1);
     if (expectDelay) {
-      EXPECT_GE(settled, delayed) << "point " << j;
+      EXPECT_GT(waited, delay) << "point " << j;
+      EXPECT_LE(waited, delay + 5 * kStep) << "point " << j;
     } else {
-      EXPECT_LT(settled, 1000u) << "point " << j;
+      EXPECT_LT(waited, 1000u) << "point " << j;
     }
   }
   // The delay also follows the last point.
   if (c.points > 1) {
-    EXPECT_GE(clock.NowMicros() - taken.back().micros, delayed);
+    EXPECT_GT(clock.NowMicros() - taken.back().micros, delay);
   }
 }
 
@@ -320,30 +342,69 @@ TEST_F(ScanTest, DigitalInputWinsOverAStopRequestAtTheSameConversion) {
 
 // --- the scan grid ------------------------------------------------------
 
-// The fake clock reads once between the dropped conversion's latch and the
-// run-start tick, when one conversion makes a point and there is one point.
-uint64_t RunStartTick(const BoardModel& board) { return (board.TakenResults()[0].micros + kStep) / 1000; }
+struct GridCase {
+  const char* name;
+  uint32_t points;
+  uint32_t delayMs;
+  double periodMs;
+};
+void PrintTo(const GridCase& c, std::ostream* os) { *os << c.name; }
 
-TEST_F(ScanTest, ScansStartOnTheGridFromTheRunStart) {
-  SetUp(1, 1, 9, 80.0);  // 12.5 ms: deadlines fall between ticks every other scan
+class ScanGridTest : public ScanTest, public ::testing::WithParamInterface<GridCase> {};
+
+// A millisecond clock would start these scans up to a millisecond late,
+// since their deadlines fall inside a millisecond.
+TEST_P(ScanGridTest, EveryScanStartsAtTheFirstReadOnOrAfterItsGridTime) {
+  const GridCase& c = GetParam();
+  SetUp(c.points, 1, 25, 1000.0 / c.periodMs);
+  cfg.interChannelDelay = c.delayMs;
   EXPECT_EQ(Run(), kScanComplete);
-  const uint64_t t0 = RunStartTick(board);
-  const std::vector<uint64_t> ticks = ScanStartTicks();
-  ASSERT_EQ(ticks.size(), 9u);
-  for (size_t k = 0; k < ticks.size(); ++k)
-    EXPECT_EQ(ticks[k], t0 + static_cast<uint64_t>(std::ceil(12.5 * static_cast<double>(k)))) << "scan " << k;
+  const std::vector<double> lags = StartLags();
+  ASSERT_EQ(lags.size(), 25u);
+  for (size_t k = 0; k < lags.size(); ++k) ExpectOnGrid(lags, k);
 }
 
+INSTANTIATE_TEST_SUITE_P(FractionalPeriods, ScanGridTest,
+                         ::testing::Values(GridCase{"OnePoint10_343ms", 1, 0, 10.343},
+                                           GridCase{"FourPointsDelayed10_343ms", 4, 2, 10.343},
+                                           GridCase{"OnePoint12_5ms", 1, 0, 12.5},
+                                           GridCase{"OnePoint0_2857ms", 1, 0, 1.0 / 3.5}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(ScanTest, LateScanIsFollowedAtOnceAndTheGridKept) {
-  SetUp(1, 1, 6, 80.0);
+  SetUp(1, 1, 6, 80.0);  // 12.5 ms
   // The third scan's result comes 30 ms late (taken so far: dropped, scans 1 and 2).
   board.SetConversionMicros([](uint64_t taken) -> uint64_t { return taken == 3 ? 30000 : 0; });
   EXPECT_EQ(Run(), kScanComplete);
-  const uint64_t t0 = RunStartTick(board);
-  const std::vector<uint64_t> ticks = ScanStartTicks();
-  const std::vector<uint64_t> expected{t0, t0 + 13, t0 + 43, t0 + 43, t0 + 50, t0 + 63};
-  EXPECT_EQ(ticks, expected);
+  EXPECT_EQ(cfg.controlCodes[33], 6u);
+  const std::vector<double> lags = StartLags();
+  ASSERT_EQ(lags.size(), 6u);
+  // Scan 3's deadline passed while scan 2 waited: it starts as soon as scan
+  // 2 has its result, and scans 4 and 5 are back on the grid.
+  const auto& taken = board.TakenResults();
+  EXPECT_GT(lags[3], 5000.0);
+  EXPECT_LT(taken[4].waitMicros - taken[3].micros, 5 * kStep);
+  for (size_t k : {0u, 1u, 2u, 4u, 5u}) ExpectOnGrid(lags, k);
 }
+
+// Wherever in a millisecond the delay begins, a 1 ms delay lasts 1000
+// microseconds and a few more: on a millisecond clock it could end at once.
+class OneMillisecondDelayTest : public ScanTest, public ::testing::WithParamInterface<uint64_t> {};
+
+TEST_P(OneMillisecondDelayTest, NeverShorterThanAThousandMicroseconds) {
+  clock.Advance(GetParam());
+  SetUp(3, 1, 4);
+  cfg.interChannelDelay = 1;
+  EXPECT_EQ(Run(), kScanComplete);
+  const auto& taken = board.TakenResults();
+  ASSERT_EQ(taken.size(), 13u);
+  for (size_t i = 1; i < taken.size(); ++i) {
+    EXPECT_GT(DelayMicros(taken[i]), 1000u) << "conversion " << i;
+    EXPECT_LE(DelayMicros(taken[i]), 1000u + 5 * kStep) << "conversion " << i;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(StartPhases, OneMillisecondDelayTest, ::testing::Values(0u, 1u, 500u, 985u, 999u));
 
 TEST_F(ScanTest, PeriodShorterThanAScanStartsEveryScanAtOnce) {
   SetUp(2, 1, 20, 1000.0);  // 1 ms period, 3 ms scans

@@ -12,6 +12,8 @@
 
 namespace {
 
+constexpr uint64_t kStep = 7;
+
 struct SettlingCase {
   uint32_t calibrationTime;
   uint64_t settlingMs;
@@ -23,7 +25,9 @@ class SettlingTest : public ::testing::TestWithParam<SettlingCase> {};
 TEST_P(SettlingTest, ShowsTheMessageForTheWholeWait) {
   ScopedMemoryConsole console;
   PortDouble port;
-  FakeClock clock(100);
+  // A step that is no divisor of a millisecond, so the wait starts and ends
+  // inside milliseconds, where a millisecond clock would cut it short.
+  FakeClock clock(kStep);
   Configuration cfg;
   cfg.calibrationTime = GetParam().calibrationTime;
   console.screen().MoveCursor(0, 24);
@@ -38,14 +42,15 @@ TEST_P(SettlingTest, ShowsTheMessageForTheWholeWait) {
     }
   });
   WaitSettlingTime(cfg);
-  const uint64_t waitedMs = (clock.NowMicros() - firstRead) / 1000;
+  const uint64_t waited = clock.NowMicros() - firstRead;
 
   const std::string message =
       "                        waiting settling time...                        ";
   ASSERT_EQ(message.size(), 72u);
   EXPECT_EQ(during.substr(0, 73), "X" + message);
-  EXPECT_GE(waitedMs + 1, GetParam().settlingMs);
-  EXPECT_LE(waitedMs, GetParam().settlingMs);
+  // The full settling time, and no more than one step of the clock beyond it.
+  EXPECT_GT(waited, GetParam().settlingMs * 1000);
+  EXPECT_LE(waited, GetParam().settlingMs * 1000 + kStep);
   EXPECT_EQ(console.screen().Row(24).substr(0, 73), "X" + std::string(72, ' '));
   EXPECT_EQ(console.screen().CursorColumn(), 73);
   EXPECT_EQ(console.screen().CursorRow(), 24);

@@ -30,6 +30,10 @@ uint8_t BoardModel::Read(uint32_t port) {
   if (port < base_ || port > base_ + kStatusPort) return 255;
   switch (port - base_) {
     case kStatusPort: {
+      if (!waiting_) {
+        waiting_ = true;
+        waitMicros_ = Now();
+      }
       const bool inputActive = taken_.size() >= digitalAfter_;
       return static_cast<uint8_t>((Busy() ? kStatusBusy : 0) | (inputActive ? 0 : kStatusDigitalInput));
     }
@@ -40,7 +44,7 @@ uint8_t BoardModel::Read(uint32_t port) {
     default:
       if (hold_ != 0 && fresh_) {
         fresh_ = false;
-        taken_.push_back({control_, latchedMicros_, latched_, latchedWrites_});
+        taken_.push_back({control_, latchedMicros_, latchedWaitMicros_, latched_, latchedWrites_});
       }
       return static_cast<uint8_t>(latched_);
   }
@@ -48,6 +52,7 @@ uint8_t BoardModel::Read(uint32_t port) {
 
 void BoardModel::Write(uint32_t port, uint32_t value) {
   value &= 0xFF;
+  waiting_ = false;
   if (port == base_ + kControlPort) {
     control_ = static_cast<uint8_t>(value);
     controlWrites_.push_back(control_);
@@ -61,6 +66,7 @@ void BoardModel::Write(uint32_t port, uint32_t value) {
         latched_ = codeOf_(control_, taken_.size() + 1) & 0xFFFFF;
       }
       latchedMicros_ = Now();
+      latchedWaitMicros_ = waitMicros_;
       latchedWrites_ = controlWrites_.size();
       fresh_ = true;
     }

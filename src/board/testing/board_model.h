@@ -18,6 +18,7 @@ class BoardModel {
   struct Taken {
     uint8_t control;   // control byte in force when it was latched
     uint64_t micros;   // fake-clock time of the latch (0 without a clock)
+    uint64_t waitMicros;  // time of its ready wait's first status read
     uint32_t code;
     size_t controlWritesBefore;  // ControlWrites()[this - 1] selected its input
   };
@@ -76,6 +77,10 @@ class BoardModel {
   uint8_t control_ = 0;
   uint32_t latched_ = 0;
   uint64_t latchedMicros_ = 0;
+  uint64_t latchedWaitMicros_ = 0;
+  // The first status read since the last write: where a ready wait began.
+  bool waiting_ = false;
+  uint64_t waitMicros_ = 0;
   size_t latchedWrites_ = 0;
   bool fresh_ = false;  // a latched result not yet taken
   uint64_t readyAt_ = 0;

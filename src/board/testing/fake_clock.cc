@@ -1,23 +1,15 @@
-// Both clocks share one time line, so a wait on either moves the other on.
+// Every reading moves the one time line on, whichever time base reads it.
 #include "board/testing/fake_clock.h"
 
-FakeClock::FakeClock(uint64_t stepMicros, uint64_t startMs)
-    : nowMicros_(startMs * 1000), stepMicros_(stepMicros), startMicros_(startMs * 1000) {
+FakeClock::FakeClock(uint64_t stepMicros, uint64_t startMs) : nowMicros_(startMs * 1000), stepMicros_(stepMicros) {
   SetClock(this);
 }
 
 FakeClock::~FakeClock() { SetClock(nullptr); }
 
-uint64_t FakeClock::TickCount() {
+uint64_t FakeClock::ReadMicros() {
   ++reads_;
   nowMicros_ += stepMicros_;
   if (onRead_) onRead_(nowMicros_);
-  return nowMicros_ / 1000;
-}
-
-int64_t FakeClock::ElapsedClock() {
-  ++reads_;
-  nowMicros_ += stepMicros_;
-  if (onRead_) onRead_(nowMicros_);
-  return static_cast<int64_t>((nowMicros_ - startMicros_) / 1000);
+  return nowMicros_;
 }

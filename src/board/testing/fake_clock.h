@@ -1,5 +1,6 @@
-// A test clock that moves on by a fixed step each time it is read, so that
-// the protocol's 10-second and 100-second limits pass without waiting.
+// A test clock that moves on by a fixed step of microseconds each time it is
+// read, so that the protocol's 10-second and 100-second limits pass without
+// waiting and every wait can be measured to the microsecond.
 #pragma once
 
 #include <cstdint>
@@ -15,11 +16,11 @@ class FakeClock : public Clock {
   FakeClock(const FakeClock&) = delete;
   FakeClock& operator=(const FakeClock&) = delete;
 
-  uint64_t TickCount() override;
-  int64_t ElapsedClock() override;
+  uint64_t ReadMicros() override;
 
   void Advance(uint64_t micros) { nowMicros_ += micros; }
   void SetStep(uint64_t stepMicros) { stepMicros_ = stepMicros; }
+  // The time now, without reading (and so without advancing) the clock.
   uint64_t NowMicros() const { return nowMicros_; }
   uint64_t Reads() const { return reads_; }
   // Called at every read, after the step, with the new time: lets a test
@@ -29,7 +30,6 @@ class FakeClock : public Clock {
  private:
   uint64_t nowMicros_;
   uint64_t stepMicros_;
-  uint64_t startMicros_;
   uint64_t reads_ = 0;
   std::function<void(uint64_t)> onRead_;
 };
