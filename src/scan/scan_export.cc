@@ -33,15 +33,14 @@ void SaveScanData(Configuration& cfg, const ScanBuffer& buffer) {
   }
   Print("Saving data...");
   const ScanData data{buffer.Data(), cfg.pointsPerScan, CompletedScans(cfg, buffer), cfg.polarity};
-  const ScanFileStatus status = FinishScanFile(file, data);
-  const CursorPosition at = ReadCursorPosition();
-  MoveCursor(1, at.row);
-  if (status != ScanFileStatus::kSaved) {
-    // A failed write is told, not reported as saved; an older file of
-    // that name is still there.
-    Print("unable to write file %s\nPress any key to continue", name);
+  if (FinishScanFile(file, data) != ScanFileStatus::kSaved) {
+    // A failed write is told, not reported as saved, on the rows below
+    // "Saving data..."; an older file of that name is still there.
+    Print("\nunable to write file %s\nPress any key to continue", name);
     ReadKey();
     return;
   }
+  const CursorPosition at = ReadCursorPosition();
+  MoveCursor(1, at.row);
   Print("Data saved in file %s", name);
 }

@@ -173,4 +173,24 @@ TEST_F(SaveScanDataTest, AFileThatCannotBeCreatedIsTold) {
   }
 }
 
+// A write that fails is told on a row of its own, below "Saving data...".
+TEST_F(SaveScanDataTest, AFailedWriteIsToldOnItsOwnRow) {
+  ScopedMemoryConsole console;
+  Filled run(1, 1, 1);
+  MemoryScreen& screen = console.screen();
+  screen.Type(Line("/dev/full"));
+  bool toldBeforeTheKey = false;
+  screen.PressKeyWhen(
+      [&] {
+        toldBeforeTheKey = screen.Text(0, 11, 20) == "Saving data...      " &&
+                           screen.Text(0, 12, 40) == "unable to write file /dev/full          " &&
+                           screen.Text(0, 13, 26) == "Press any key to continue ";
+        return true;
+      },
+      ' ');
+  ASSERT_TRUE(RunUntilScriptEnds([&] { AtSavePrompt(); SaveScanData(run.cfg, run.buffer); }));
+  EXPECT_TRUE(toldBeforeTheKey) << screen.Row(11) << "\n" << screen.Row(12) << "\n" << screen.Row(13);
+  EXPECT_FALSE(screen.KeysLeft());
+}
+
 }  // namespace
