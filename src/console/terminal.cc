@@ -2,7 +2,8 @@
 // every way out: CloseTerminal, exit (atexit), and the signals that end the
 // program, which ncurses leaves alone (it restores on SIGINT and SIGTERM only,
 // and not on a crash). A signal handler may only write() and tcsetattr(),
-// so the restoring text is made ready when the terminal is opened.
+// so the restoring text is made ready when the terminal is opened; before
+// it, the handler runs the one cleanup another room has set.
 #include "console/terminal.h"
 
 #include <curses.h>
@@ -30,6 +31,7 @@ constexpr int kEndingSignals[] = {SIGTERM, SIGHUP,  SIGQUIT, SIGINT,    SIGSEGV,
                                   SIGXFSZ};
 
 volatile sig_atomic_t g_open = 0;
+FatalSignalCleanup volatile g_cleanup = nullptr;
 termios g_savedModes;
 char g_restore[256];
 size_t g_restoreLength = 0;
@@ -72,6 +74,7 @@ void PrepareRestore() {
 
 void RestoreFromSignal(int signal) {
   const int savedErrno = errno;
+  if (const FatalSignalCleanup cleanup = g_cleanup) cleanup();
   if (g_open) {
     g_open = 0;
     ssize_t written = write(STDOUT_FILENO, g_restore, g_restoreLength);
@@ -132,6 +135,8 @@ bool ProbeTerminal(int& width, int& height) {
 }
 
 }  // namespace
+
+void SetFatalSignalCleanup(FatalSignalCleanup cleanup) { g_cleanup = cleanup; }
 
 TerminalStatus OpenTerminal(int& width, int& height) {
   width = 0;

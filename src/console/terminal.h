@@ -13,6 +13,11 @@ enum class TerminalStatus {
 TerminalStatus OpenTerminal(int& columns, int& rows);
 // Leaves the alternate screen and restores the terminal's settings.
 void CloseTerminal();
+// A function the handler of the signals that end the program calls first,
+// such as the removal of a save's temporary file; it must be safe in a
+// signal handler. One at a time; nullptr for none.
+using FatalSignalCleanup = void (*)();
+void SetFatalSignalCleanup(FatalSignalCleanup cleanup);
 // Without a console: "Failed to get a handle to STDOUT!", "\nany key to
 // exit" on standard output, then one key (or the end) from standard input.
 void ReportNoConsoleAndWait();

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "scan/scan_text.h"
+#include "settings/testing/save_cases.h"
 #include "support/temp_folder.h"
 
 namespace {
@@ -155,6 +156,47 @@ TEST(WriteScanLines, AWriteErrorIsReported) {
   std::vector<uint32_t> codes(8 * 100000, 524288);
   EXPECT_FALSE(WriteScanLines(fd, {codes.data(), 8, 100000, 128}));
   ::close(fd);
+}
+
+// The export saves as every save does (the table in save_cases).
+TEST(ScanFileSave, KeepsWhatTheFileIsAndWhoOwnsIt) {
+  static const std::vector<uint32_t> codes{0, 1048575};
+  ExpectEverySaveKeepsTheFile(
+      [] { return WriteScanFile(kSavedName, {codes.data(), 2, 1, 0}) == ScanFileStatus::kSaved; },
+      "1         0.000 4999.996\n");
+}
+
+// More than a pipe holds, so the writer must wait for its reader.
+std::vector<uint32_t> ManyScans() { return std::vector<uint32_t>(8 * 20000, 524288); }
+
+// A reader that goes away while the export waits on it: the save fails and
+// the program lives on (a SIGPIPE would end it).
+TEST_F(ScanFileTest, APipeWhoseReaderGoesAwayIsAFailedWrite) {
+  ASSERT_EQ(::mkfifo(Path("pipe").c_str(), 0644), 0);
+  const std::vector<uint32_t> codes = ManyScans();
+  const int status = RunInChild([&] {
+    const int reader = ::open(Path("pipe").c_str(), O_RDONLY | O_NONBLOCK);
+    PendingScanFile file;
+    if (reader < 0 || OpenScanFile(Path("pipe").c_str(), file) != ScanFileStatus::kSaved) return 2;
+    ::close(reader);
+    return FinishScanFile(file, {codes.data(), 8, 20000, 128}) == ScanFileStatus::kWriteFailed ? 0 : 1;
+  });
+  EXPECT_EQ(status, 0) << "1: reported saved, 2: could not open, 256: killed by a signal, -1: hung";
+  EXPECT_EQ(Names(), std::set<std::string>{"pipe"});
+}
+
+// A reader that holds the pipe open and never reads fails the save once the
+// pipe has taken nothing for a while, instead of holding the program.
+TEST_F(ScanFileTest, APipeThatIsNeverReadIsAFailedWrite) {
+  ASSERT_EQ(::mkfifo(Path("pipe").c_str(), 0644), 0);
+  const int reader = ::open(Path("pipe").c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  const std::vector<uint32_t> codes = ManyScans();
+  const int status = RunInChild(
+      [&] { return WriteScanFile(Path("pipe").c_str(), {codes.data(), 8, 20000, 128}) == ScanFileStatus::kWriteFailed ? 0 : 1; },
+      30);
+  ::close(reader);
+  EXPECT_EQ(status, 0) << "1: reported saved, 256: killed by a signal, -1: hung";
 }
 
 }  // namespace

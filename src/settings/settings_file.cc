@@ -1,23 +1,27 @@
 // The settings file: 44 lines of one decimal value each, read a line at a
-// time through InputBuffer, written to a temporary file that is renamed
-// over the old one so a failed save never leaves a half-written file.
+// time through InputBuffer, saved through the shared file save so a failed
+// save never leaves a half-written file.
 #include "settings/settings_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdarg>
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 
 #include "console/console.h"
 #include "console/line_parse.h"
+#include "settings/file_replace.h"
 #include "settings/settings_range.h"
 
 uint8_t debugLevel = 0;
 
 namespace {
+
+// Far more than 44 lines can hold; a larger file is no settings file.
+constexpr off_t kMaxSettingsBytes = 1 << 20;
 
 constexpr const char* kDebugNoticeTitle = "DEBUG ENABLES";
 constexpr const char* kDebugNoticeText =
@@ -72,57 +76,58 @@ void ReadDebugLevel(std::FILE* file) {
   if (debugLevel != 0) ShowMessageBox(kDebugNoticeTitle, kDebugNoticeText);
 }
 
-// A new file gets the mode a plain fopen would give it; a replaced one
-// keeps its own.
-mode_t ModeForNewFile() {
-  struct stat existing;
-  if (stat(kSettingsFileName, &existing) == 0) return existing.st_mode & 07777;
-  const mode_t mask = umask(0);
-  umask(mask);
-  return 0666 & ~mask;
-}
-
-// The file a save replaces: through a link, the file the link names, so
-// that the link stays and the file kept elsewhere gets the new settings.
-std::string SaveTarget() {
-  struct stat link;
-  if (lstat(kSettingsFileName, &link) == 0 && S_ISLNK(link.st_mode)) {
-    char* resolved = realpath(kSettingsFileName, nullptr);
-    if (resolved != nullptr) {
-      std::string target = resolved;
-      std::free(resolved);
-      return target;
-    }
+// Only a regular file is opened: a pipe would hold start-up in its open
+// (opened without blocking, it is refused) and a device could be endless.
+std::FILE* OpenSettingsFile() {
+  const int fd = open(kSettingsFileName, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return nullptr;
+  struct stat st;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > kMaxSettingsBytes) {
+    close(fd);
+    return nullptr;
   }
-  return kSettingsFileName;
+  std::FILE* file = fdopen(fd, "r");
+  if (file == nullptr) close(fd);
+  return file;
 }
 
-bool WriteRecord(std::FILE* file, const Configuration& cfg) {
-  bool ok = std::fprintf(file, "%u\n", cfg.adcAddress) > 0;
-  ok = ok && std::fprintf(file, "%lf\n", cfg.scanRate) > 0;
-  ok = ok && std::fprintf(file, "%u\n", cfg.averaging) > 0;
-  ok = ok && std::fprintf(file, "%u\n", cfg.interChannelDelay) > 0;
-  ok = ok && std::fprintf(file, "%u\n", cfg.pointsPerScan) > 0;
-  ok = ok && std::fprintf(file, "%lu\n", static_cast<unsigned long>(cfg.scansPerRun)) > 0;
-  ok = ok && std::fprintf(file, "%u\n", cfg.polarity) > 0;
-  ok = ok && std::fprintf(file, "%u\n", static_cast<unsigned>(cfg.channelCode)) > 0;
-  for (uint32_t code : cfg.controlCodes) ok = ok && std::fprintf(file, "%u\n", code) > 0;
-  ok = ok && std::fprintf(file, "%c\n", 'x') > 0;
-  ok = ok && std::fprintf(file, "%d\n", static_cast<int>(debugLevel)) > 0;
-  return ok;
+void AppendLine(std::string& text, const char* format, ...) __attribute__((format(printf, 2, 3)));
+void AppendLine(std::string& text, const char* format, ...) {
+  char line[512];  // the widest "%lf" of a double is 317 characters
+  va_list args;
+  va_start(args, format);
+  const int length = std::vsnprintf(line, sizeof line, format, args);
+  va_end(args);
+  if (length > 0) text.append(line, static_cast<size_t>(length) < sizeof line ? length : sizeof line - 1);
+}
+
+std::string RecordText(const Configuration& cfg) {
+  std::string text;
+  AppendLine(text, "%u\n", cfg.adcAddress);
+  AppendLine(text, "%lf\n", cfg.scanRate);
+  AppendLine(text, "%u\n", cfg.averaging);
+  AppendLine(text, "%u\n", cfg.interChannelDelay);
+  AppendLine(text, "%u\n", cfg.pointsPerScan);
+  AppendLine(text, "%lu\n", static_cast<unsigned long>(cfg.scansPerRun));
+  AppendLine(text, "%u\n", cfg.polarity);
+  AppendLine(text, "%u\n", static_cast<unsigned>(cfg.channelCode));
+  for (uint32_t code : cfg.controlCodes) AppendLine(text, "%u\n", code);
+  AppendLine(text, "%c\n", 'x');
+  AppendLine(text, "%d\n", static_cast<int>(debugLevel));
+  return text;
 }
 
 }  // namespace
 
 bool ReadSettings(Configuration& cfg) {
-  std::FILE* file = std::fopen(kSettingsFileName, "r");
+  std::FILE* file = OpenSettingsFile();
   if (file == nullptr) {
     SetDefaultSettings(cfg);
     return false;
   }
   ReadRecord(file, cfg);
-  // A file that opens but cannot be read (a folder of that name, an I/O
-  // error) is as good as missing.
+  // A file that opens but cannot be read (an I/O error) is as good as
+  // missing.
   if (std::ferror(file)) {
     std::fclose(file);
     SetDefaultSettings(cfg);
@@ -135,36 +140,9 @@ bool ReadSettings(Configuration& cfg) {
 }
 
 bool WriteSettings(const Configuration& cfg) {
-  // The rename would replace a file its user may not write; opening it for
-  // writing would fail, so a protected settings file is left as it is.
-  if (access(kSettingsFileName, F_OK) == 0 && access(kSettingsFileName, W_OK) != 0) return false;
-  const std::string target = SaveTarget();
-  std::string tempName = target + ".XXXXXX";
-  const int fd = mkstemp(tempName.data());
-  if (fd < 0) return false;
-  fchmod(fd, ModeForNewFile());
-  std::FILE* file = fdopen(fd, "w");
-  if (file == nullptr) {
-    close(fd);
-    unlink(tempName.c_str());
-    return false;
-  }
-  bool ok = WriteRecord(file, cfg);
-  ok = (std::fflush(file) == 0) && ok;
-  ok = (fsync(fd) == 0) && ok;
-  ok = (std::fclose(file) == 0) && ok;
-  ok = ok && std::rename(tempName.c_str(), target.c_str()) == 0;
-  if (!ok) {
-    unlink(tempName.c_str());
-    return false;
-  }
-  // The rename itself reaches the disk with the folder's entry.
-  const size_t slash = target.rfind('/');
-  const std::string folderName = slash == std::string::npos ? "." : target.substr(0, slash + 1);
-  const int folder = open(folderName.c_str(), O_RDONLY | O_DIRECTORY);
-  if (folder >= 0) {
-    fsync(folder);
-    close(folder);
-  }
-  return true;
+  const std::string text = RecordText(cfg);
+  FileSave save;
+  if (BeginFileSave(kSettingsFileName, save) != SaveStatus::kSaved) return false;
+  const bool written = WriteFully(save.fd, text.data(), text.size());
+  return FinishFileSave(save, written) == SaveStatus::kSaved;
 }

@@ -6,11 +6,12 @@
 
 inline constexpr const char* kSettingsFileName = "786ewin.cfg";
 
-// False when the file cannot be opened or read; the record then holds the
-// defaults.
+// False when the file cannot be opened or read, or is no regular file of at
+// most 1 MiB; the record then holds the defaults.
 // Values the modes must not meet are brought into range as they are read.
 bool ReadSettings(Configuration& cfg);
 
-// Replaces the file atomically (through a link, the file it names); false,
-// with the old file untouched, on failure or when its user may not write it.
+// Saves through the shared file save (file_replace.h): atomically where it
+// can, through a link to the file it names; false, with the old file
+// untouched, on failure or when its user may not write it.
 bool WriteSettings(const Configuration& cfg);

@@ -2,10 +2,14 @@
 // broken files, and that a failed save leaves the old file whole.
 #include "settings/settings_file.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -19,7 +23,9 @@
 #include <vector>
 
 #include "console/memory_screen.h"
+#include "console/terminal.h"
 #include "settings/settings_range.h"
+#include "settings/testing/save_cases.h"
 #include "support/temp_folder.h"
 
 namespace {
@@ -467,6 +473,94 @@ TEST_F(SettingsFileTest, SaveIntoAFolderItCannotReplaceFailsCleanly) {
   std::filesystem::create_directory(std::string(kSettingsFileName) + "/inside");
   EXPECT_FALSE(WriteSettings(Configuration{}));
   EXPECT_TRUE(std::filesystem::is_directory(kSettingsFileName));
+  EXPECT_EQ(DirectoryEntries(), std::vector<std::string>{kSettingsFileName});
+}
+
+// The settings at exit save as every save does (the table in save_cases).
+TEST(SettingsSave, KeepsWhatTheFileIsAndWhoOwnsIt) {
+  ExpectEverySaveKeepsTheFile([] { return WriteSettings(Configuration{}); }, Join(DefaultLines()));
+}
+
+// Only a regular file of a sane size is read: a pipe would hold start-up in
+// its open, a device would be read without end. Each is "unable to read".
+TEST_F(SettingsFileTest, OnlyARegularFileOfASaneSizeIsRead) {
+  struct Case {
+    const char* what;
+    std::function<void()> make;
+  };
+  const std::vector<Case> cases = {
+      {"a pipe nobody writes", [] { ASSERT_EQ(mkfifo(kSettingsFileName, 0644), 0); }},
+      {"a link to /dev/zero", [] { std::filesystem::create_symlink("/dev/zero", kSettingsFileName); }},
+      {"a file over 1 MiB", [this] { WriteFile(Join(DefaultLines()) + std::string(1 << 20, '\n')); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove(kSettingsFileName);
+    c.make();
+    const int status = RunInChild([] {
+      Configuration cfg;
+      cfg.adcAddress = 1;
+      const bool read = ReadSettings(cfg);
+      return !read && SameRecord(cfg, Configuration{}) ? 0 : 1;
+    });
+    EXPECT_EQ(status, 0) << "1: it was read, -1: it hung";
+  }
+  std::filesystem::remove(kSettingsFileName);
+  WriteFile(Join(DefaultLines()) + std::string((1 << 20) - 200, '\n'));
+  bool opened = false;
+  Read(&opened);
+  EXPECT_TRUE(opened) << "a file just under 1 MiB";
+}
+
+// A signal that ends the program during a save (here the file size limit,
+// which strikes in the middle of the write) leaves the old file and no
+// temporary one. The program's terminal handles the ending signals, so the
+// save runs on a real terminal: a pseudo-terminal.
+TEST_F(SettingsFileTest, ASignalDuringASaveLeavesNoTemporaryFile) {
+  Configuration old;
+  old.adcAddress = 600;
+  ASSERT_TRUE(WriteSettings(old));
+  const std::string before = FileText();
+
+  winsize size = {};
+  size.ws_col = 80;
+  size.ws_row = 25;
+  int master = -1;
+  const pid_t child = forkpty(&master, nullptr, nullptr, &size);
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    setenv("TERM", "xterm-256color", 1);
+    int columns = 0, rows = 0;
+    if (OpenTerminal(columns, rows) != TerminalStatus::kOpened) _exit(2);
+    struct rlimit small = {};
+    getrlimit(RLIMIT_FSIZE, &small);
+    small.rlim_cur = 20;
+    setrlimit(RLIMIT_FSIZE, &small);
+    Configuration changed;
+    changed.adcAddress = 544;
+    WriteSettings(changed);
+    _exit(3);  // the save outlived its signal
+  }
+  int status = 0;
+  bool ended = false;
+  for (int waited = 0; waited < 1000 && !ended; ++waited) {
+    ended = waitpid(child, &status, WNOHANG) == child;
+    if (ended) break;
+    pollfd fd = {master, POLLIN, 0};
+    if (poll(&fd, 1, 10) > 0) {
+      char drained[4096];
+      if (read(master, drained, sizeof drained) <= 0) usleep(10000);
+    }
+  }
+  close(master);
+  if (!ended) {
+    kill(child, SIGKILL);
+    waitpid(child, nullptr, 0);
+  }
+  ASSERT_TRUE(ended) << "the save hung";
+  ASSERT_TRUE(WIFSIGNALED(status)) << "exit " << WEXITSTATUS(status) << " (2: no terminal, 3: no signal)";
+  EXPECT_EQ(WTERMSIG(status), SIGXFSZ);
+  EXPECT_EQ(FileText(), before);
   EXPECT_EQ(DirectoryEntries(), std::vector<std::string>{kSettingsFileName});
 }
 

@@ -3,6 +3,10 @@
 // listing, retry, and the runs cut short by the digital input or by a
 // converter that stops. A line entry's first key is not part of the line,
 // so every typed value starts with a throwaway blank.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cmath>
 #include <cstdio>
 #include <sstream>
@@ -66,6 +70,16 @@ class ScanEndToEnd : public ::testing::Test {
     Expect(" 1000.00 Max Rate (Y/N)? ", 0, 0);
     session_.Type("y");
     Expect("100 scans per sampling run (Y/N)? ", 0, 0);
+    session_.Type("y");
+    Expect("Is everything correct (Y/N)? ", 0, 10);
+  }
+
+  // From the scans-per-run prompt, with the default 100, to the summary.
+  void ChangeScansPerRun(const std::string& scans) {
+    Expect("100 scans per sampling run (Y/N)? ", 0, 0);
+    session_.Type("n");
+    Enter(scans);
+    Expect(scans + " scans per sampling run (Y/N)? ", 0, 0);
     session_.Type("y");
     Expect("Is everything correct (Y/N)? ", 0, 10);
   }
@@ -248,12 +262,7 @@ TEST_F(ScanEndToEnd, ThirtyTwoPointsInIncrementModeReadThirtyTwoInputsInOrder) {
   session_.Type("y");
   Expect("Max Rate (Y/N)? ", 9, 0);
   session_.Type("y");
-  Expect("100 scans per sampling run (Y/N)? ", 0, 0);
-  session_.Type("n");
-  Enter("3");
-  Expect("3 scans per sampling run (Y/N)? ", 0, 0);
-  session_.Type("y");
-  Expect("Is everything correct (Y/N)? ", 0, 10);
+  ChangeScansPerRun("3");
   session_.Type("y");
   Expect("Review or revise control codes (Y/N)? ", 0, 0);
   session_.Type("y");
@@ -280,6 +289,45 @@ TEST_F(ScanEndToEnd, ThirtyTwoPointsInIncrementModeReadThirtyTwoInputsInOrder) {
     for (int n = 0; n < 32; ++n) {
       EXPECT_NEAR(std::stod(values[static_cast<size_t>(n)]), (n - 16) * 250.0, 5.0)
           << "scan " << scan << " point " << n + 1;
+    }
+  }
+  LeaveProgram();
+}
+
+// An export into a pipe: its reader goes away while the program waits on
+// it, then a reader holds it open and never reads. Each is a failed save,
+// told as such, and the program goes on to the listing and a clean exit.
+TEST_F(ScanEndToEnd, AnExportIntoAPipeThatFailsIsToldAndTheProgramGoesOn) {
+  StartScanning(kBoard);
+  session_.Type("y");
+  Expect("average 1 samples/data point (Y/N)? ", 0, 0);
+  session_.Type("y");
+  Expect(" 1000.00 Max Rate (Y/N)? ", 0, 0);
+  session_.Type("y");
+  ChangeScansPerRun("5000");  // 5000 lines of 15 characters: more than a pipe holds
+  const std::string pipe = session_.WorkDir() + "/pipe";
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0644), 0);
+
+  for (const bool readerLeaves : {true, false}) {
+    SCOPED_TRACE(readerLeaves ? "the reader goes away" : "the reader never reads");
+    StartRun();
+    Expect("5000 of 5000 scans completed", 1, 4);
+    int reader = ::open(pipe.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    Save("pipe");
+    Expect("Saving data...", 0, 11);
+    if (readerLeaves) {
+      ::close(reader);
+      reader = -1;
+    }
+    Expect("unable to write file pipe", 0, 12);
+    Expect("Press any key to continue", 0, 13);
+    if (reader >= 0) ::close(reader);
+    session_.Type(" ");  // the listing, which on 25 rows runs to its end
+    Expect("R to retry, ESC for menu", -1, -1);
+    if (readerLeaves) {
+      session_.Type("r");
+      Expect("Is everything correct (Y/N)? ", 0, 10);
     }
   }
   LeaveProgram();
