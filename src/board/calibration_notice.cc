@@ -3,11 +3,12 @@
 #include "board/calibration_notice.h"
 
 #include "console/console.h"
+#include "console/long_wait.h"
 
 bool CalibrateWithNotice(Configuration& cfg, FailureScreen screen, const CalibrateFn& calibrate) {
   MoveCursor(1, kStatusRow);
   Print("%s", kCalibratingText);
-  if (calibrate(cfg) != 0) return true;
+  if (DuringLongWait([&] { return calibrate(cfg); }) != 0) return true;
   if (screen == FailureScreen::kCleared)
     ClearScreen();
   else

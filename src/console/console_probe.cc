@@ -8,6 +8,9 @@
 //   console_probe nohup-poll   as nohup, but polls with KeyPressed
 //   console_probe show   prints "meter" at (0,5) with the cursor hidden,
 //       moves to (30,10), shows the cursor, prints "SHOWN", then waits
+//   console_probe longwait|longwait-nohup   long waits in turn, each
+//       spinning until a stop request, then a key read: row n shows
+//       "WAITINGn", "STOPPEDn" and "KEYn=code" (nohup: SIGHUP ignored)
 #include <unistd.h>
 
 #include <csignal>
@@ -15,19 +18,47 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <atomic>
+
 #include "console/console.h"
+#include "console/long_wait.h"
 #include "console/terminal.h"
 
 namespace {
 
 void EndOnLostInput() { std::exit(3); }
 
+std::atomic<bool> stopRequested{false};
+void RequestProbeStop() { stopRequested = true; }
+void ClearProbeStop() { stopRequested = false; }
+
+// Each on fresh cells, so that every text reaches the terminal whole.
+[[noreturn]] void RunLongWaits() {
+  SetLongWaitStopHandlers(RequestProbeStop, ClearProbeStop);
+  for (int16_t n = 1;; n = static_cast<int16_t>(n % 23 + 1)) {
+    {
+      const LongWait wait;
+      MoveCursor(0, n);
+      Print("WAITING%d", n);
+      while (!stopRequested) {
+      }
+    }
+    MoveCursor(20, n);
+    Print("STOPPED%d", n);
+    const int key = ReadKey();
+    MoveCursor(40, n);
+    Print("KEY%d=%d", n, key);
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   const char* mode = argc > 1 ? argv[1] : "";
   const bool polling = std::strcmp(mode, "nohup-poll") == 0;
-  if (std::strcmp(mode, "nohup") == 0 || polling) std::signal(SIGHUP, SIG_IGN);
+  const bool longWaits = std::strncmp(mode, "longwait", 8) == 0;
+  if (std::strcmp(mode, "nohup") == 0 || polling || std::strcmp(mode, "longwait-nohup") == 0)
+    std::signal(SIGHUP, SIG_IGN);
   int columns = 0, rows = 0;
   switch (OpenTerminal(columns, rows)) {
     case TerminalStatus::kOpened:
@@ -53,6 +84,7 @@ int main(int argc, char** argv) {
     ShowConsoleCursor();
     Print("SHOWN");
   }
+  if (longWaits) RunLongWaits();
   if (polling) {
     for (;;) {
       if (KeyPressed()) ReadKey();

@@ -190,6 +190,8 @@ void CloseTerminal() {
   tcsetattr(STDIN_FILENO, TCSANOW, &g_savedModes);
 }
 
+bool TerminalIsOpen() { return g_open != 0; }
+
 void ReportNoConsoleAndWait() {
   std::fputs("Failed to get a handle to STDOUT!", stdout);
   std::fputs("\nany key to exit", stdout);

@@ -18,6 +18,9 @@ void CloseTerminal();
 // signal handler. One at a time; nullptr for none.
 using FatalSignalCleanup = void (*)();
 void SetFatalSignalCleanup(FatalSignalCleanup cleanup);
+// True between a successful OpenTerminal and CloseTerminal (or a signal
+// that restored the terminal on its way out).
+bool TerminalIsOpen();
 // Without a console: "Failed to get a handle to STDOUT!", "\nany key to
 // exit" on standard output, then one key (or the end) from standard input.
 void ReportNoConsoleAndWait();

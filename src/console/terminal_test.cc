@@ -79,6 +79,11 @@ class ProbeOnPty {
     }
     return -1;
   }
+  // Whether the terminal turns Ctrl+C into SIGINT now.
+  bool RaisesInterrupt() const {
+    termios modes = {};
+    return tcgetattr(master_, &modes) == 0 && (modes.c_lflag & ISIG) != 0;
+  }
   // The terminal's modes as the program left them.
   bool CookedAgain() const {
     termios modes = {};
@@ -158,6 +163,51 @@ TEST(Terminal, AHangUpEndsTheProgram) {
     EXPECT_TRUE(WIFEXITED(ignoringStatus) && WEXITSTATUS(ignoringStatus) == 3)
         << mode << " " << ignoringStatus;
   }
+}
+
+// Ctrl+C stops a long wait and nothing else: at the key read after it, it
+// is the key 3 again; keys typed during the wait wait for that read; the
+// quit key (Ctrl+\) stays a byte; a SIGINT sent from outside stops a wait.
+TEST(Terminal, CtrlCStopsALongWaitAndIsAKeyAtThePrompt) {
+  ProbeOnPty probe("longwait");
+  ASSERT_TRUE(probe.WaitFor("WAITING1")) << probe.output();
+  EXPECT_TRUE(probe.RaisesInterrupt());
+  probe.Type("x\x03");
+  ASSERT_TRUE(probe.WaitFor("STOPPED1")) << probe.output();
+  ASSERT_TRUE(probe.WaitFor("KEY1=120")) << probe.output();
+
+  ASSERT_TRUE(probe.WaitFor("WAITING2")) << probe.output();
+  probe.Signal(SIGINT);
+  ASSERT_TRUE(probe.WaitFor("STOPPED2")) << probe.output();
+  EXPECT_FALSE(probe.RaisesInterrupt());
+  probe.Type("\x03");
+  ASSERT_TRUE(probe.WaitFor("KEY2=3")) << probe.output();
+
+  ASSERT_TRUE(probe.WaitFor("WAITING3")) << probe.output();
+  probe.Type("\x1c\x03");
+  ASSERT_TRUE(probe.WaitFor("KEY3=28")) << probe.output();
+
+  probe.Signal(SIGTERM);
+  const int status = probe.WaitForEnd();
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
+  EXPECT_TRUE(probe.CookedAgain());
+}
+
+// A terminal that goes away in a long wait ends the wait even with SIGHUP
+// ignored (the key read after it then ends the program); with SIGHUP in
+// force the signal ends the program, as anywhere else.
+TEST(Terminal, AHangUpEndsALongWait) {
+  ProbeOnPty ignoring("longwait-nohup");
+  ASSERT_TRUE(ignoring.WaitFor("WAITING1")) << ignoring.output();
+  ignoring.HangUp();
+  const int ignoringStatus = ignoring.WaitForEnd();
+  EXPECT_TRUE(WIFEXITED(ignoringStatus) && WEXITSTATUS(ignoringStatus) == 3) << ignoringStatus;
+
+  ProbeOnPty byHangUp("longwait");
+  ASSERT_TRUE(byHangUp.WaitFor("WAITING1")) << byHangUp.output();
+  byHangUp.HangUp();
+  const int status = byHangUp.WaitForEnd();
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGHUP) << status;
 }
 
 // A hidden cursor is left where the last update ended; shown again, it

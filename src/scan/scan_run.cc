@@ -7,6 +7,7 @@
 #include "board/scan_acquisition.h"
 #include "console/console.h"
 #include "console/keys.h"
+#include "console/long_wait.h"
 #include "scan/scan_results.h"
 
 namespace {
@@ -26,7 +27,8 @@ bool ReportRun(const Configuration& cfg, uint16_t result, uint32_t elapsedMs) {
     ReadKey();
     return false;
   }
-  if (result == kScanStoppedByInput) Print("Sampling stopped. ");
+  // Ctrl+C or a lost terminal stops a run as the digital input does.
+  if (result == kScanStoppedByInput || result == kScanStoppedByRequest) Print("Sampling stopped. ");
   Print("%lu of %lu scans completed\n", static_cast<unsigned long>(cfg.controlCodes[33]),
         static_cast<unsigned long>(cfg.scansPerRun));
   if (result == kScanComplete) Print("\nSampling complete.\n");
@@ -69,7 +71,7 @@ RunOutcome RunScanStage(Configuration& cfg, ScanBuffer& buffer, double runDurati
   Print("Activating digital input will cut scan short\n");
   MoveCursor(1, 4);
   const auto before = static_cast<uint32_t>(TickCount());
-  const uint16_t result = AcquireScans(cfg, buffer.Data());
+  const uint16_t result = DuringLongWait([&] { return AcquireScans(cfg, buffer.Data()); });
   const auto after = static_cast<uint32_t>(TickCount());
   if (!ReportRun(cfg, result, ElapsedTicks(before, after))) return RunOutcome::kMenu;
 

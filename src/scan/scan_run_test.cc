@@ -10,6 +10,7 @@
 #include "board/testing/board_model.h"
 #include "board/testing/fake_clock.h"
 #include "board/testing/port_double.h"
+#include "board/testing/scheduled_stop.h"
 #include "console/keys.h"
 #include "console/memory_screen.h"
 
@@ -105,26 +106,35 @@ TEST(RunScanStage, StoppedByTheDigitalInput) {
   EXPECT_EQ(Trimmed(console.screen().Row(4)), "R to retry, ESC for menu");
 }
 
+// A run cut short by the digital input and one stopped by a request (Ctrl+C)
+// read the same.
 TEST(RunScanStage, StoppedReportRows) {
-  FakeClock clock;
-  ScriptedBoard board;
-  board.model.SetDigitalInputAfter(1 + 2 * 37);
-  ScopedMemoryConsole console;
-  MemoryScreen& screen = console.screen();
-  Stage stage(2, 100);
-  std::vector<std::string> report;
-  screen.Type(" ");
-  screen.PressKeyWhen(
-      [&] {
-        for (int r = 4; r <= 6; ++r) report.push_back(Trimmed(screen.Row(r)));
-        return true;
-      },
-      kEscapeKey);
-  ASSERT_FALSE(RunUntilScriptEnds([&] { RunScanStage(stage.cfg, stage.buffer, 1.0); }));
-  ASSERT_EQ(report.size(), 3u);
-  EXPECT_EQ(report[0], " Sampling stopped. 37 of 100 scans completed");
-  EXPECT_EQ(report[1].substr(0, 16), "Elapsed time:   ");
-  EXPECT_EQ(report[2], "");
+  for (const bool byRequest : {false, true}) {
+    SCOPED_TRACE(byRequest ? "stop request" : "digital input");
+    FakeClock clock;
+    ScriptedBoard board;
+    constexpr uint64_t kTaken = 1 + 2 * 37;  // the dropped conversion, then 37 scans of two
+    if (!byRequest) board.model.SetDigitalInputAfter(kTaken);
+    ScheduledStop stop(clock, board.port, 0,
+                       [&] { return byRequest && board.model.TakenResults().size() >= kTaken; });
+    ScopedMemoryConsole console;
+    MemoryScreen& screen = console.screen();
+    Stage stage(2, 100);
+    std::vector<std::string> report;
+    screen.Type(" ");
+    screen.PressKeyWhen(
+        [&] {
+          for (int r = 4; r <= 6; ++r) report.push_back(Trimmed(screen.Row(r)));
+          return true;
+        },
+        kEscapeKey);
+    ASSERT_FALSE(RunUntilScriptEnds([&] { RunScanStage(stage.cfg, stage.buffer, 1.0); }));
+    EXPECT_EQ(stop.Requested(), byRequest);
+    ASSERT_EQ(report.size(), 3u);
+    EXPECT_EQ(report[0], " Sampling stopped. 37 of 100 scans completed");
+    EXPECT_EQ(report[1].substr(0, 16), "Elapsed time:   ");
+    EXPECT_EQ(report[2], "");
+  }
 }
 
 TEST(RunScanStage, NoBoardAnswerGoesBackToTheMenu) {

@@ -6,6 +6,7 @@
 #include "console/console.h"
 #include "console/keys.h"
 #include "console/line_parse.h"
+#include "console/long_wait.h"
 
 bool IsValidAdcAddress(uint32_t address) {
   return address >= 544 && address <= 624 && (address - 544) % 8 == 0;
@@ -24,7 +25,7 @@ bool EnterAdcAddress(Configuration& cfg, const ShellServices& services) {
       if (IsLeaveKey(key)) return false;
       continue;
     }
-    if (services.findBoard(cfg.adcAddress) == 0) {
+    if (DuringLongWait([&] { return services.findBoard(cfg.adcAddress); }) == 0) {
       Print("\nModel 786 not found at ADC %u\n", cfg.adcAddress);
       Print("press ENTER to try again, ESC to abort");
       const int key = ReadKey();

@@ -4,6 +4,7 @@
 
 #include "board/calibration_notice.h"
 #include "console/console.h"
+#include "console/long_wait.h"
 #include "shell/address_dialog.h"
 
 namespace {
@@ -25,7 +26,7 @@ bool EnsureBoard(Configuration& cfg, bool& boardCalibrated, const ShellServices&
     WaitAfterFailure();
     return false;
   }
-  if (services.findBoard(cfg.adcAddress) == 0) {
+  if (DuringLongWait([&] { return services.findBoard(cfg.adcAddress); }) == 0) {
     ClearScreen();
     Print("\nModel 786 not found at ADC %u\n", cfg.adcAddress);
     WaitAfterFailure();

@@ -6,7 +6,9 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "board/stop_request.h"
 #include "console/console.h"
+#include "console/long_wait.h"
 #include "console/terminal.h"
 #include "shell/command_line.h"
 #include "shell/main_menu.h"
@@ -39,6 +41,9 @@ int main(int argc, char** argv) {
       break;
   }
   SetInputLostHandler(EndOnInputLost);
+  // Ctrl+C or a lost terminal in the board search, a calibration or a
+  // sampling run ends that wait through its own way out.
+  SetLongWaitStopHandlers(RequestStop, ClearStopRequest);
   // The settings file and every number on screen use the C locale's point.
   std::setlocale(LC_NUMERIC, "C");
 

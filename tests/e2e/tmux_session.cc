@@ -6,6 +6,7 @@
 #include <spawn.h>
 #include <stdlib.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -143,6 +144,17 @@ std::string TmuxSession::ReadFile(const std::string& name) const {
 }
 
 bool TmuxSession::Start(const std::string& program, int columns, int rows) {
+  return Launch(program, columns, rows, false);
+}
+
+bool TmuxSession::StartIgnoringHangUp() { return Launch("", 80, 25, true); }
+
+void TmuxSession::KillTerminal() {
+  RunTmux({"-L", socket_, "kill-server"});
+  started_ = false;  // nothing left for the destructor to end
+}
+
+bool TmuxSession::Launch(const std::string& program, int columns, int rows, bool ignoreHangUp) {
   if (started_ || workDir_.empty()) return false;
   std::string path = program.empty() ? Adc786Path() : program;
   // tmux 3.3 loses #{pane_dead_status} when the pane's terminal closes
@@ -155,8 +167,10 @@ bool TmuxSession::Start(const std::string& program, int columns, int rows) {
   // whose libnt786.so drives real ports; another binary is run as it is.
   const std::string driver =
       program.empty() ? "LD_LIBRARY_PATH=" + ShellQuote(ADC786_E2E_DRIVER_DIR) + " " : "";
-  std::string command = driver + ShellQuote(path) + "; echo $? > " + ShellQuote(StatusFileOf(workDir_)) +
-                        "; exec sleep 86400";
+  // With SIGHUP ignored the shell outlives the terminal to write the
+  // status, and ends then: a sleep that ignores SIGHUP would outlive the test.
+  std::string command = driver + ShellQuote(path) + "; echo $? > " + ShellQuote(StatusFileOf(workDir_));
+  command = ignoreHangUp ? "trap '' HUP; " + command : command + "; exec sleep 86400";
   int status = -1;
   RunTmux({"-L", socket_, "-f", "/dev/null",
            "set-option", "-g", "remain-on-exit", "on", ";",
@@ -241,6 +255,23 @@ bool TmuxSession::WaitFor(const std::function<bool(const std::vector<std::string
 
 bool TmuxSession::WaitForCursor(int column, int row, double timeoutSeconds) const {
   return PollUntil([&] { return Cursor() == std::make_pair(column, row); }, timeoutSeconds);
+}
+
+bool TmuxSession::WaitForInterruptKey(bool signals, double timeoutSeconds) const {
+  std::string tty = RunTmux({"-L", socket_, "display", "-p", "-t", kSessionName, "#{pane_tty}"});
+  tty.erase(tty.find_last_not_of("\n") + 1);
+  if (tty.empty()) return false;
+  return PollUntil(
+      [&] {
+        // Opened only to read its modes: no input is taken, no control gained.
+        const int fd = open(tty.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0) return false;
+        termios modes = {};
+        const bool read = tcgetattr(fd, &modes) == 0;
+        close(fd);
+        return read && ((modes.c_lflag & ISIG) != 0) == signals;
+      },
+      timeoutSeconds);
 }
 
 bool TmuxSession::WaitForExit(int& status, double timeoutSeconds) const {

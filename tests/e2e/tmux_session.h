@@ -27,6 +27,11 @@ class TmuxSession {
   // Starts adc786 (the build's own, unless program names another binary)
   // in the working directory; columns x rows is the pane size.
   bool Start(const std::string& program = "", int columns = 80, int rows = 25);
+  // Starts the build's adc786 with SIGHUP ignored, as nohup would, so that
+  // only the terminal itself tells it that it went away.
+  bool StartIgnoringHangUp();
+  // Ends the tmux server and with it the program's terminal.
+  void KillTerminal();
 
   void Type(const std::string& literal);          // send-keys -l
   void Press(const std::string& tmuxKeyName);     // "Enter", "Escape", "Up", "F5", "C-c"
@@ -41,6 +46,9 @@ class TmuxSession {
   bool WaitFor(const std::function<bool(const std::vector<std::string>&)>& condition,
                double timeoutSeconds = 30) const;
   bool WaitForCursor(int column, int row, double timeoutSeconds = 30) const;
+  // Waits until the program's terminal turns Ctrl+C into a signal (on) or
+  // delivers it as a key (off): the sign that a long wait is under way.
+  bool WaitForInterruptKey(bool signals, double timeoutSeconds = 30) const;
   // Waits for the program to end; its exit status in status.
   bool WaitForExit(int& status, double timeoutSeconds = 30) const;
 
@@ -48,6 +56,8 @@ class TmuxSession {
   std::string Dump() const;
 
  private:
+  bool Launch(const std::string& program, int columns, int rows, bool ignoreHangUp);
+
   std::string workDir_;
   std::string socket_;
   bool started_ = false;

@@ -1,0 +1,194 @@
+// The long waits end to end on the simulated board: Ctrl+C ends the board
+// search as "not found", a calibration as "not successful" and a sampling
+// run as "Sampling stopped" with its scans kept for the save prompt and the
+// listing; at a key prompt Ctrl+C is a key as before; and a terminal that
+// goes away in a long run ends the program even with SIGHUP ignored. Each
+// wait is set up to last far longer than the test waits for its end.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tmux_session.h"
+
+namespace {
+
+constexpr double kTimeout = 60;
+
+// A settings file: the defaults but for the scan rate and the scans a run.
+std::string Settings(const std::string& scanRate = "1000.000000", int scansPerRun = 100) {
+  std::string text = "560\n" + scanRate + "\n1\n568\n1\n" + std::to_string(scansPerRun) + "\n128\n0\n";
+  for (int i = 0; i < 34; ++i) text += "0\n";
+  return text + "x\n0\n";
+}
+
+// One scan a second for 1000 scans: a run of about 17 minutes.
+const std::string kLongRun = Settings("1.000000", 1000);
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+std::string Trimmed(std::string row) {
+  row.erase(row.find_last_not_of(' ') + 1);
+  return row;
+}
+
+class LongWaitE2eTest : public ::testing::Test {
+ protected:
+  void StartAtMenu(const std::string& simConfig, const std::string& settings = Settings(),
+                   bool ignoreHangUp = false) {
+    session_.WriteFile("786ewin.cfg", settings);
+    session_.WriteFile("nt786sim.cfg", simConfig);
+    ASSERT_TRUE(ignoreHangUp ? session_.StartIgnoringHangUp() : session_.Start());
+    Expect("Main Menu", 27, 6);
+  }
+  void Expect(const std::string& text, int column, int row) {
+    ASSERT_TRUE(session_.WaitForText(text, column, row, kTimeout)) << "waiting for \"" << text << "\"\n"
+                                                                   << session_.Dump();
+  }
+  // From the menu into a run of the settings file's set-up, under way when
+  // this returns.
+  void StartLongRun() {
+    session_.Type("3");
+    Expect("data points/scan= 1 (Y/N)? ", 0, 0);
+    session_.Type("y");
+    Expect("average 1 samples/data point (Y/N)? ", 0, 0);
+    session_.Type("y");
+    Expect("    1.00 scan rate (Y/N)? ", 0, 0);
+    session_.Type("y");
+    Expect("1000 scans per sampling run (Y/N)? ", 0, 0);
+    session_.Type("y");
+    Expect("Is everything correct (Y/N)? ", 0, 10);
+    session_.Type("y");
+    Expect("Review or revise control codes (Y/N)? ", 0, 0);
+    session_.Type("n");
+    Expect("press a key to start scanning, ESC to exit", 0, 2);
+    session_.Type(" ");
+    // Printed just before the run starts; the first scan follows at once.
+    Expect("Activating digital input will cut scan short", 1, 3);
+    ASSERT_TRUE(session_.WaitForInterruptKey(true, kTimeout)) << session_.Dump();
+  }
+  void LeaveProgram() {
+    session_.Press("Escape");
+    Expect("Do you wish to save configuration (Y/N)? ", 0, 1);
+    session_.Type("n");
+    int status = -1;
+    ASSERT_TRUE(session_.WaitForExit(status, kTimeout)) << session_.Dump();
+    EXPECT_EQ(status, 0);
+  }
+
+  TmuxSession session_;
+};
+
+TEST_F(LongWaitE2eTest, CtrlCEndsTheSearchAsNotFoundAndIsAKeyAtItsPrompt) {
+  StartAtMenu("address = 560\n");
+  session_.Type("1");
+  Expect("Enter ADC (check your manual) ", 0, 0);
+  session_.Type(" 568");  // the first key of a line entry is not part of it
+  Expect("Enter ADC (check your manual) 568", 0, 0);
+  session_.Press("Enter");
+  // The search at 568, where no board answers.
+  ASSERT_TRUE(session_.WaitForInterruptKey(true, kTimeout)) << session_.Dump();
+  const auto interrupted = std::chrono::steady_clock::now();
+  session_.Press("C-c");
+  Expect("Model 786 not found at ADC 568", 0, 2);
+  const double searched = std::chrono::duration<double>(std::chrono::steady_clock::now() - interrupted).count();
+  EXPECT_LT(searched, 9.0);  // well before the search's own 10 seconds
+  Expect("press ENTER to try again, ESC to abort", 0, 3);
+  EXPECT_TRUE(session_.WaitForInterruptKey(false, kTimeout));
+
+  // At the prompt Ctrl+C is a key as before: not Esc, so the dialog asks again.
+  session_.Press("C-c");
+  ASSERT_TRUE(session_.WaitFor(
+      [](const std::vector<std::string>& rows) {
+        return Trimmed(rows[0]) == "Enter ADC (check your manual)" && Trimmed(rows[2]).empty();
+      },
+      kTimeout))
+      << session_.Dump();
+  session_.Type(" 560");
+  session_.Press("Enter");
+  Expect("1) ADC              560", 20, 8);
+  LeaveProgram();
+}
+
+TEST_F(LongWaitE2eTest, CtrlCEndsACalibrationAsNotSuccessful) {
+  // Each phase would take 75 s, within its 100 s limit: left alone, this
+  // calibration succeeds after two and a half minutes.
+  StartAtMenu("calibration_ms = 150000\n");
+  session_.Type("2");
+  Expect("Calibrating...", 28, 24);  // the search is over
+  ASSERT_TRUE(session_.WaitForInterruptKey(true, kTimeout)) << session_.Dump();
+  session_.Press("C-c");
+  Expect("Calibration was not successful", 0, 1);
+  Expect("press any key to continue", 0, 2);
+  session_.Type(" ");
+  Expect("Main Menu", 27, 6);
+  LeaveProgram();
+}
+
+TEST_F(LongWaitE2eTest, CtrlCStopsASamplingRunAndItsScansAreSavedAndListed) {
+  StartAtMenu("input.0 = dc 1.25\n", kLongRun);
+  StartLongRun();
+  session_.Press("C-c");
+  Expect("Sampling stopped. ", 1, 4);
+  const std::string report = Trimmed(session_.Row(4));
+  unsigned long completed = 0, total = 0;
+  ASSERT_EQ(std::sscanf(report.c_str(), " Sampling stopped. %lu of %lu scans completed", &completed, &total), 2)
+      << report;
+  EXPECT_EQ(total, 1000u);
+  EXPECT_GE(completed, 1u);  // the first scan is taken as the run starts
+  EXPECT_LT(completed, 1000u);
+  Expect("Elapsed time:   ", 0, 5);
+
+  Expect("Do you want to save the data as a text file (Y/N)?", 1, 8);
+  session_.Type("y");
+  Expect("Enter the name of the text file ", 0, 10);
+  session_.Type(" kept.txt");
+  session_.Press("Enter");
+  // The listing, written after the file, shows the same scans (a page holds 24).
+  const size_t shown = completed < 24 ? completed : 24;
+  const std::string lastNumber = std::to_string(shown);
+  ASSERT_TRUE(session_.WaitFor(
+      [&](const std::vector<std::string>& rows) { return rows[shown].rfind(lastNumber + " ", 0) == 0; },
+      kTimeout))
+      << session_.Dump();
+  const std::vector<std::string> lines = Lines(session_.ReadFile("kept.txt"));
+  ASSERT_EQ(lines.size(), completed);
+  const std::vector<std::string> rows = session_.Screen();
+  for (size_t i = 0; i < shown; ++i) {
+    long fileScan = 0, listedScan = 0;
+    double fileValue = 0, listedValue = 0;
+    ASSERT_EQ(std::sscanf(lines[i].c_str(), "%ld %lf", &fileScan, &fileValue), 2) << lines[i];
+    ASSERT_EQ(std::sscanf(rows[i + 1].c_str(), "%ld %lf", &listedScan, &listedValue), 2) << rows[i + 1];
+    EXPECT_EQ(fileScan, static_cast<long>(i) + 1);
+    EXPECT_EQ(listedScan, fileScan);
+    EXPECT_EQ(listedValue, fileValue);
+    EXPECT_NEAR(fileValue, 1250.0, 2.0);
+  }
+  if (completed > 24) session_.Press("Escape");  // at the first page pause
+  Expect("R to retry, ESC for menu", -1, -1);
+  session_.Press("Escape");
+  Expect("Main Menu", 27, 6);
+  LeaveProgram();
+}
+
+TEST_F(LongWaitE2eTest, ATerminalLostInALongRunEndsTheProgramWithHangUpIgnored) {
+  StartAtMenu("", kLongRun, true);
+  StartLongRun();
+  session_.KillTerminal();
+  // The run ends, the save prompt finds the terminal gone, and the program
+  // ends as on any lost terminal, saving nothing.
+  int status = -1;
+  ASSERT_TRUE(session_.WaitForExit(status, kTimeout));
+  EXPECT_EQ(status, 1);
+  EXPECT_EQ(session_.ReadFile("786ewin.cfg"), kLongRun);
+}
+
+}  // namespace
