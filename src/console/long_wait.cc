@@ -13,7 +13,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <thread>
 
 #include "console/terminal.h"
 
@@ -30,7 +29,8 @@ struct sigaction g_previousInterrupt;
 termios g_keyModes;
 bool g_modesChanged = false;
 int g_wakePipe[2] = {-1, -1};
-std::thread g_watcher;
+pthread_t g_watcher;
+bool g_watching = false;
 
 void OnInterrupt(int) {
   const int savedErrno = errno;
@@ -40,18 +40,18 @@ void OnInterrupt(int) {
 
 // Blocks in poll until the terminal hangs up or the wait ends. No input
 // event is asked for, so a typed key neither wakes it nor is read.
-void WatchForHangUp(int terminalFd, int wakeFd) {
-  pollfd fds[2] = {{terminalFd, 0, 0}, {wakeFd, POLLIN, 0}};
+void* WatchForHangUp(void*) {
+  pollfd fds[2] = {{STDIN_FILENO, 0, 0}, {g_wakePipe[0], POLLIN, 0}};
   for (;;) {
     if (poll(fds, 2, -1) < 0) {
       if (errno == EINTR) continue;
-      return;
+      return nullptr;
     }
     if ((fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) {
       g_request();
-      return;
+      return nullptr;
     }
-    if (fds[1].revents != 0) return;
+    if (fds[1].revents != 0) return nullptr;
   }
 }
 
@@ -80,8 +80,15 @@ void SetWaitModes() {
   g_modesChanged = tcsetattr(STDIN_FILENO, TCSANOW, &modes) == 0;
 }
 
+void ClosePipe() {
+  close(g_wakePipe[0]);
+  close(g_wakePipe[1]);
+  g_wakePipe[0] = g_wakePipe[1] = -1;
+}
+
 // The watcher takes no signal: each is handled by the waiting thread, as
-// without it.
+// without it. Without a pipe or a thread the wait goes on unwatched, as
+// before, and a lost terminal is met at the next key read.
 void StartWatcher() {
   if (pipe2(g_wakePipe, O_CLOEXEC) != 0) {
     g_wakePipe[0] = g_wakePipe[1] = -1;
@@ -90,19 +97,19 @@ void StartWatcher() {
   sigset_t all, previous;
   sigfillset(&all);
   pthread_sigmask(SIG_SETMASK, &all, &previous);
-  g_watcher = std::thread(WatchForHangUp, STDIN_FILENO, g_wakePipe[0]);
+  g_watching = pthread_create(&g_watcher, nullptr, WatchForHangUp, nullptr) == 0;
   pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+  if (!g_watching) ClosePipe();
 }
 
 void StopWatcher() {
-  if (g_wakePipe[1] < 0) return;
+  if (!g_watching) return;
   const char wake = 1;
   ssize_t written = write(g_wakePipe[1], &wake, 1);
   (void)written;
-  if (g_watcher.joinable()) g_watcher.join();
-  close(g_wakePipe[0]);
-  close(g_wakePipe[1]);
-  g_wakePipe[0] = g_wakePipe[1] = -1;
+  pthread_join(g_watcher, nullptr);
+  g_watching = false;
+  ClosePipe();
 }
 
 }  // namespace
