@@ -56,33 +56,28 @@ class LongWaitE2eTest : public ::testing::Test {
   // From the menu into a run of the settings file's set-up, under way when
   // this returns.
   void StartLongRun() {
+    struct Step {
+      const char* prompt;
+      int row;
+      const char* key;
+    };
+    const Step steps[] = {{"data points/scan= 1 (Y/N)? ", 0, "y"},
+                          {"average 1 samples/data point (Y/N)? ", 0, "y"},
+                          {"    1.00 scan rate (Y/N)? ", 0, "y"},
+                          {"1000 scans per sampling run (Y/N)? ", 0, "y"},
+                          {"Is everything correct (Y/N)? ", 10, "y"},
+                          {"Review or revise control codes (Y/N)? ", 0, "n"},
+                          {"press a key to start scanning, ESC to exit", 2, " "}};
     session_.Type("3");
-    Expect("data points/scan= 1 (Y/N)? ", 0, 0);
-    session_.Type("y");
-    Expect("average 1 samples/data point (Y/N)? ", 0, 0);
-    session_.Type("y");
-    Expect("    1.00 scan rate (Y/N)? ", 0, 0);
-    session_.Type("y");
-    Expect("1000 scans per sampling run (Y/N)? ", 0, 0);
-    session_.Type("y");
-    Expect("Is everything correct (Y/N)? ", 0, 10);
-    session_.Type("y");
-    Expect("Review or revise control codes (Y/N)? ", 0, 0);
-    session_.Type("n");
-    Expect("press a key to start scanning, ESC to exit", 0, 2);
-    session_.Type(" ");
+    for (const Step& step : steps) {
+      Expect(step.prompt, 0, step.row);
+      session_.Type(step.key);
+    }
     // Printed just before the run starts; the first scan follows at once.
     Expect("Activating digital input will cut scan short", 1, 3);
     ASSERT_TRUE(session_.WaitForInterruptKey(true, kTimeout)) << session_.Dump();
   }
-  void LeaveProgram() {
-    session_.Press("Escape");
-    Expect("Do you wish to save configuration (Y/N)? ", 0, 1);
-    session_.Type("n");
-    int status = -1;
-    ASSERT_TRUE(session_.WaitForExit(status, kTimeout)) << session_.Dump();
-    EXPECT_EQ(status, 0);
-  }
+  void LeaveProgram() { EXPECT_EQ(session_.LeaveFromMenu("n", kTimeout), 0) << session_.Dump(); }
 
   TmuxSession session_;
 };

@@ -37,14 +37,7 @@ class ProtocolE2eTest : public ::testing::Test {
     session_.Type(" " + address);  // the first key of a line entry is not part of it
     session_.Press("Enter");
   }
-  void LeaveProgram() {
-    session_.Press("Escape");
-    ASSERT_TRUE(session_.WaitForText("Do you wish to save configuration (Y/N)? ", 0, 1, kTimeout)) << session_.Dump();
-    session_.Type("n");
-    int status = -1;
-    ASSERT_TRUE(session_.WaitForExit(status, kTimeout)) << session_.Dump();
-    EXPECT_EQ(status, 0);
-  }
+  void LeaveProgram() { EXPECT_EQ(session_.LeaveFromMenu("n", kTimeout), 0) << session_.Dump(); }
 
   TmuxSession session_;
 };

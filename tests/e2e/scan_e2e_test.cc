@@ -104,12 +104,7 @@ class ScanEndToEnd : public ::testing::Test {
   void LeaveProgram() {
     session_.Press("Escape");
     Expect("Main Menu", 27, 6);
-    session_.Press("Escape");
-    Expect("Do you wish to save configuration (Y/N)? ", 0, 1);
-    session_.Type("n");
-    int status = -1;
-    ASSERT_TRUE(session_.WaitForExit(status, kTimeout)) << session_.Dump();
-    EXPECT_EQ(status, 0);
+    EXPECT_EQ(session_.LeaveFromMenu("n", kTimeout), 0) << session_.Dump();
   }
 
   TmuxSession session_;

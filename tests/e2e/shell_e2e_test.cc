@@ -40,11 +40,8 @@ class ShellE2eTest : public ::testing::Test {
   }
   // Esc, then the answer at the save prompt; the exit status.
   int LeaveWith(const std::string& answer) {
-    session_.Press("Escape");
-    EXPECT_TRUE(session_.WaitForText(kSavePrompt, 0, 1)) << session_.Dump();
-    session_.Type(answer);
-    int status = -1;
-    EXPECT_TRUE(session_.WaitForExit(status)) << session_.Dump();
+    const int status = session_.LeaveFromMenu(answer);
+    EXPECT_NE(status, -1) << session_.Dump();
     return status;
   }
 

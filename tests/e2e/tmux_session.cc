@@ -286,6 +286,14 @@ bool TmuxSession::WaitForExit(int& status, double timeoutSeconds) const {
       timeoutSeconds);
 }
 
+int TmuxSession::LeaveFromMenu(const std::string& answer, double timeoutSeconds) {
+  Press("Escape");
+  if (!WaitForText("Do you wish to save configuration (Y/N)? ", 0, 1, timeoutSeconds)) return -1;
+  Type(answer);
+  int status = -1;
+  return WaitForExit(status, timeoutSeconds) ? status : -1;
+}
+
 std::string TmuxSession::Dump() const {
   std::vector<std::string> rows = Screen();
   std::pair<int, int> cursor = Cursor();

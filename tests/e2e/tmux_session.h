@@ -51,6 +51,9 @@ class TmuxSession {
   bool WaitForInterruptKey(bool signals, double timeoutSeconds = 30) const;
   // Waits for the program to end; its exit status in status.
   bool WaitForExit(int& status, double timeoutSeconds = 30) const;
+  // At the main menu: Esc, answer at the save prompt, and the program's end.
+  // Its exit status, or -1 when the prompt or the end did not come in time.
+  int LeaveFromMenu(const std::string& answer, double timeoutSeconds = 30);
 
   // The screen as text, for failure messages.
   std::string Dump() const;
