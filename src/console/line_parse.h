@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 
+// Past 32 bits a number is taken as the largest (for "%d" below zero, the
+// smallest) value of its field.
 bool ParseUnsigned(const char* line, uint32_t& value);      // "%u", negatives wrap mod 2^32
 bool ParseUnsignedLong(const char* line, uint32_t& value);  // "%lu" of a 32-bit long
 bool ParseInt(const char* line, int32_t& value);            // "%d"

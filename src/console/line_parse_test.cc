@@ -25,6 +25,43 @@ TEST(LineParse, UnsignedTakesTheLeadingNumberAndWrapsNegatives) {
   }
 }
 
+// A number past the field's 32 bits is taken as the field's largest (for
+// "%d" below zero: its smallest) value, so the dialogs' clamps and range
+// checks see it as too large instead of as its low 32 bits. Negative
+// numbers under "%u" wrap as they always have.
+TEST(LineParse, NumbersBeyondThirtyTwoBitsSaturate) {
+  struct Case {
+    const char* line;
+    uint32_t asUnsigned;  // "%u" and "%lu" alike
+    int32_t asInt;
+  };
+  const Case cases[] = {
+      {"4294967295\n", 4294967295u, 2147483647},
+      {"4294967296\n", 4294967295u, 2147483647},
+      {"4294967299 points\n", 4294967295u, 2147483647},
+      {" +18446744073709551616\n", 4294967295u, 2147483647},
+      {"99999999999999999999999999\n", 4294967295u, 2147483647},
+      {"2147483648\n", 2147483648u, 2147483647},
+      {"2147483647\n", 2147483647u, 2147483647},
+      {"-2147483648\n", 2147483648u, -2147483647 - 1},
+      {"-2147483649\n", 2147483647u, -2147483647 - 1},
+      {"-4294967299\n", 4294967293u, -2147483647 - 1},
+      {"-1\n", 4294967295u, -1},
+      {"0000000000000000000000000031\n", 31u, 31},
+  };
+  for (const Case& c : cases) {
+    uint32_t u = 7;
+    EXPECT_TRUE(ParseUnsigned(c.line, u)) << c.line;
+    EXPECT_EQ(u, c.asUnsigned) << "%u of " << c.line;
+    u = 7;
+    EXPECT_TRUE(ParseUnsignedLong(c.line, u)) << c.line;
+    EXPECT_EQ(u, c.asUnsigned) << "%lu of " << c.line;
+    int32_t i = 7;
+    EXPECT_TRUE(ParseInt(c.line, i)) << c.line;
+    EXPECT_EQ(i, c.asInt) << "%d of " << c.line;
+  }
+}
+
 TEST(LineParse, SignedDoubleAndWord) {
   int32_t i = 5;
   EXPECT_TRUE(ParseInt(" -12x", i));

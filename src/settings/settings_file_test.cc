@@ -277,6 +277,21 @@ TEST_F(SettingsFileTest, ValuesTheModesMustNotMeetAreBroughtIntoRange) {
       {7, "77", [](const Configuration& c) { return c.polarity == 77; }, "polarity kept"},
       {4, "-1", [](const Configuration& c) { return c.interChannelDelay == 4294967295u; },
        "delay wraps"},
+      // Past 32 bits a number is its field's largest value, then the rules above.
+      {5, "4294967296", [](const Configuration& c) { return c.pointsPerScan == 32; },
+       "points 2^32 -> 32"},
+      {3, "4294967296", [](const Configuration& c) { return c.averaging == 1; },
+       "averaging 2^32 -> 1"},
+      {10, "4294967299", [](const Configuration& c) { return c.controlCodes[1] == 31; },
+       "code 1 2^32+3 -> 31"},
+      {6, "4294967296", [](const Configuration& c) { return c.scansPerRun == 4294967295u; },
+       "scans 2^32 -> 2^32-1"},
+      {8, "4294967296", [](const Configuration& c) { return c.channelCode == 255; },
+       "channel 2^32 -> 255"},
+      {44, "4294967296", [](const Configuration&) { return debugLevel == 255; },
+       "debug level 2^32 -> 255"},
+      {44, "-4294967296", [](const Configuration&) { return debugLevel == 0; },
+       "debug level -2^32 -> 0"},
   };
   for (const Case& c : cases) {
     std::vector<std::string> lines = DefaultLines();
