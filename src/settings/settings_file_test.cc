@@ -62,6 +62,7 @@ void ExpectInRange(const Configuration& cfg) {
   EXPECT_GT(cfg.scanRate, 0.0);
   EXPECT_LE(cfg.scanRate, kHighestScanRate);
   for (size_t i = 1; i <= 32; ++i) EXPECT_LE(cfg.controlCodes[i], 31u) << "entry " << i;
+  EXPECT_TRUE(cfg.polarity == 0 || cfg.polarity == 128) << cfg.polarity;
 }
 
 bool SameRecord(const Configuration& a, const Configuration& b) {
@@ -274,7 +275,15 @@ TEST_F(SettingsFileTest, ValuesTheModesMustNotMeetAreBroughtIntoRange) {
        "entry 0 kept"},
       {42, "5000", [](const Configuration& c) { return c.controlCodes[33] == 5000; }, "entry 33 kept"},
       {1, "1", [](const Configuration& c) { return c.adcAddress == 1; }, "address kept"},
-      {7, "77", [](const Configuration& c) { return c.polarity == 77; }, "polarity kept"},
+      // The board sees only bit 7 of the range code: the rest would select
+      // another input.
+      {7, "77", [](const Configuration& c) { return c.polarity == 0; }, "polarity 77 -> 0"},
+      {7, "1", [](const Configuration& c) { return c.polarity == 0; }, "polarity 1 -> 0"},
+      {7, "129", [](const Configuration& c) { return c.polarity == 128; }, "polarity 129 -> 128"},
+      {7, "4294967295", [](const Configuration& c) { return c.polarity == 128; },
+       "polarity 2^32-1 -> 128"},
+      {7, "128", [](const Configuration& c) { return c.polarity == 128; }, "polarity 128 kept"},
+      {7, "0", [](const Configuration& c) { return c.polarity == 0; }, "polarity 0 kept"},
       {4, "-1", [](const Configuration& c) { return c.interChannelDelay == 4294967295u; },
        "delay wraps"},
       // Past 32 bits a number is its field's largest value, then the rules above.

@@ -27,6 +27,9 @@ void BringSettingsIntoRange(Configuration& cfg) {
   // set-up's limit would also be written back as a line too long to read.
   if (!(cfg.scanRate > 0.0)) cfg.scanRate = 1.0;
   if (cfg.scanRate > kHighestScanRate) cfg.scanRate = kHighestScanRate;
+  // The range code is added to every control byte; the board takes bit 7 as
+  // the range, and any lower bit would select another input.
+  cfg.polarity &= 128;
   for (size_t i = 1; i <= 32; ++i) {
     if (cfg.controlCodes[i] > 31) cfg.controlCodes[i] = 31;
   }

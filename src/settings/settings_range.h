@@ -14,6 +14,7 @@ void SetDefaultSettings(Configuration& cfg);
 // Brings the values the modes must not meet into range, by the rules their
 // dialogs apply to typed values: pointsPerScan 1..32, averaging 0 -> 256 and
 // above 256 -> 1, scansPerRun at least 1, scanRate above 0 (else 1.0) and at
-// most kHighestScanRate, control codes of the data points at most 31.
-// adcAddress, polarity, channelCode and controlCodes[0] and [33] are kept.
+// most kHighestScanRate, control codes of the data points at most 31,
+// polarity only its bit 7 (0 or 128).
+// adcAddress, channelCode and controlCodes[0] and [33] are kept.
 void BringSettingsIntoRange(Configuration& cfg);
