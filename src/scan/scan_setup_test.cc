@@ -90,7 +90,7 @@ TEST(ScanSetup, DelayEntryTakesAnyNumberAndIgnoresLetters) {
     const char* typed;
     uint32_t delay;
   } cases[] = {{"abc", 568}, {"", 568}, {"0", 0}, {"-1", 4294967295u},
-               {"99999999999", 1215752191u}};  // "%u" keeps the low 32 bits
+               {"99999999999", 4294967295u}};  // past 32 bits: the largest delay
   for (const auto& c : cases) {
     ScopedMemoryConsole console;
     Configuration cfg;
