@@ -35,6 +35,9 @@ void ReadingPass(Configuration& cfg, NoiseStatistics& stats, int16_t& readingRow
 
 void RunPolledMode(Configuration& cfg, NoiseStatistics& stats) {
   RestartStatisticsWindow(stats);
+  // The board may still be on another input (a scan's last): the settling
+  // wait must follow the switch to the polled input, not come before it.
+  SelectInput(cfg, cfg.channelCode);
   WaitSettlingTime(cfg);  // its message stands over the main menu
   ClearScreen();
   int16_t readingRow = kFirstReadingRow;

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -157,6 +158,26 @@ TEST(PolledLoop, LowerCaseKeysActAsUpperCaseAndReadingsGoOnBelowTheLast) {
   EXPECT_EQ(board.screen().Text(2, 16, 18), ReadingText(MillivoltsOf(4)));
   EXPECT_EQ(board.screen().Text(2, 17, 18), ReadingText(CodeToVolts(CodeOf(5), 128) * 1000.0));
   EXPECT_EQ(board.screen().Text(5, 3, 25), "C) A/D input Channel    1");
+}
+
+// The board may still be on another input (the last of a scan): the polled
+// input is selected before the settling wait, so the first readings are
+// settled ones, not the transient from the old input.
+TEST(PolledLoop, ThePolledInputIsSelectedBeforeTheSettlingWait) {
+  LoopBoard board;
+  board.cfg.channelCode = 0x13;
+  board.cfg.polarity = 128;
+  bool waitSeen = false;
+  std::vector<uint32_t> writesAtWait;
+  board.clock.SetOnRead([&](uint64_t) {
+    if (waitSeen || board.screen().Row(24).find("waiting settling time...") == std::string::npos)
+      return;
+    waitSeen = true;
+    writesAtWait = board.ControlWrites();
+  });
+  ASSERT_TRUE(board.RunFor(1));
+  ASSERT_TRUE(waitSeen);
+  EXPECT_EQ(writesAtWait, std::vector<uint32_t>{128 + 0x13});
 }
 
 TEST(PolledLoop, EachVisitRestartsTheWindowButKeepsTheExtremesAndTheFigures) {

@@ -108,4 +108,61 @@ TEST_F(PolledEndToEnd, SubChannelChannelAndRangeKeysChangeWhatIsRead) {
   LeaveAndExit();
 }
 
+// A scan leaves the board on its last input; the polled meter must switch
+// to its own input before it waits for settling, or its first readings are
+// the transient from the scan's input and stand in the extremes for good.
+TEST(PolledAfterScan, TheExtremesStayAtThePolledInputsLevel) {
+  TmuxSession session;
+  session.WriteFile("nt786sim.cfg",
+                    "clock = 3.58MHz\nnoise_uv = 10\ninput.0 = dc 1.25\ninput.1 = dc 0.5\n");
+  // The defaults, but data point 1 reads input 1; the polled input is 0.
+  std::string settings = "560\n1000.000000\n1\n568\n1\n100\n128\n0\n0\n1\n";
+  for (int i = 2; i < 34; ++i) settings += "0\n";
+  session.WriteFile("786ewin.cfg", settings + "x\n0\n");
+  auto expect = [&](const std::string& text, int column, int row) {
+    return session.WaitForText(text, column, row, kTimeoutSeconds);
+  };
+  ASSERT_TRUE(session.Start());
+  ASSERT_TRUE(expect("3) Scanning Mode Operation", 20, 12)) << session.Dump();
+  session.Type("3");
+  for (const char* prompt : {"data points/scan= 1 (Y/N)? ", "average 1 samples/data point (Y/N)? ",
+                             " 1000.00 Max Rate (Y/N)? ", "100 scans per sampling run (Y/N)? "}) {
+    ASSERT_TRUE(expect(prompt, 0, 0)) << session.Dump();
+    session.Type("y");
+  }
+  ASSERT_TRUE(expect("Is everything correct (Y/N)? ", 0, 10)) << session.Dump();
+  session.Type("y");
+  ASSERT_TRUE(expect("Review or revise control codes (Y/N)? ", 0, 0)) << session.Dump();
+  session.Type("n");
+  ASSERT_TRUE(expect("press a key to start scanning, ESC to exit", 0, 2)) << session.Dump();
+  session.Type(" ");
+  ASSERT_TRUE(expect("100 of 100 scans completed", 1, 4)) << session.Dump();
+  ASSERT_TRUE(expect("Do you want to save the data as a text file (Y/N)?", 1, 8)) << session.Dump();
+  session.Type("n");
+  ASSERT_TRUE(expect("R to retry, ESC for menu", -1, -1)) << session.Dump();
+  ASSERT_TRUE(expect("100   ", 0, 23)) << session.Dump();
+  EXPECT_NEAR(std::stod(session.Row(23).substr(6)), 500.0, 1.0) << "the scan read input 1";
+  session.Press("Escape");
+  ASSERT_TRUE(expect("2) Polled Mode Operation", 20, 10)) << session.Dump();
+  session.Type("2");
+
+  double minimum = 0, maximum = 0;
+  ASSERT_TRUE(session.WaitFor(
+      [&](const std::vector<std::string>& rows) {
+        return std::sscanf(rows[14].c_str() + 40, "Maximum %lf", &maximum) == 1 &&
+               std::sscanf(rows[15].c_str() + 40, "Minimum %lf", &minimum) == 1;
+      },
+      kTimeoutSeconds))
+      << session.Dump();
+  EXPECT_NEAR(minimum, 1250.0, 0.5) << session.Dump();
+  EXPECT_NEAR(maximum, 1250.0, 0.5) << session.Dump();
+  session.Press("Escape");
+  ASSERT_TRUE(expect("Main Menu", 27, 6)) << session.Dump();
+  session.Press("Escape");
+  ASSERT_TRUE(expect("Do you wish to save configuration (Y/N)? ", 0, 1)) << session.Dump();
+  session.Type("n");
+  int status = -1;
+  ASSERT_TRUE(session.WaitForExit(status, kTimeoutSeconds)) << session.Dump();
+}
+
 }  // namespace
