@@ -3,11 +3,14 @@
 #include "common/driver_log.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -57,8 +60,21 @@ void EndRun(DriverLog& log) {
 bool LogOpen(DriverLog& log, const char* path, int level) {
   LogClose(log);
   if (level <= 0) return true;
-  log.fd = open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  // No link is followed: a program run as root in a folder others may write
+  // would otherwise truncate whatever file a planted link names. O_NONBLOCK
+  // keeps a FIFO of that name from holding DLL_Init; anything but a regular
+  // file is refused.
+  log.fd = open(path, O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644);
   if (log.fd < 0) return false;
+  struct stat info = {};
+  const bool regular = fstat(log.fd, &info) == 0 && S_ISREG(info.st_mode);
+  if (!regular || ftruncate(log.fd, 0) != 0) {
+    const int err = regular ? errno : EINVAL;
+    close(log.fd);
+    log.fd = -1;
+    errno = err;
+    return false;
+  }
   log.level = level > 2 ? 2 : level;
   log.used = 0;
   log.lastFlushUs = 0;
@@ -126,4 +142,14 @@ void LogFlush(DriverLog& log) {
   if (log.fd < 0) return;
   EndRun(log);
   WriteOut(log);
+}
+
+std::string LogOpenFailure(const char* path) {
+  const int err = errno;
+  std::string why = std::string("cannot write the log ") + path + ": ";
+  struct stat info;
+  if (lstat(path, &info) == 0 && S_ISLNK(info.st_mode))
+    return why + "it is a symbolic link, and the log follows no links";
+  if (lstat(path, &info) == 0 && !S_ISREG(info.st_mode)) return why + "it is not a regular file";
+  return why + strerror(err);
 }

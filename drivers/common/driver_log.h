@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <cstddef>
+#include <string>
 
 struct DriverLog {
   int fd = -1;
@@ -24,8 +25,11 @@ struct DriverLog {
 constexpr int kLogReadFailed = -1;
 
 // Starts the log afresh at path (truncating it) when level is 1 or more.
-// False when the file cannot be made; the log is then off.
+// False when the file cannot be made, or path is a link or no regular file;
+// the log is then off, and LogOpenFailure says why.
 bool LogOpen(DriverLog& log, const char* path, int level);
+// "cannot write the log PATH: why", right after a failed LogOpen.
+std::string LogOpenFailure(const char* path);
 // Ends the log: writes what is pending and closes the file.
 void LogClose(DriverLog& log);
 // A level 1 line (printf-style); the newline is added.

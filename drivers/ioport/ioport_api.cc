@@ -21,11 +21,15 @@ struct IoportDriver {
   std::string why;  // the text DLL_GetErrorText gives
   const char* errorText = "";
   char refusal[96] = "";
-  uint64_t refusals = 0;
+  uint64_t refusals = 0;  // since the last DLL_Init
 
-  ~IoportDriver() {
+  ~IoportDriver() { EndLog(); }
+
+  // Each log ends with the count of its refusals.
+  void EndLog() {
     if (refusals > 0) LogLine(log, "%llu port calls refused", (unsigned long long)refusals);
     LogClose(log);
+    refusals = 0;
   }
 };
 
@@ -55,12 +59,14 @@ extern "C" {
 
 unsigned int DLL_Init(unsigned int debugLevel) {
   IoportDriver& d = driver;
-  LogClose(d.log);
+  // The log starts afresh: its first refusal and its count of them are this
+  // DLL_Init's own.
+  d.EndLog();
   ClosePorts(d.ports);
   d.startNs = MonotonicNs();
   int level = static_cast<int>(debugLevel & 0xFF);
   if (!LogOpen(d.log, kLogFile, level)) {
-    d.why = std::string("cannot write the log ") + kLogFile + ": " + strerror(errno);
+    d.why = LogOpenFailure(kLogFile);
     d.errorText = d.why.c_str();
     return 0;
   }

@@ -1,9 +1,12 @@
 // The hardware driver on a machine that may not touch ports: DLL_Init fails
 // with what to do about it, and no call reaches a port outside 544..627.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <fstream>
+#include <sstream>
 #include <string>
 
 #include "ioport/ioport_access.h"
@@ -80,6 +83,37 @@ TEST(IoportPorts, EveryPortOutsideTheBoardRangeIsRefused) {
   uint8_t byte = 0;
   EXPECT_FALSE(PortIn(ports, 543, byte));
   EXPECT_FALSE(PortOut(ports, 628, 0));
+}
+
+// The log starts afresh at each DLL_Init, so the first refused port after
+// it is logged, even when another was refused before (and went unlogged).
+TEST(IoportPorts, TheFirstRefusalAfterEachInitIsLogged) {
+  char dir[] = "/tmp/nt786ioXXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  const std::string log = std::string(dir) + "/nt786lib.log";
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (chdir(dir) != 0) _exit(2);
+    unsigned char value = 0;
+    DLL_ReadPortUCHAR(700, &value);  // before any log
+    DLL_Init(1);                     // fails here or not: the log is open
+    DLL_ReadPortUCHAR(701, &value);
+    DLL_Init(1);
+    DLL_WritePortUCHAR(702, 0);
+    exit(0);  // the log is written out by the exit handlers
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  std::ifstream in(log);
+  std::stringstream text;
+  text << in.rdbuf();
+  EXPECT_NE(text.str().find("error: port 702 is outside the board's ports 544..627"),
+            std::string::npos)
+      << text.str();
+  unlink(log.c_str());
+  rmdir(dir);
 }
 
 }  // namespace

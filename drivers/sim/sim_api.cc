@@ -27,11 +27,14 @@ struct SimDriver {
   uint64_t failedReads = 0;
 
   ~SimDriver() {
-    // At process exit (or unload) the log gets its summary.
-    if (log.level >= 1 && ready)
+    // At process exit (or unload) the log gets its summary, with the
+    // conversions made since the last port access.
+    if (log.level >= 1 && ready) {
+      AdvanceBoard(board, (MonotonicNs() - startNs) / 1000);
       LogLine(log, "conversions %llu, taken %llu, overruns %llu",
               (unsigned long long)board.conversions, (unsigned long long)board.taken,
               (unsigned long long)board.overruns);
+    }
     LogClose(log);
   }
 };
@@ -65,12 +68,12 @@ unsigned int DLL_Init(unsigned int debugLevel) {
   int level = static_cast<int>(debugLevel & 0xFF);
   if (status != ConfigStatus::kBad && config.trace > level) level = config.trace;
   if (!LogOpen(d.log, kLogFile, level) && status != ConfigStatus::kBad) {
-    d.initError = std::string("cannot write the log ") + kLogFile + ": " + strerror(errno);
+    d.initError = LogOpenFailure(kLogFile);
     d.errorText = d.initError.c_str();
     return 0;
   }
   LogLine(d.log, "simulated Model 786 board: DLL_Init, debug level %u, log level %d",
-          debugLevel & 0xFF, level);
+          debugLevel & 0xFF, d.log.level);
   if (status == ConfigStatus::kBad) {
     d.initError = error;
     d.errorText = d.initError.c_str();

@@ -2,18 +2,35 @@
 // a value with anything left over is an error, never silently ignored.
 #include "sim/sim_config.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <strings.h>
-#include <fstream>
 #include <map>
 #include <sstream>
 #include <vector>
 
 namespace {
+
+// The largest configuration read: far beyond any real one.
+constexpr size_t kMaxConfigBytes = 1u << 20;
+
+// The most of a line's text a failure quotes: the program shows the failure
+// on its screen, where a whole long line would push everything else away.
+constexpr size_t kMaxQuoted = 48;
+
+std::string Shortened(const std::string& text) {
+  if (text.size() <= kMaxQuoted) return text;
+  return text.substr(0, kMaxQuoted - 3) + "...";
+}
+
+std::string Quoted(const std::string& text) { return "'" + Shortened(text) + "'"; }
 
 std::string Trim(const std::string& s) {
   size_t b = s.find_first_not_of(" \t\r");
@@ -61,15 +78,15 @@ bool ParseAddress(const std::string& value, SimConfig& c, std::string& why) {
   }
   uint64_t port = 0;
   if (!ParseUnsigned(value, UINT64_MAX, port)) {
-    why = "address must be a port number or none, not '" + value + "'";
+    why = "address must be a port number or none, not " + Quoted(value);
     return false;
   }
   if (port > 65535) {
-    why = "port " + value + " is above 65535";
+    why = "port " + Shortened(value) + " is above 65535";
     return false;
   }
   if (port > 65532) {
-    why = "the board's four ports from " + value + " run past port 65535";
+    why = "the board's four ports from " + Shortened(value) + " run past port 65535";
     return false;
   }
   c.boardPresent = true;
@@ -84,14 +101,14 @@ bool ParseClock(const std::string& value, SimConfig& c, std::string& why) {
       return true;
     }
   }
-  why = "clock must be 3.58MHz, 895kHz or 224kHz, not '" + value + "'";
+  why = "clock must be 3.58MHz, 895kHz or 224kHz, not " + Quoted(value);
   return false;
 }
 
 bool ParseCalibration(const std::string& value, SimConfig& c, std::string& why) {
   uint64_t ms = 0;
   if (!ParseUnsigned(value, 24ull * 3600 * 1000, ms)) {
-    why = "calibration_ms must be whole milliseconds (0 to 86400000), not '" + value + "'";
+    why = "calibration_ms must be whole milliseconds (0 to 86400000), not " + Quoted(value);
     return false;
   }
   c.calibrationMs = static_cast<uint32_t>(ms);
@@ -101,7 +118,7 @@ bool ParseCalibration(const std::string& value, SimConfig& c, std::string& why) 
 bool ParseNoise(const std::string& value, SimConfig& c, std::string& why) {
   double uv = 0;
   if (!ParseNumber(value, uv) || uv < 0 || uv > 1e7) {
-    why = "noise_uv must be microvolts from 0 to 10000000, not '" + value + "'";
+    why = "noise_uv must be microvolts from 0 to 10000000, not " + Quoted(value);
     return false;
   }
   c.noiseUv = uv;
@@ -110,7 +127,7 @@ bool ParseNoise(const std::string& value, SimConfig& c, std::string& why) {
 
 bool ParseSeed(const std::string& value, SimConfig& c, std::string& why) {
   if (!ParseUnsigned(value, UINT64_MAX, c.seed)) {
-    why = "seed must be a whole number, not '" + value + "'";
+    why = "seed must be a whole number, not " + Quoted(value);
     return false;
   }
   return true;
@@ -135,7 +152,7 @@ bool ParseDigitalInput(const std::string& value, SimConfig& c, std::string& why)
     c.digitalPath = Trim(value.substr(4));
     return true;
   }
-  why = "digital_input must be off, on, after N or file PATH, not '" + value + "'";
+  why = "digital_input must be off, on, after N or file PATH, not " + Quoted(value);
   return false;
 }
 
@@ -150,7 +167,7 @@ bool ParseFault(const std::string& value, SimConfig& c, std::string& why) {
   } else if (w.size() == 2 && w[0] == "stop_after" && ParseUnsigned(w[1], UINT64_MAX, c.stopAfter)) {
     c.fault = FaultMode::kStopAfter;
   } else {
-    why = "fault must be none, stop_after N, calibration_fails or read_fails, not '" + value + "'";
+    why = "fault must be none, stop_after N, calibration_fails or read_fails, not " + Quoted(value);
     return false;
   }
   return true;
@@ -159,7 +176,7 @@ bool ParseFault(const std::string& value, SimConfig& c, std::string& why) {
 bool ParseTrace(const std::string& value, SimConfig& c, std::string& why) {
   uint64_t level = 0;
   if (!ParseUnsigned(value, 2, level)) {
-    why = "trace must be 0, 1 or 2, not '" + value + "'";
+    why = "trace must be 0, 1 or 2, not " + Quoted(value);
     return false;
   }
   c.trace = static_cast<int>(level);
@@ -178,7 +195,7 @@ bool ParseSignal(const std::string& value, SignalSpec& s, std::string& why) {
          parsed.hertz >= 0 && (w.size() == 3 || ParseNumber(w[3], parsed.volts));
   }
   if (!ok) {
-    why = "an input must be 'dc VOLTS' or 'sine AMPLITUDE HZ [OFFSET]', not '" + value + "'";
+    why = "an input must be 'dc VOLTS' or 'sine AMPLITUDE HZ [OFFSET]', not " + Quoted(value);
     return false;
   }
   s = parsed;
@@ -257,21 +274,21 @@ bool ParseSimConfig(const std::string& text, const char* fileName, SimConfig& co
       return false;
     };
     size_t eq = line.find('=');
-    if (eq == std::string::npos) return fail("expected 'key = value', found '" + line + "'");
+    if (eq == std::string::npos) return fail("expected 'key = value', found " + Quoted(line));
     std::string key = Trim(line.substr(0, eq));
     std::string value = Trim(line.substr(eq + 1));
     if (key.empty()) return fail("a key is missing before '='");
-    if (value.empty()) return fail("no value for " + key);
+    if (value.empty()) return fail("no value for " + Shortened(key));
     if (auto seen = seenOn.find(key); seen != seenOn.end())
       return fail(key + " is already set on line " + std::to_string(seen->second));
     std::string why;
     int input = InputIndex(key);
-    if (input == -2) return fail("there is no " + key + ": inputs are input.0 to input.31");
+    if (input == -2) return fail("there is no " + Shortened(key) + ": inputs are input.0 to input.31");
     if (input >= 0) {
       if (!ParseSignal(value, c.inputs[input], why)) return fail(why);
     } else {
       auto parser = Keys().find(key);
-      if (parser == Keys().end()) return fail("unknown key '" + key + "'");
+      if (parser == Keys().end()) return fail("unknown key " + Quoted(key));
       if (!parser->second(value, c, why)) return fail(why);
       if (key == "calibration_ms") calibrationGiven = true;
     }
@@ -282,21 +299,48 @@ bool ParseSimConfig(const std::string& text, const char* fileName, SimConfig& co
   return true;
 }
 
+// Only a regular file of a sane size is read: a FIFO would hold start-up in
+// open or read, a device such as /dev/zero would be read without end, and a
+// folder is no configuration. O_NONBLOCK keeps the open of a FIFO from
+// waiting for a writer; it changes nothing for a regular file.
 ConfigStatus ReadSimConfig(const char* path, SimConfig& config, std::string& error) {
   config = SimConfig{};
-  std::ifstream file(path, std::ios::binary);
-  if (!file) {
+  const int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
     if (errno == ENOENT) return ConfigStatus::kNoFile;
     error = std::string(path) + ": " + strerror(errno);
     return ConfigStatus::kBad;
   }
-  std::stringstream text;
-  text << file.rdbuf();
-  if (file.bad()) {
-    error = std::string(path) + ": cannot be read";
-    return ConfigStatus::kBad;
+  struct stat info;
+  std::string text;
+  if (fstat(fd, &info) != 0) {
+    error = std::string(path) + ": " + strerror(errno);
+  } else if (S_ISDIR(info.st_mode)) {
+    error = std::string(path) + " is a folder, not a configuration file";
+  } else if (!S_ISREG(info.st_mode)) {
+    error = std::string(path) + " is not a regular file";
+  } else if (info.st_size > static_cast<off_t>(kMaxConfigBytes)) {
+    error = std::string(path) + " is larger than 1 MiB";
+  } else {
+    // One byte more than allowed tells a file that grew since the fstat.
+    text.resize(kMaxConfigBytes + 1);
+    size_t got = 0;
+    while (got < text.size()) {
+      const ssize_t n = read(fd, text.data() + got, text.size() - got);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) {
+        error = std::string(path) + ": cannot be read: " + strerror(errno);
+        break;
+      }
+      if (n == 0) break;
+      got += static_cast<size_t>(n);
+    }
+    if (error.empty() && got > kMaxConfigBytes) error = std::string(path) + " is larger than 1 MiB";
+    text.resize(got);
   }
-  return ParseSimConfig(text.str(), path, config, error) ? ConfigStatus::kRead : ConfigStatus::kBad;
+  close(fd);
+  if (!error.empty()) return ConfigStatus::kBad;
+  return ParseSimConfig(text, path, config, error) ? ConfigStatus::kRead : ConfigStatus::kBad;
 }
 
 std::string DescribeSimConfig(const SimConfig& c) {
