@@ -147,6 +147,12 @@ TerminalStatus OpenTerminal(int& width, int& height) {
     return TerminalStatus::kOpened;
   }
   if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) return TerminalStatus::kNotATerminal;
+  // The size is the terminal's own, for the size check and for the screen:
+  // LINES or COLUMNS exported by a shell would otherwise override it, and
+  // a screen of LINES=20 rows would pass the check and then lose rows.
+  // use_tioctl keeps asking the terminal once the environment is ignored.
+  use_env(FALSE);
+  use_tioctl(TRUE);
   if (!ProbeTerminal(width, height)) return TerminalStatus::kNotATerminal;
   if (width < kScreenColumns || height < kScreenRows) return TerminalStatus::kTooSmall;
   if (tcgetattr(STDIN_FILENO, &g_savedModes) != 0) return TerminalStatus::kNotATerminal;

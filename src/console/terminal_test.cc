@@ -13,6 +13,7 @@
 
 #include <chrono>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -21,8 +22,9 @@ constexpr const char* kEnterAlternateScreen = "\033[?1049h";
 
 class ProbeOnPty {
  public:
+  // environment: NAME=VALUE settings for the program.
   ProbeOnPty(const char* mode, int columns = 80, int rows = 25,
-             const char* term = "xterm-256color") {
+             const char* term = "xterm-256color", std::vector<std::string> environment = {}) {
     winsize size = {};
     size.ws_col = static_cast<unsigned short>(columns);
     size.ws_row = static_cast<unsigned short>(rows);
@@ -30,6 +32,9 @@ class ProbeOnPty {
     if (pid_ == 0) {
       setenv("TERM", term, 1);
       unsetenv("ESCDELAY");
+      unsetenv("LINES");
+      unsetenv("COLUMNS");
+      for (std::string& setting : environment) putenv(setting.data());
       execl(CONSOLE_PROBE, CONSOLE_PROBE, mode, static_cast<char*>(nullptr));
       _exit(127);
     }
@@ -233,6 +238,28 @@ TEST(Terminal, ASmallTerminalIsRefusedUntouched) {
     EXPECT_EQ(probe.output().find(expected), 0u) << probe.output();
     EXPECT_EQ(probe.output().find('\033'), std::string::npos);
     EXPECT_TRUE(probe.CookedAgain());
+  }
+}
+
+// LINES and COLUMNS exported by a shell must not shrink the screen nor pass
+// the size check: the size is the terminal's own.
+TEST(Terminal, TheSizeComesFromTheTerminalNotFromTheEnvironment) {
+  struct Case {
+    int columns, rows;
+    std::vector<std::string> environment;
+    const char* says;
+  };
+  const Case cases[] = {
+      {80, 25, {"LINES=20"}, "READY 80x25"},
+      {80, 25, {"LINES=20", "COLUMNS=60"}, "READY 80x25"},
+      {100, 30, {"LINES=25", "COLUMNS=80"}, "READY 100x30"},
+      {80, 24, {"LINES=25"}, "this one is 80x24."},
+      {70, 25, {"COLUMNS=80"}, "this one is 70x25."},
+  };
+  for (const Case& c : cases) {
+    ProbeOnPty probe("wait", c.columns, c.rows, "xterm-256color", c.environment);
+    ASSERT_TRUE(probe.started());
+    EXPECT_TRUE(probe.WaitFor(c.says)) << c.says << ": " << probe.output();
   }
 }
 
