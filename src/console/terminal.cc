@@ -9,6 +9,7 @@
 #include <curses.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <term.h>
 #include <termios.h>
 #include <unistd.h>
@@ -108,6 +109,12 @@ void RemoveSignalHandlers() {
   }
 }
 
+bool SameFile(int a, int b) {
+  struct stat first, second;
+  return fstat(a, &first) == 0 && fstat(b, &second) == 0 && first.st_dev == second.st_dev &&
+         first.st_ino == second.st_ino;
+}
+
 bool TerminalSize(int& width, int& height) {
   winsize size = {};
   if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 && size.ws_row > 0) {
@@ -204,6 +211,12 @@ void ReportNoConsoleAndWait() {
   std::fflush(stdout);
   termios saved = {};
   const bool terminal = isatty(STDIN_FILENO) && tcgetattr(STDIN_FILENO, &saved) == 0;
+  // With standard output in a file and the keyboard still there, the user
+  // would wait on a blank terminal for a key nobody asked for.
+  if (terminal && !isatty(STDOUT_FILENO) && !SameFile(STDOUT_FILENO, STDERR_FILENO)) {
+    std::fputs("adc786: standard output is not a terminal; press any key to exit\n", stderr);
+    std::fflush(stderr);
+  }
   if (terminal) {
     termios single = saved;
     single.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);

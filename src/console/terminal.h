@@ -23,4 +23,5 @@ void SetFatalSignalCleanup(FatalSignalCleanup cleanup);
 bool TerminalIsOpen();
 // Without a console: "Failed to get a handle to STDOUT!", "\nany key to
 // exit" on standard output, then one key (or the end) from standard input.
+// When that key comes from a terminal, standard error says why it waits.
 void ReportNoConsoleAndWait();

@@ -301,4 +301,45 @@ TEST(Terminal, WithoutATerminalTheNoticeWaitsForOneKey) {
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
 
+// Standard output redirected to a file while the keyboard is still there:
+// the notice goes to the file, so standard error says why the program waits.
+TEST(Terminal, WithOutputRedirectedStandardErrorSaysWhyItWaits) {
+  int master = -1, slave = -1;
+  ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+  int out[2], err[2];
+  ASSERT_EQ(pipe(out), 0);
+  ASSERT_EQ(pipe(err), 0);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    dup2(slave, 0);
+    dup2(out[1], 1);
+    dup2(err[1], 2);
+    for (int fd : {master, slave, out[0], out[1], err[0], err[1]}) close(fd);
+    execl(CONSOLE_PROBE, CONSOLE_PROBE, static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(slave);
+  close(out[1]);
+  close(err[1]);
+  std::string errorText;
+  char buffer[256];
+  // Standard error is written before the wait: read it up to its line end.
+  while (errorText.find('\n') == std::string::npos) {
+    pollfd fd = {err[0], POLLIN, 0};
+    if (poll(&fd, 1, 10000) <= 0) break;
+    const ssize_t n = read(err[0], buffer, sizeof buffer);
+    if (n <= 0) break;
+    errorText.append(buffer, static_cast<size_t>(n));
+  }
+  ASSERT_EQ(write(master, "k", 1), 1);
+  std::string output;
+  for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) > 0;) output.append(buffer, n);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  for (int fd : {master, out[0], err[0]}) close(fd);
+  EXPECT_EQ(output, "Failed to get a handle to STDOUT!\nany key to exit");
+  EXPECT_EQ(errorText, "adc786: standard output is not a terminal; press any key to exit\n");
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+}
+
 }  // namespace
