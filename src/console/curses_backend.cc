@@ -37,8 +37,13 @@ void CursesBackend::Write(const char* text, size_t length) {
 
 bool CursesBackend::MoveCursor(int column, int row) {
   if (column < 0 || column >= getmaxx(window_) || row < 0 || row >= getmaxy(window_)) return false;
-  // Shown at the next write or key read, which refresh a moved cursor.
-  return wmove(window_, row, column) == OK;
+  if (wmove(window_, row, column) != OK) return false;
+  // A shown cursor goes to its place at once, as a console's does: a busy
+  // wait may follow (the 10-second search, a calibration, a scan run), and
+  // for all its length the terminal would show the cursor at its old place.
+  // A hidden one waits for the next write, so the polled meter pays nothing.
+  if (cursorVisibility_ != 0) wrefresh(window_);
+  return true;
 }
 
 void CursesBackend::BlankScreen() {
@@ -152,6 +157,10 @@ void CursesBackend::MessageBox(const char* title, const char* text) {
   }
   mvwaddstr(dialog, height - 2, kWidth / 2 - 3, "[ OK ]");
   wmove(dialog, height - 2, kWidth / 2 - 1);
+  // The keys are read on the console's window, and a key read refreshes it
+  // when it has changed or its cursor has moved, which would take the
+  // cursor off the OK: bring it up to date first, then show the box.
+  wnoutrefresh(window_);
   wrefresh(dialog);
   for (;;) {
     KeyPress key;

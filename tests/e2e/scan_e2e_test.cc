@@ -188,6 +188,34 @@ TEST_F(ScanEndToEnd, DefaultRunIsReportedSavedListedAndRetried) {
   LeaveProgram();
 }
 
+// The run busy-waits: while it lasts the terminal shows the cursor at (1,4),
+// where the program put it, not behind the text before.
+TEST_F(ScanEndToEnd, DuringTheRunTheCursorStandsWhereTheProgramPutIt) {
+  StartScanning(kBoard);
+  session_.Type("y");
+  Expect("average 1 samples/data point (Y/N)? ", 0, 0);
+  session_.Type("y");
+  Expect(" 1000.00 Max Rate (Y/N)? ", 0, 0);
+  session_.Type("n");
+  Expect("Enter scan rate ", 0, 4);
+  Enter("10");  // 100 scans: 10 seconds
+  Expect("   10.00 scan rate (Y/N)? ", 0, 0);
+  session_.Type("y");
+  Expect("100 scans per sampling run (Y/N)? ", 0, 0);
+  session_.Type("y");
+  Expect("Is everything correct (Y/N)? ", 0, 10);
+  StartRun();
+  Expect("Activating digital input will cut scan short", 1, 3);
+  EXPECT_TRUE(session_.WaitForCursor(1, 4, 8)) << session_.Dump();
+  EXPECT_EQ(session_.Row(4).find("scans completed"), std::string::npos) << "still running\n"
+                                                                        << session_.Dump();
+  Expect("100 of 100 scans completed", 1, 4);
+  Expect("Do you want to save the data as a text file (Y/N)?", 1, 8);
+  session_.Type("n");
+  Expect("R to retry, ESC for menu", -1, -1);
+  LeaveProgram();
+}
+
 TEST_F(ScanEndToEnd, TheDigitalInputStopsTheRunAndOnlyCompletedScansAreSaved) {
   // The first conversion of a run is dropped; 37 scans of one point follow,
   // then the input is active at the next conversion.

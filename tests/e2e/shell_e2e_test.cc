@@ -119,6 +119,39 @@ TEST_F(ShellE2eTest, AddressDialogFindsAndCalibratesTheSimulatedBoard) {
   EXPECT_EQ(LeaveWith("n"), 0);
 }
 
+// The 10-second search busy-waits: the terminal must show the cursor where
+// the line entry left it (column 0 of the next row), not where it was before.
+TEST_F(ShellE2eTest, DuringTheSearchTheCursorStandsWhereTheProgramPutIt) {
+  StartAtMenu();
+  session_.Type("1");
+  ASSERT_TRUE(session_.WaitForText("Enter ADC (check your manual) ", 0, 0)) << session_.Dump();
+  session_.Type(" 600");  // no board there: the whole search
+  session_.Press("Enter");
+  EXPECT_TRUE(session_.WaitForCursor(0, 1, 8)) << session_.Dump();
+  EXPECT_EQ(session_.Row(2).find_first_not_of(' '), std::string::npos) << "still searching\n"
+                                                                       << session_.Dump();
+  ASSERT_TRUE(session_.WaitForText("Model 786 not found at ADC 600", 0, 2)) << session_.Dump();
+  session_.Press("Escape");
+  ASSERT_TRUE(session_.WaitForText("Main Menu", 27, 6)) << session_.Dump();
+  EXPECT_EQ(LeaveWith("n"), 0);
+}
+
+TEST_F(ShellE2eTest, TheDebugNoticeLeavesTheCursorOnItsOk) {
+  std::vector<std::string> settings = DefaultLines();
+  settings[43] = "1";
+  session_.WriteFile("786ewin.cfg", Join(settings));
+  ASSERT_TRUE(session_.Start());
+  ASSERT_TRUE(session_.WaitForText("[ OK ]")) << session_.Dump();
+  const std::vector<std::string> rows = session_.Screen();
+  int okRow = 0;
+  while (rows[static_cast<size_t>(okRow)].find("[ OK ]") == std::string::npos) ++okRow;
+  const int okColumn = static_cast<int>(rows[static_cast<size_t>(okRow)].find("[ OK ]")) + 2;
+  EXPECT_TRUE(session_.WaitForCursor(okColumn, okRow, 5)) << session_.Dump();
+  session_.Press("Enter");
+  ASSERT_TRUE(session_.WaitForText("Main Menu", 27, 6)) << session_.Dump();
+  EXPECT_EQ(LeaveWith("n"), 0);
+}
+
 TEST_F(ShellE2eTest, InvalidAddressFromTheFileIsRefusedAtAMode) {
   std::vector<std::string> settings = DefaultLines();
   settings[0] = "123";
