@@ -3,6 +3,8 @@
 // line, a console does not), and each write is refreshed before it returns.
 #include "console/curses_backend.h"
 
+#include <sys/ioctl.h>
+
 #include <cstring>
 #include <string>
 #include <vector>
@@ -12,6 +14,7 @@
 CursesBackend::CursesBackend(WINDOW* window, int inputFd)
     : window_(window), keyboard_(window, inputFd) {
   scrollok(window_, TRUE);
+  keyboard_.SetResizeHandler([this] { Repaint(); });
 }
 
 void CursesBackend::Write(const char* text, size_t length) {
@@ -78,22 +81,33 @@ void CursesBackend::SetCursorVisible(bool visible) {
   curs_set(1);
 }
 
-// A wider terminal must not widen the console: ncurses stretches windows
-// that touch the screen's edge when it grows.
-void CursesBackend::KeepWidth() {
-  if (!keyboard_.TakeResize()) return;
-  if (getmaxx(window_) != kScreenColumns && COLS >= kScreenColumns) {
-    wresize(window_, LINES, kScreenColumns);
+// After a change of the terminal's size. The terminal handles resizes
+// itself (ncurses is not told), since ncurses cuts a window down to a
+// smaller terminal and what was cut off would be lost. While the terminal is
+// smaller than the console nothing changes; once it is large enough again the
+// console follows its height (never its width) and the whole screen is
+// painted afresh from what the program last drew.
+void CursesBackend::Repaint() {
+  winsize size = {};
+  if (ioctl(keyboard_.InputFd(), TIOCGWINSZ, &size) != 0) return;
+  const int rows = size.ws_row;
+  const int columns = size.ws_col;
+  if (columns < kScreenColumns || rows < kScreenRows) return;
+  if (rows != LINES || columns != COLS) resize_term(rows, columns);
+  if (getmaxy(window_) != rows || getmaxx(window_) != kScreenColumns) {
+    wresize(window_, rows, kScreenColumns);
   }
+  clearok(curscr, TRUE);
   touchwin(window_);
-  wrefresh(window_);
+  wnoutrefresh(window_);
+  if (box_ != nullptr) {
+    touchwin(box_);
+    wnoutrefresh(box_);
+  }
+  doupdate();
 }
 
-KeyRead CursesBackend::ReadKey(bool wait, KeyPress& key) {
-  const KeyRead read = keyboard_.Read(wait, key);
-  KeepWidth();
-  return read;
-}
+KeyRead CursesBackend::ReadKey(bool wait, KeyPress& key) { return keyboard_.Read(wait, key); }
 
 namespace {
 
@@ -162,11 +176,13 @@ void CursesBackend::MessageBox(const char* title, const char* text) {
   // cursor off the OK: bring it up to date first, then show the box.
   wnoutrefresh(window_);
   wrefresh(dialog);
+  box_ = dialog;
   for (;;) {
     KeyPress key;
     if (keyboard_.Read(true, key) != KeyRead::kKey) break;
     if (key.second < 0 && (key.first == 13 || key.first == ' ' || key.first == 27)) break;
   }
+  box_ = nullptr;
   delwin(dialog);
   touchwin(window_);
   wrefresh(window_);

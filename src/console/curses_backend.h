@@ -22,9 +22,10 @@ class CursesBackend : public ConsoleBackend {
   void MessageBox(const char* title, const char* text) override;
 
  private:
-  void KeepWidth();
+  void Repaint();
 
   WINDOW* window_;
+  WINDOW* box_ = nullptr;  // the message box while it is shown
   CursesKeyboard keyboard_;
   int cursorVisibility_ = -1;  // as last applied; -1: the terminal's own
 };

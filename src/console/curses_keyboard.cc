@@ -6,11 +6,15 @@
 #include <poll.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <term.h>
 
 namespace {
+
+// Set by the SIGWINCH handler, taken by the next read.
+volatile sig_atomic_t g_resizeSignalled = 0;
 
 // The program's own key codes start here, clear of the KEY_ codes and of
 // those ncurses gives terminfo's extended names.
@@ -59,13 +63,21 @@ bool CursesKeyboard::InputGone() const {
   return (input.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
 }
 
+void CursesKeyboard::NoteResizeSignal() { g_resizeSignalled = 1; }
+
+void CursesKeyboard::FollowResize() {
+  g_resizeSignalled = 0;
+  if (onResize_) onResize_();
+}
+
 CursesKeyboard::Raw CursesKeyboard::NextRaw(bool wait, int& code) {
   if (!lookahead_.empty()) {
     code = lookahead_.front();
     lookahead_.pop_front();
     return Raw::kKey;
   }
-  if (!wait && !cursesMayHoldBytes_) {
+  if (wait) return WaitRaw(code);
+  if (!cursesMayHoldBytes_) {
     // Nothing left inside ncurses: one look at the descriptor answers.
     pollfd input = {inputFd_, POLLIN, 0};
     if (poll(&input, 1, 0) <= 0) return Raw::kNone;
@@ -73,22 +85,42 @@ CursesKeyboard::Raw CursesKeyboard::NextRaw(bool wait, int& code) {
       return (input.revents & (POLLHUP | POLLERR | POLLNVAL)) ? Raw::kLost : Raw::kNone;
     }
   }
-  if (!modeSet_ || waitMode_ != wait) {
-    wtimeout(window_, wait ? -1 : 0);
-    waitMode_ = wait;
+  if (!modeSet_) {
+    wtimeout(window_, 0);
     modeSet_ = true;
   }
+  errno = 0;
+  const int c = wgetch(window_);
+  if (c != ERR) {
+    cursesMayHoldBytes_ = true;
+    code = c;
+    return Raw::kKey;
+  }
+  cursesMayHoldBytes_ = false;
+  return InputGone() ? Raw::kLost : Raw::kNone;
+}
+
+// ncurses restarts a blocking read after a signal, so it would sleep through
+// a resize: the wait is a ppoll here, which the resize signal interrupts,
+// and ncurses only reads what has arrived. SIGWINCH is blocked from the
+// flag's test into ppoll, so a resize just before the wait is not missed.
+CursesKeyboard::Raw CursesKeyboard::WaitRaw(int& code) {
+  sigset_t resize, others;
+  sigemptyset(&resize);
+  sigaddset(&resize, SIGWINCH);
   for (;;) {
-    errno = 0;
-    const int c = wgetch(window_);
-    if (c != ERR) {
-      cursesMayHoldBytes_ = true;
-      code = c;
-      return Raw::kKey;
+    const Raw raw = NextRaw(false, code);
+    if (raw != Raw::kNone) return raw;
+    sigprocmask(SIG_BLOCK, &resize, &others);
+    int ready = 0;
+    if (!g_resizeSignalled) {
+      pollfd input = {inputFd_, POLLIN, 0};
+      ready = ppoll(&input, 1, nullptr, &others);
     }
-    cursesMayHoldBytes_ = false;
-    if (!wait) return InputGone() ? Raw::kLost : Raw::kNone;
-    if (errno != EINTR) return Raw::kLost;  // end of input, or a read error
+    const int pollError = errno;
+    sigprocmask(SIG_SETMASK, &others, nullptr);
+    if (g_resizeSignalled) FollowResize();
+    if (ready < 0 && pollError != EINTR) return Raw::kLost;
   }
 }
 
@@ -99,20 +131,15 @@ const char* CursesKeyboard::NameOf(int code) const {
   return keyname(code);
 }
 
-bool CursesKeyboard::TakeResize() {
-  const bool resized = resized_;
-  resized_ = false;
-  return resized;
-}
-
 KeyRead CursesKeyboard::Read(bool wait, KeyPress& key) {
   for (;;) {
+    if (g_resizeSignalled) FollowResize();
     int code = 0;
     const Raw raw = NextRaw(wait, code);
     if (raw == Raw::kNone) return KeyRead::kNone;
     if (raw == Raw::kLost) return KeyRead::kInputLost;
     if (code == KEY_RESIZE) {
-      resized_ = true;
+      FollowResize();
       continue;
     }
     if (code == 27) {

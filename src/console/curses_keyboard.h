@@ -6,6 +6,7 @@
 #include <curses.h>
 
 #include <deque>
+#include <functional>
 #include <string>
 #include <unordered_map>
 
@@ -19,13 +20,19 @@ class CursesKeyboard {
   CursesKeyboard(WINDOW* window, int inputFd);
 
   KeyRead Read(bool wait, KeyPress& key);
-  // True once after the terminal changed its size (a resize is no key).
-  bool TakeResize();
+  int InputFd() const { return inputFd_; }
+  // Called by a read, also while it waits, once the terminal may have
+  // changed its size (a resize is no key).
+  void SetResizeHandler(std::function<void()> handler) { onResize_ = std::move(handler); }
+  // For the SIGWINCH handler (async-signal-safe): the size may have changed.
+  static void NoteResizeSignal();
 
  private:
   enum class Raw { kKey, kNone, kLost };
   Raw NextRaw(bool wait, int& code);
+  Raw WaitRaw(int& code);
   bool InputGone() const;
+  void FollowResize();
   const char* NameOf(int code) const;
 
   WINDOW* window_;
@@ -34,7 +41,6 @@ class CursesKeyboard {
   std::unordered_map<int, std::string> ownNames_;
   std::deque<int> lookahead_;  // codes read ahead after an Esc, oldest first
   bool cursesMayHoldBytes_ = true;
-  bool waitMode_ = false;
-  bool modeSet_ = false;
-  bool resized_ = false;
+  bool modeSet_ = false;  // no-delay mode set on the window
+  std::function<void()> onResize_;
 };

@@ -109,6 +109,26 @@ void RemoveSignalHandlers() {
   }
 }
 
+void NoteResize(int) { CursesKeyboard::NoteResizeSignal(); }
+
+// Our own SIGWINCH handler, set before newterm so that ncurses sets none:
+// ncurses would cut the console's window down to a smaller terminal, and
+// the backend repaints from the whole window instead. No SA_RESTART, so
+// that a waiting key read is interrupted and the screen follows at once.
+void InstallResizeHandler() {
+  struct sigaction action = {};
+  action.sa_handler = NoteResize;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = 0;
+  sigaction(SIGWINCH, &action, nullptr);
+}
+
+void RemoveResizeHandler() {
+  struct sigaction current = {};
+  sigaction(SIGWINCH, nullptr, &current);
+  if (current.sa_handler == NoteResize) ::signal(SIGWINCH, SIG_DFL);
+}
+
 bool SameFile(int a, int b) {
   struct stat first, second;
   return fstat(a, &first) == 0 && fstat(b, &second) == 0 && first.st_dev == second.st_dev &&
@@ -164,8 +184,12 @@ TerminalStatus OpenTerminal(int& width, int& height) {
   if (width < kScreenColumns || height < kScreenRows) return TerminalStatus::kTooSmall;
   if (tcgetattr(STDIN_FILENO, &g_savedModes) != 0) return TerminalStatus::kNotATerminal;
 
+  InstallResizeHandler();
   g_screen = newterm(nullptr, stdout, stdin);
-  if (g_screen == nullptr) return TerminalStatus::kNotATerminal;
+  if (g_screen == nullptr) {
+    RemoveResizeHandler();
+    return TerminalStatus::kNotATerminal;
+  }
   raw();  // Ctrl+C is the key 3, not a signal
   noecho();
   nonl();  // Enter is 13
@@ -191,6 +215,7 @@ void CloseTerminal() {
   if (!g_open) return;
   SetConsoleBackend(nullptr);
   RemoveSignalHandlers();
+  RemoveResizeHandler();
   curs_set(1);
   endwin();
   g_open = 0;

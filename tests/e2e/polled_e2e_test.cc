@@ -108,6 +108,26 @@ TEST_F(PolledEndToEnd, SubChannelChannelAndRangeKeysChangeWhatIsRead) {
   LeaveAndExit();
 }
 
+// A terminal made too small and then large enough again shows the screen as
+// the program last drew it, the texts written once at the start included.
+TEST_F(PolledEndToEnd, AfterTheTerminalShrankAndGrewTheScreenIsRepainted) {
+  ASSERT_TRUE(WaitForColumn(1250.0)) << session_.Dump();
+  session_.Resize(60, 15);
+  ASSERT_TRUE(session_.WaitFor([](const std::vector<std::string>& rows) { return rows.size() == 15; },
+                               kTimeoutSeconds));
+  session_.Resize(80, 25);
+  auto whole = [](const std::vector<std::string>& rows) {
+    return rows.size() == 25 &&
+           rows[1].compare(15, 36, "POLLED  MENU   Vorlek Labs Model 786") == 0 &&
+           rows[3].compare(43, 12, "A) Averaging") == 0 &&
+           rows[5].compare(5, 11, "P) biPolar ") == 0 && rows[11].compare(6, 10, "Millivolts") == 0 &&
+           rows[22].compare(40, 18, "A/D clock 3.58 MHz") == 0 &&
+           rows[24].compare(0, 20, "  Press ESC for menu") == 0 && ColumnShows(rows, 1250.0);
+  };
+  EXPECT_TRUE(session_.WaitFor(whole, kTimeoutSeconds)) << session_.Dump();
+  LeaveAndExit();
+}
+
 // A scan leaves the board on its last input; the polled meter must switch
 // to its own input before it waits for settling, or its first readings are
 // the transient from the scan's input and stand in the extremes for good.

@@ -152,6 +152,20 @@ TEST_F(ShellE2eTest, TheDebugNoticeLeavesTheCursorOnItsOk) {
   EXPECT_EQ(LeaveWith("n"), 0);
 }
 
+// Waiting for a key, the program repaints at once when the terminal is
+// large enough again, and the cursor is back at the prompt.
+TEST_F(ShellE2eTest, AtTheMenuATerminalThatShrankAndGrewIsRepainted) {
+  StartAtMenu();
+  session_.Resize(30, 10);
+  ASSERT_TRUE(session_.WaitFor([](const std::vector<std::string>& rows) { return rows.size() == 10; }));
+  session_.Resize(80, 25);
+  EXPECT_TRUE(session_.WaitForText("MODEL 786", 27, 4)) << session_.Dump();
+  EXPECT_TRUE(session_.WaitForText("3) Scanning Mode Operation", 20, 12)) << session_.Dump();
+  EXPECT_TRUE(session_.WaitForText("Esc) Exit program", 18, 14)) << session_.Dump();
+  EXPECT_TRUE(session_.WaitForCursor(35, 14)) << session_.Dump();
+  EXPECT_EQ(LeaveWith("n"), 0);
+}
+
 TEST_F(ShellE2eTest, InvalidAddressFromTheFileIsRefusedAtAMode) {
   std::vector<std::string> settings = DefaultLines();
   settings[0] = "123";

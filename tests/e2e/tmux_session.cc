@@ -184,6 +184,11 @@ bool TmuxSession::Launch(const std::string& program, int columns, int rows, bool
   return status == 0;
 }
 
+void TmuxSession::Resize(int columns, int rows) {
+  RunTmux({"-L", socket_, "resize-window", "-t", kSessionName, "-x", std::to_string(columns), "-y",
+           std::to_string(rows)});
+}
+
 void TmuxSession::Type(const std::string& literal) {
   RunTmux({"-L", socket_, "send-keys", "-t", kSessionName, "-l", "--", literal});
 }

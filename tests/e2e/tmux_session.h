@@ -33,6 +33,7 @@ class TmuxSession {
   // Ends the tmux server and with it the program's terminal.
   void KillTerminal();
 
+  void Resize(int columns, int rows);             // the pane's terminal, as a user drags it
   void Type(const std::string& literal);          // send-keys -l
   void Press(const std::string& tmuxKeyName);     // "Enter", "Escape", "Up", "F5", "C-c"
   std::vector<std::string> Screen() const;        // capture-pane, one string a row
