@@ -255,6 +255,8 @@ TEST(Terminal, TheSizeComesFromTheTerminalNotFromTheEnvironment) {
       {100, 30, {"LINES=25", "COLUMNS=80"}, "READY 100x30"},
       {80, 24, {"LINES=25"}, "this one is 80x24."},
       {70, 25, {"COLUMNS=80"}, "this one is 70x25."},
+      // A terminal that gives no size: terminfo's, never the environment's.
+      {0, 0, {"LINES=30", "COLUMNS=100"}, "this one is 80x24."},
   };
   for (const Case& c : cases) {
     ProbeOnPty probe("wait", c.columns, c.rows, "xterm-256color", c.environment);
