@@ -74,6 +74,12 @@ TEST_F(SimApi, ProcessExitWritesTheSummaryLine) {
       DLL_WritePortUCHAR(561, 0);
       ++taken;
     }
+    // Then 200 ms without a port access: 700 more conversions at 3500 a
+    // second, which the summary counts too.
+    timespec start, now;
+    clock_gettime(CLOCK_MONOTONIC, &start);
+    do clock_gettime(CLOCK_MONOTONIC, &now);
+    while ((now.tv_sec - start.tv_sec) * 1000000000LL + (now.tv_nsec - start.tv_nsec) < 200000000LL);
     exit(0);  // the summary is written by the exit handlers
   }
   int status = 0;
@@ -86,7 +92,7 @@ TEST_F(SimApi, ProcessExitWritesTheSummaryLine) {
   ASSERT_EQ(sscanf(last.c_str(), "conversions %llu, taken %llu, overruns %llu", &c, &t, &o), 3)
       << last;
   EXPECT_EQ(t, 3u);
-  EXPECT_GE(c, 3u);
+  EXPECT_GE(c, 703u);
   EXPECT_NE(log.find("clock 3.58MHz"), std::string::npos) << "the configuration is logged";
 }
 
@@ -206,34 +212,6 @@ TEST_F(SimApi, TheStartLineNamesTheLogLevelInForce) {
   ASSERT_NE(DLL_Init(255) & 0xFF, 0u) << DLL_GetErrorText();
   DLL_Init(0);  // closes the log
   EXPECT_NE(Log().find("DLL_Init, debug level 255, log level 2\n"), std::string::npos) << Log();
-}
-
-// The summary counts the conversions up to the exit, also those after the
-// last port access.
-TEST_F(SimApi, TheExitSummaryCountsConversionsUpToTheExit) {
-  WriteConfig("trace = 1\n");
-  pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    if ((DLL_Init(0) & 0xFF) == 0) _exit(2);
-    unsigned char value = 0;
-    DLL_ReadPortUCHAR(563, &value);
-    // 200 ms without a port access: 700 conversions at 3500 a second.
-    timespec start, now;
-    clock_gettime(CLOCK_MONOTONIC, &start);
-    do clock_gettime(CLOCK_MONOTONIC, &now);
-    while ((now.tv_sec - start.tv_sec) * 1000000000LL + (now.tv_nsec - start.tv_nsec) < 200000000LL);
-    exit(0);
-  }
-  int status = 0;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-  unsigned long long c = 0, t = 0, o = 0;
-  const std::string log = Log();
-  const size_t summary = log.rfind("conversions ");
-  ASSERT_NE(summary, std::string::npos) << log;
-  ASSERT_EQ(sscanf(log.c_str() + summary, "conversions %llu, taken %llu, overruns %llu", &c, &t, &o), 3);
-  EXPECT_GE(c, 700u);
 }
 
 }  // namespace

@@ -62,12 +62,19 @@ class ScanEndToEnd : public ::testing::Test {
     session_.Press("Enter");
   }
 
-  // From the data points prompt to the summary, with the defaults.
-  void DefaultSetUp() {
+  // From the data points prompt to the summary, with the defaults but for
+  // the scan rate when one is given.
+  void DefaultSetUp(const std::string& rate = "") {
     session_.Type("y");
     Expect("average 1 samples/data point (Y/N)? ", 0, 0);
     session_.Type("y");
     Expect(" 1000.00 Max Rate (Y/N)? ", 0, 0);
+    if (!rate.empty()) {
+      session_.Type("n");
+      Expect("Enter scan rate ", 0, 4);
+      Enter(rate);
+      Expect("scan rate (Y/N)? ", -1, 0);
+    }
     session_.Type("y");
     Expect("100 scans per sampling run (Y/N)? ", 0, 0);
     session_.Type("y");
@@ -192,18 +199,7 @@ TEST_F(ScanEndToEnd, DefaultRunIsReportedSavedListedAndRetried) {
 // where the program put it, not behind the text before.
 TEST_F(ScanEndToEnd, DuringTheRunTheCursorStandsWhereTheProgramPutIt) {
   StartScanning(kBoard);
-  session_.Type("y");
-  Expect("average 1 samples/data point (Y/N)? ", 0, 0);
-  session_.Type("y");
-  Expect(" 1000.00 Max Rate (Y/N)? ", 0, 0);
-  session_.Type("n");
-  Expect("Enter scan rate ", 0, 4);
-  Enter("10");  // 100 scans: 10 seconds
-  Expect("   10.00 scan rate (Y/N)? ", 0, 0);
-  session_.Type("y");
-  Expect("100 scans per sampling run (Y/N)? ", 0, 0);
-  session_.Type("y");
-  Expect("Is everything correct (Y/N)? ", 0, 10);
+  DefaultSetUp("10");  // 100 scans: 10 seconds
   StartRun();
   Expect("Activating digital input will cut scan short", 1, 3);
   EXPECT_TRUE(session_.WaitForCursor(1, 4, 8)) << session_.Dump();

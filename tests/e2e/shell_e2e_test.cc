@@ -136,22 +136,6 @@ TEST_F(ShellE2eTest, DuringTheSearchTheCursorStandsWhereTheProgramPutIt) {
   EXPECT_EQ(LeaveWith("n"), 0);
 }
 
-TEST_F(ShellE2eTest, TheDebugNoticeLeavesTheCursorOnItsOk) {
-  std::vector<std::string> settings = DefaultLines();
-  settings[43] = "1";
-  session_.WriteFile("786ewin.cfg", Join(settings));
-  ASSERT_TRUE(session_.Start());
-  ASSERT_TRUE(session_.WaitForText("[ OK ]")) << session_.Dump();
-  const std::vector<std::string> rows = session_.Screen();
-  int okRow = 0;
-  while (rows[static_cast<size_t>(okRow)].find("[ OK ]") == std::string::npos) ++okRow;
-  const int okColumn = static_cast<int>(rows[static_cast<size_t>(okRow)].find("[ OK ]")) + 2;
-  EXPECT_TRUE(session_.WaitForCursor(okColumn, okRow, 5)) << session_.Dump();
-  session_.Press("Enter");
-  ASSERT_TRUE(session_.WaitForText("Main Menu", 27, 6)) << session_.Dump();
-  EXPECT_EQ(LeaveWith("n"), 0);
-}
-
 // Waiting for a key, the program repaints at once when the terminal is
 // large enough again, and the cursor is back at the prompt.
 TEST_F(ShellE2eTest, AtTheMenuATerminalThatShrankAndGrewIsRepainted) {
@@ -205,6 +189,13 @@ TEST_F(ShellE2eTest, DebugLevelShowsItsNoticeBeforeTheDriverStarts) {
   ASSERT_TRUE(session_.Start());
   ASSERT_TRUE(session_.WaitForText("DEBUG ENABLES")) << session_.Dump();
   EXPECT_FALSE(session_.FileExists("nt786lib.log"));  // the driver logs once it is started
+  // The cursor stands on the box's OK.
+  ASSERT_TRUE(session_.WaitForText("[ OK ]")) << session_.Dump();
+  const std::vector<std::string> rows = session_.Screen();
+  int okRow = 0;
+  while (rows[static_cast<size_t>(okRow)].find("[ OK ]") == std::string::npos) ++okRow;
+  const int okColumn = static_cast<int>(rows[static_cast<size_t>(okRow)].find("[ OK ]")) + 2;
+  EXPECT_TRUE(session_.WaitForCursor(okColumn, okRow, 5)) << session_.Dump();
   session_.Press("Enter");
   ASSERT_TRUE(session_.WaitForText("Main Menu", 27, 6)) << session_.Dump();
   EXPECT_TRUE(session_.FileExists("nt786lib.log"));
