@@ -178,11 +178,7 @@ TEST(PolledAfterScan, TheExtremesStayAtThePolledInputsLevel) {
   EXPECT_NEAR(maximum, 1250.0, 0.5) << session.Dump();
   session.Press("Escape");
   ASSERT_TRUE(expect("Main Menu", 27, 6)) << session.Dump();
-  session.Press("Escape");
-  ASSERT_TRUE(expect("Do you wish to save configuration (Y/N)? ", 0, 1)) << session.Dump();
-  session.Type("n");
-  int status = -1;
-  ASSERT_TRUE(session.WaitForExit(status, kTimeoutSeconds)) << session.Dump();
+  EXPECT_EQ(session.LeaveFromMenu("n", kTimeoutSeconds), 0) << session.Dump();
 }
 
 }  // namespace
