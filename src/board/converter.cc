@@ -81,6 +81,11 @@ uint32_t ReadLatchedCode(uint32_t base) {
   return code;
 }
 
+bool IsValidAdcAddress(uint32_t address) {
+  return address >= kFirstAdcAddress && address <= kLastAdcAddress &&
+         (address - kFirstAdcAddress) % kAdcAddressStep == 0;
+}
+
 uint16_t FindBoard(uint32_t base) {
   const uint32_t status = base + kStatusPort;
   WritePortByte(base + kControlPort, 128);
@@ -141,15 +146,19 @@ double ReadVolts(Configuration& cfg) {
   return CodeToVolts(mean, cfg.polarity);
 }
 
-void WaitSettlingTime(Configuration& cfg) {
+void WaitSettling(const Configuration& cfg) {
   const uint64_t settlingMs = ClockClassInfoFor(cfg.calibrationTime).settlingMs;
-  MoveCursor(1, kStatusRow);
-  Print("%s", "                        waiting settling time...                        ");
   // On the microsecond clock the wait lasts its full length and at most a
   // few microseconds more, wherever in a millisecond it starts.
   const uint64_t start = TickMicros();
   while (!FullMicrosPassed(start, settlingMs * 1000)) {
   }
+}
+
+void WaitSettlingTime(Configuration& cfg) {
+  MoveCursor(1, kStatusRow);
+  Print("%s", "                        waiting settling time...                        ");
+  WaitSettling(cfg);
   MoveCursor(1, kStatusRow);
   Print("%72s", "");
 }

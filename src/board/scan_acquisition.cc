@@ -68,7 +68,7 @@ uint16_t Ended(Configuration& cfg, uint32_t completedScans, Conversion conversio
 
 }  // namespace
 
-uint16_t AcquireScans(Configuration& cfg, uint32_t* buffer) {
+uint16_t AcquireScans(Configuration& cfg, uint32_t* buffer, std::atomic<uint32_t>* progress) {
   const uint32_t points = cfg.pointsPerScan;
   // The set-up keeps these in range; a set-up that is not is refused before
   // any entry past the table or the buffer could be touched.
@@ -121,7 +121,9 @@ uint16_t AcquireScans(Configuration& cfg, uint32_t* buffer) {
         return Finish(cfg, completedScans + (pointIndex > points ? 1 : 0), kScanStoppedByRequest);
       }
     }
-    if (++completedScans == cfg.scansPerRun) return Finish(cfg, completedScans, kScanComplete);
+    ++completedScans;
+    if (progress != nullptr) progress->store(completedScans, std::memory_order_relaxed);
+    if (completedScans == cfg.scansPerRun) return Finish(cfg, completedScans, kScanComplete);
     if (!WaitScanDeadline(scanDeadline)) return Finish(cfg, completedScans, kScanStoppedByRequest);
     t = scanDeadline;
   }

@@ -2,6 +2,7 @@
 // points on the scanRate grid, into a caller-owned zero-filled buffer.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 #include "settings/configuration.h"
@@ -16,5 +17,8 @@ enum : uint16_t {
 // Returns one of the results above; controlCodes[33] = completed scans. A stop
 // request is seen where the digital input is, and inside the scan-grid wait
 // and the inter-channel delay, so that a slow run ends at once.
-// Prints nothing, reads no keys, allocates nothing.
-uint16_t AcquireScans(Configuration& cfg, uint32_t* buffer);
+// Prints nothing, reads no keys, allocates nothing. When progress is given,
+// the count of completed scans is stored there as each scan completes (a
+// relaxed store), so another thread can show it without touching the run.
+uint16_t AcquireScans(Configuration& cfg, uint32_t* buffer,
+                      std::atomic<uint32_t>* progress = nullptr);

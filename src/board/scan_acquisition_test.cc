@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <ostream>
 #include <string>
@@ -199,6 +200,26 @@ TEST_F(ScanTest, ThirtyTwoPointsLeaveTheCountInTheWrapAroundEntry) {
   EXPECT_EQ(Run(), kScanComplete);
   EXPECT_EQ(cfg.controlCodes[33], 3u);
   ExpectPointsStored(96);
+}
+
+// Another thread may show the count while the run goes on: it counts a scan
+// once all its points are stored, and ends at the completed count, also
+// for a run cut short.
+TEST_F(ScanTest, ProgressCountsEachScanOnceItIsStored) {
+  SetUp(3, 2, 4);
+  board.SetDigitalInputAfter(1 + 3 * 3 * 2 + 2);  // the dropped one, three scans, one point
+  std::atomic<uint32_t> progress{0};
+  std::vector<uint32_t> seen{0};
+  clock.SetOnRead([&](uint64_t) {
+    const uint32_t now = progress.load(std::memory_order_relaxed);
+    if (now == seen.back()) return;
+    seen.push_back(now);
+    for (uint32_t entry = 0; entry < now * cfg.pointsPerScan; ++entry)
+      EXPECT_NE(buffer[entry], 0u) << "scan " << now << " counted before entry " << entry;
+  });
+  EXPECT_EQ(AcquireScans(cfg, buffer.data(), &progress), kScanStoppedByInput);
+  EXPECT_EQ(seen, (std::vector<uint32_t>{0, 1, 2, 3}));
+  EXPECT_EQ(progress.load(), cfg.controlCodes[33]);
 }
 
 // --- runs cut short -----------------------------------------------------

@@ -4,6 +4,7 @@
 
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "board/converter.h"
 #include "board/testing/fake_clock.h"
@@ -55,6 +56,30 @@ TEST_P(SettlingTest, ShowsTheMessageForTheWholeWait) {
   EXPECT_EQ(console.screen().CursorColumn(), 73);
   EXPECT_EQ(console.screen().CursorRow(), 24);
   EXPECT_TRUE(port.Log().empty());  // the wait touches no port
+}
+
+// The wait without its message, as the scripted commands use it: as long,
+// and not a character on the screen.
+TEST_P(SettlingTest, QuietWaitIsAsLongAndPrintsNothing) {
+  ScopedMemoryConsole console;
+  PortDouble port;
+  FakeClock clock(kStep);
+  Configuration cfg;
+  cfg.calibrationTime = GetParam().calibrationTime;
+  auto rows = [&] {
+    std::vector<std::string> text;
+    for (int row = 0; row < 25; ++row) text.push_back(console.screen().Row(row));
+    return text;
+  };
+  const std::vector<std::string> before = rows();
+  const uint64_t start = clock.NowMicros();
+  WaitSettling(cfg);
+  const uint64_t waited = clock.NowMicros() - start;
+  EXPECT_GT(waited, GetParam().settlingMs * 1000);
+  EXPECT_LE(waited, GetParam().settlingMs * 1000 + 2 * kStep);
+  EXPECT_EQ(rows(), before);
+  EXPECT_EQ(console.screen().CursorRow(), 0);
+  EXPECT_TRUE(port.Log().empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Classes, SettlingTest,

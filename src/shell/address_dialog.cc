@@ -8,10 +8,6 @@
 #include "console/line_parse.h"
 #include "console/long_wait.h"
 
-bool IsValidAdcAddress(uint32_t address) {
-  return address >= 544 && address <= 624 && (address - 544) % 8 == 0;
-}
-
 bool EnterAdcAddress(Configuration& cfg, const ShellServices& services) {
   for (;;) {
     ClearScreen();

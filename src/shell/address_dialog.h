@@ -4,11 +4,9 @@
 
 #include <cstdint>
 
+#include "board/converter.h"  // IsValidAdcAddress
 #include "settings/configuration.h"
 #include "shell/shell_services.h"
-
-// True for the eleven base ports 544, 552, ... 624.
-bool IsValidAdcAddress(uint32_t address);
 
 // Repeats the prompt until an address is valid, found and calibrated
 // (true), or the user gives up with Esc or calibration fails (false). The
