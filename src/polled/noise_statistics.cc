@@ -75,3 +75,14 @@ void UpdateStatistics(NoiseStatistics& stats, double reading, uint32_t polarity,
   stats.windowSum = 0.0;
   stats.windowCount = 1;
 }
+
+void AddToSpread(RunningSpread& spread, double reading) {
+  ++spread.count;
+  const double before = reading - spread.mean;
+  spread.mean += before / static_cast<double>(spread.count);
+  spread.squares += before * (reading - spread.mean);
+}
+
+double StandardDeviationOf(const RunningSpread& spread) {
+  return spread.count == 0 ? 0.0 : std::sqrt(spread.squares / static_cast<double>(spread.count));
+}

@@ -17,6 +17,17 @@ struct NoiseStatistics {
   double effectiveBits = 0.0;       // bits, last closed window
 };
 
+// The same figures over every reading of a run instead of a window (the
+// scripted read): the mean and the standard deviation with divisor n, from
+// running sums (Welford's), so that a run of any length needs no memory.
+struct RunningSpread {
+  uint64_t count = 0;
+  double mean = 0.0;     // mV
+  double squares = 0.0;  // sum of squared deviations from the mean, mV^2
+};
+void AddToSpread(RunningSpread& spread, double reading);
+double StandardDeviationOf(const RunningSpread& spread);
+
 void RestartStatisticsWindow(NoiseStatistics& stats);
 void ResetExtremes(NoiseStatistics& stats);
 void TrackExtremes(NoiseStatistics& stats, double reading);

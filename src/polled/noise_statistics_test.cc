@@ -175,3 +175,23 @@ TEST(Extremes, AFailureReadingAfterAResetIsTheMinimumOnly) {
 }
 
 }  // namespace
+
+// The figures over a whole run are a window's figures when the run is one
+// window long, also for readings far from zero with a tiny spread, where a
+// sum of squares would lose every digit.
+TEST(RunningSpread, GivesTheWindowsFiguresOverTheSameReadings) {
+  for (const double offset : {0.0, 1250.0, -4999.0}) {
+    NoiseStatistics stats;
+    RunningSpread spread;
+    for (int i = 1; i <= 200; ++i) {
+      const double reading = offset + 0.01 * std::sin(i * 0.7) + 0.002 * (i % 5);
+      UpdateStatistics(stats, reading, 128, 200);
+      AddToSpread(spread, reading);
+    }
+    EXPECT_EQ(spread.count, 200u);
+    EXPECT_NEAR(spread.mean, stats.average, 1e-9) << offset;
+    EXPECT_NEAR(StandardDeviationOf(spread), stats.standardDeviation, 1e-9) << offset;
+    EXPECT_EQ(EffectiveBits(StandardDeviationOf(spread), 128), stats.effectiveBits) << offset;
+  }
+  EXPECT_EQ(StandardDeviationOf(RunningSpread{}), 0.0);
+}

@@ -12,7 +12,7 @@ constexpr size_t kBlockBytes = 1 << 20;
 
 }  // namespace
 
-bool WriteScanLines(int fd, const ScanData& data) {
+bool WriteScanLines(int fd, const ScanData& data, int stallLimitMs) {
   std::vector<char> block(kBlockBytes + kMaxScanLine);
   char* end = block.data();
   const char* flushAt = block.data() + kBlockBytes;
@@ -20,11 +20,12 @@ bool WriteScanLines(int fd, const ScanData& data) {
     const uint32_t* codes = data.codes + static_cast<size_t>(s) * data.pointsPerScan;
     end = AppendScanLine(end, s + 1, codes, data.pointsPerScan, data.polarity);
     if (end >= flushAt) {
-      if (!WriteFully(fd, block.data(), static_cast<size_t>(end - block.data()))) return false;
+      if (!WriteFully(fd, block.data(), static_cast<size_t>(end - block.data()), stallLimitMs))
+        return false;
       end = block.data();
     }
   }
-  return WriteFully(fd, block.data(), static_cast<size_t>(end - block.data()));
+  return WriteFully(fd, block.data(), static_cast<size_t>(end - block.data()), stallLimitMs);
 }
 
 ScanFileStatus OpenScanFile(const char* path, PendingScanFile& file) { return BeginFileSave(path, file); }

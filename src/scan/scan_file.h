@@ -19,8 +19,11 @@ struct ScanData {
   uint32_t polarity;
 };
 
-// The lines of data to an open descriptor; false on a write error.
-bool WriteScanLines(int fd, const ScanData& data);
+// The lines of data to an open descriptor; false on a write error (a pipe
+// that takes nothing for stallLimitMs is one; -1 waits for it). The
+// scripted scan writes its text output with this too, so both are the same
+// bytes.
+bool WriteScanLines(int fd, const ScanData& data, int stallLimitMs = kWriteStallLimitMs);
 
 // A save in two halves, so that a file that cannot be created is known
 // before any writing starts. Open refuses what opening the file for

@@ -1,12 +1,14 @@
 // adc786: opens the terminal, starts up, runs the main menu until Esc and
 // offers to save. Exit status 0 after the save prompt or without a
 // terminal, 1 after a driver start-up failure, a too small terminal or a
-// lost keyboard.
+// lost keyboard. "adc786 probe | read | scan" runs a scripted command
+// instead, which never opens the terminal.
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
 
 #include "board/stop_request.h"
+#include "cli/cli.h"
 #include "console/console.h"
 #include "console/long_wait.h"
 #include "console/terminal.h"
@@ -26,7 +28,9 @@ void EndOnInputLost() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (IsScriptedCommand(argc, argv)) return RunScriptedCommand(argc, argv);
   if (AnswerCommandLine(argc, argv)) return 0;
+  if (RefuseUnknownCommand(argc, argv)) return 1;
 
   int columns = 0, rows = 0;
   switch (OpenTerminal(columns, rows)) {

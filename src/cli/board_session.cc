@@ -1,0 +1,77 @@
+// The failure lines name the address and say what to try next, since a
+// script's log is all its user will see.
+#include "cli/board_session.h"
+
+#include <unistd.h>
+
+#include "board/converter.h"
+#include "board/driver_binding.h"
+#include "cli/cli_report.h"
+#include "cli/exit_status.h"
+#include "cli/stop_signals.h"
+#include "settings/settings_file.h"
+
+void ReadCommandSettings(const char* command, Configuration& cfg) {
+  if (!ReadSettings(cfg) && ::access(kSettingsFileName, F_OK) == 0)
+    ReportWarning(command, "cannot read %s; using the default settings", kSettingsFileName);
+}
+
+bool StartBoardDriver(const char* command) {
+  if (!LoadLibraries()) {
+    ReportError(command, "cannot load the board's driver libnt786.so (%s); reinstall adc786",
+                DriverErrorText());
+    return false;
+  }
+  if (!CheckLibFuncs()) {
+    ReportError(command, "the driver libnt786.so lacks an entry point (%s); reinstall adc786",
+                DriverErrorText());
+    return false;
+  }
+  if (!DLL_Init(debugLevel)) {
+    const char* reason = DriverErrorText();
+    ReportError(command, "the board's driver did not start: %s",
+                reason[0] != '\0' ? reason : "no reason given; check its set-up");
+    FreeLibraries();
+    return false;
+  }
+  return true;
+}
+
+// A stop request ends the search as "not found" and the calibration as
+// failed; only the request itself tells them apart from the real failures.
+BoardCheck CheckBoard(Configuration& cfg) {
+  if (FindBoard(cfg.adcAddress) == 0)
+    return StopRequested() ? BoardCheck::kStopped : BoardCheck::kNotFound;
+  if (Calibrate(cfg) == 0)
+    return StopRequested() ? BoardCheck::kStopped : BoardCheck::kCalibrationFailed;
+  return BoardCheck::kCalibrated;
+}
+
+int PrepareBoard(const char* command, Configuration& cfg) {
+  if (!IsValidAdcAddress(cfg.adcAddress)) {
+    ReportError(command,
+                "%u in %s is not a board address; set it to one of 544, 552, ... 624 "
+                "(adc786 probe --all finds the board)",
+                cfg.adcAddress, kSettingsFileName);
+    return kExitError;
+  }
+  switch (CheckBoard(cfg)) {
+    case BoardCheck::kCalibrated:
+      return kExitDone;
+    case BoardCheck::kNotFound:
+      ReportError(command,
+                  "no Model 786 answers at address %u; check the board and its address "
+                  "(adc786 probe --all looks at every address)",
+                  cfg.adcAddress);
+      return kExitError;
+    case BoardCheck::kCalibrationFailed:
+      ReportError(command,
+                  "the board at address %u did not finish its calibration; check the board "
+                  "and try again",
+                  cfg.adcAddress);
+      return kExitError;
+    case BoardCheck::kStopped:
+      break;
+  }
+  return kExitStoppedByRequest;
+}

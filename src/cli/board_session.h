@@ -1,0 +1,24 @@
+// What every scripted command does before it measures: the settings file
+// read (never written), the driver bound and started, and the board looked
+// for and calibrated, each failure told on standard error.
+#pragma once
+
+#include <cstdint>
+
+#include "settings/configuration.h"
+
+// Reads 786ewin.cfg into cfg; a missing file gives the defaults quietly,
+// a file that is there but cannot be read gives them with a warning.
+void ReadCommandSettings(const char* command, Configuration& cfg);
+
+// Binds libnt786.so and starts it with the settings' debug level; false
+// after the error line.
+bool StartBoardDriver(const char* command);
+
+enum class BoardCheck { kCalibrated, kNotFound, kCalibrationFailed, kStopped };
+// Looks for the board at cfg.adcAddress and calibrates it. Prints nothing.
+BoardCheck CheckBoard(Configuration& cfg);
+
+// CheckBoard at cfg.adcAddress (which must be a board address) with the
+// error line of its failure; returns an ExitStatus: done, error, or stopped.
+int PrepareBoard(const char* command, Configuration& cfg);

@@ -1,0 +1,55 @@
+// The command line of the scripted commands, parsed by CLI11. Its parse
+// errors are CLI11's own messages; every one of them exits with 1.
+#include "cli/cli.h"
+
+#include <CLI/CLI.hpp>
+#include <clocale>
+#include <csignal>
+#include <cstring>
+
+#include "cli/exit_status.h"
+#include "cli/probe_command.h"
+#include "cli/read_command.h"
+#include "cli/scan_command.h"
+#include "cli/stop_signals.h"
+
+namespace {
+
+constexpr const char* kCommands[] = {"probe", "read", "scan"};
+
+}  // namespace
+
+bool IsScriptedCommand(int argc, char** argv) {
+  if (argc < 2) return false;
+  for (const char* name : kCommands)
+    if (std::strcmp(argv[1], name) == 0) return true;
+  return false;
+}
+
+int RunScriptedCommand(int argc, char** argv) {
+  // Every number printed and parsed uses the C locale's point.
+  std::setlocale(LC_NUMERIC, "C");
+  CLI::App app("Scripted acquisition with the Model 786 board.", "adc786");
+  app.require_subcommand(1);
+  ProbeOptions probeOptions;
+  ReadOptions readOptions;
+  ScanOptions scanOptions;
+  CLI::App* probe = AddProbeCommand(app, probeOptions);
+  CLI::App* read = AddReadCommand(app, readOptions);
+  CLI::App* scan = AddScanCommand(app, scanOptions);
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::ParseError& error) {
+    const int status = app.exit(error);
+    return status == 0 ? kExitDone : kExitError;
+  }
+  // From here on Ctrl+C and SIGTERM end the command through its own way
+  // out: a search, a calibration or a run stops and keeps what it took.
+  InstallStopSignals();
+  // A reader that went away shows as a failed write, not a killed program.
+  std::signal(SIGPIPE, SIG_IGN);
+  if (probe->parsed()) return RunProbe(probeOptions);
+  if (read->parsed()) return RunRead(readOptions);
+  if (scan->parsed()) return RunScan(scanOptions);
+  return kExitError;
+}

@@ -1,0 +1,80 @@
+// The code list is parsed by hand, since a typo in it would otherwise send
+// a scan to inputs nobody meant.
+#include "cli/cli_options.h"
+
+#include <cctype>
+#include <cstdlib>
+
+#include "scan/control_codes.h"
+#include "scan/scan_limits.h"
+
+namespace {
+
+constexpr uint32_t kBipolar = 128;
+
+// A whole number 0..kMaxControlCode at text[at...]; at moves past it.
+bool ParseCode(const std::string& text, size_t& at, uint32_t& code) {
+  const size_t start = at;
+  uint64_t value = 0;
+  while (at < text.size() && std::isdigit(static_cast<unsigned char>(text[at])) && at - start < 4)
+    value = value * 10 + static_cast<uint64_t>(text[at++] - '0');
+  if (at == start || value > kMaxControlCode) return false;
+  code = static_cast<uint32_t>(value);
+  return true;
+}
+
+}  // namespace
+
+CLI::Option* AddRangeOption(CLI::App& app, std::string& range) {
+  return app.add_option("--range", range, "input range: bipolar (-5..+5 V) or unipolar (0..+5 V)")
+      ->check(Quiet(CLI::IsMember({"bipolar", "unipolar"})))
+      ->type_name("bipolar|unipolar");
+}
+
+uint32_t PolarityOf(const std::string& range) { return range == "unipolar" ? 0 : kBipolar; }
+
+const char* RangeName(uint32_t polarity) { return polarity == kBipolar ? "bipolar" : "unipolar"; }
+
+CLI::Option* AddFormatOption(CLI::App& app, std::string& format, const char* help) {
+  format = "text";
+  return app.add_option("--format", format, help)
+      ->check(Quiet(CLI::IsMember({"text", "csv"})))
+      ->type_name("text|csv");
+}
+
+OutputFormat FormatOf(const std::string& format) {
+  return format == "csv" ? OutputFormat::kCsv : OutputFormat::kText;
+}
+
+bool ParseCodeList(const std::string& text, std::vector<uint32_t>& codes, std::string& error) {
+  codes.clear();
+  size_t at = 0;
+  for (;;) {
+    uint32_t first = 0;
+    if (!ParseCode(text, at, first)) {
+      error = "expected a control code 0..31 at \"" + text.substr(at) + "\"";
+      return false;
+    }
+    uint32_t last = first;
+    if (at < text.size() && text[at] == '-') {
+      ++at;
+      if (!ParseCode(text, at, last) || last < first) {
+        error = "expected a range such as 0-3, ending at a code 0..31 no lower than its start";
+        return false;
+      }
+    }
+    for (uint32_t code = first; code <= last; ++code) {
+      if (codes.size() == kMaxPointsPerScan) {
+        error = "at most 32 data points per scan";
+        return false;
+      }
+      codes.push_back(code);
+    }
+    if (at == text.size()) return true;
+    if (text[at] != ',') {
+      error = "expected a comma between codes at \"" + text.substr(at) + "\"";
+      return false;
+    }
+    ++at;
+  }
+}

@@ -1,0 +1,110 @@
+// One line per address: "560 found, calibration 1001 ms, 3.58 MHz class,
+// 3500 conversions/s" or "568 not found". Exit 0 once a board was found
+// and calibrated.
+#include "cli/probe_command.h"
+
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "board/clock_class.h"
+#include "board/converter.h"
+#include "cli/board_session.h"
+#include "cli/cli_report.h"
+#include "cli/exit_status.h"
+#include "settings/configuration.h"
+
+namespace {
+
+constexpr const char* kCommand = "probe";
+
+// "3.58 MHz  " as the polled screen pads it, without the blanks.
+std::string ClockName(const ClockClassInfo& info) {
+  std::string name = info.clockLabel;
+  while (!name.empty() && name.back() == ' ') name.pop_back();
+  return name;
+}
+
+void PrintLine(const std::string& line) {
+  std::printf("%s\n", line.c_str());
+  std::fflush(stdout);
+}
+
+}  // namespace
+
+CLI::App* AddProbeCommand(CLI::App& app, ProbeOptions& options) {
+  CLI::App* probe = app.add_subcommand(
+      "probe", "Find the board, calibrate it and print its clock class and conversion rate.");
+  options.addressOption =
+      probe
+          ->add_option("--address", options.address,
+                       "base port to look at (544, 552, ... 624); default: the settings file's")
+          ->check(CLI::Validator(
+              [](std::string& text) -> std::string {
+                const unsigned long value = std::strtoul(text.c_str(), nullptr, 10);
+                return IsValidAdcAddress(static_cast<uint32_t>(value))
+                           ? ""
+                           : "not a board address: use one of 544, 552, ... 624";
+              },
+              ""))
+          ->type_name("N");
+  CLI::Option* all = probe->add_flag(
+      "--all", options.all,
+      "try each of the eleven addresses 544..624 in turn; this writes to the I/O ports of every "
+      "address it tries, whatever else sits there");
+  options.addressOption->excludes(all);
+  probe->footer(kExitStatusHelp);
+  return probe;
+}
+
+int RunProbe(const ProbeOptions& options) {
+  Configuration cfg;
+  ReadCommandSettings(kCommand, cfg);
+  std::vector<uint32_t> addresses;
+  if (options.all) {
+    for (uint32_t a = kFirstAdcAddress; a <= kLastAdcAddress; a += kAdcAddressStep)
+      addresses.push_back(a);
+  } else {
+    if (options.addressOption->count() > 0) cfg.adcAddress = options.address;
+    if (!IsValidAdcAddress(cfg.adcAddress)) {
+      ReportError(kCommand,
+                  "%u in 786ewin.cfg is not a board address; give --address 544..624 or --all",
+                  cfg.adcAddress);
+      return kExitError;
+    }
+    addresses.push_back(cfg.adcAddress);
+  }
+  if (!StartBoardDriver(kCommand)) return kExitError;
+
+  bool calibrated = false;
+  for (uint32_t address : addresses) {
+    cfg.adcAddress = address;
+    const BoardCheck check = CheckBoard(cfg);
+    if (check == BoardCheck::kStopped) return kExitStoppedByRequest;
+    char line[160];
+    if (check == BoardCheck::kNotFound) {
+      std::snprintf(line, sizeof line, "%u not found", address);
+    } else if (check == BoardCheck::kCalibrationFailed) {
+      std::snprintf(line, sizeof line, "%u found, calibration failed", address);
+    } else {
+      calibrated = true;
+      const ClockClassInfo& info = ClockClassInfoFor(cfg.calibrationTime);
+      std::snprintf(line, sizeof line, "%u found, calibration %u ms, %s class, %.0f conversions/s",
+                    address, cfg.calibrationTime, ClockName(info).c_str(),
+                    std::round(1.0 / info.conversionSeconds));
+    }
+    PrintLine(line);
+  }
+  if (calibrated) return kExitDone;
+  if (options.all)
+    ReportError(kCommand,
+                "no Model 786 found and calibrated at any address; check that the board "
+                "is seated and powered");
+  else
+    ReportError(kCommand,
+                "no Model 786 found and calibrated at %u; check the board, or try "
+                "adc786 probe --all",
+                addresses.front());
+  return kExitError;
+}

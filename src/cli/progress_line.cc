@@ -1,0 +1,91 @@
+// The drawing thread holds no lock the run could meet: it only loads the
+// run's counter. It takes no signals, so that Ctrl+C always reaches the
+// thread of the run.
+#include "cli/progress_line.h"
+
+#include <pthread.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+
+#include "settings/file_replace.h"
+
+namespace {
+
+constexpr auto kRedrawEvery = std::chrono::milliseconds(250);
+
+std::string Duration(double seconds) {
+  if (!(seconds >= 0)) seconds = 0;
+  const auto whole = static_cast<unsigned long>(seconds + 0.5);
+  char text[32];
+  if (whole >= 3600)
+    std::snprintf(text, sizeof text, "%lu:%02lu:%02lu", whole / 3600, whole / 60 % 60, whole % 60);
+  else
+    std::snprintf(text, sizeof text, "%lu:%02lu", whole / 60, whole % 60);
+  return text;
+}
+
+}  // namespace
+
+std::string ProgressText(uint32_t done, uint32_t total, double elapsedSeconds,
+                         double expectedSeconds) {
+  // Once scans are done the pace so far says more than the expected length.
+  const double left = done == 0 ? expectedSeconds - elapsedSeconds
+                                : elapsedSeconds / done * (static_cast<double>(total) - done);
+  char text[128];
+  std::snprintf(text, sizeof text, "scan %lu of %lu, elapsed %s, left %s",
+                static_cast<unsigned long>(done), static_cast<unsigned long>(total),
+                Duration(elapsedSeconds).c_str(), Duration(left).c_str());
+  return text;
+}
+
+ProgressLine::ProgressLine(int fd, const std::atomic<uint32_t>& done, uint32_t total,
+                           double expectedSeconds, bool force)
+    : fd_(fd),
+      done_(done),
+      total_(total),
+      expectedSeconds_(expectedSeconds),
+      start_(std::chrono::steady_clock::now()) {
+  if (!force && ::isatty(fd) != 1) return;
+  // The new thread inherits the signal mask in force here.
+  sigset_t all, old;
+  sigfillset(&all);
+  pthread_sigmask(SIG_SETMASK, &all, &old);
+  thread_ = std::thread([this] {
+    std::unique_lock<std::mutex> lock(mutex_);
+    while (!wake_.wait_for(lock, kRedrawEvery, [this] { return stopping_; })) Draw();
+  });
+  pthread_sigmask(SIG_SETMASK, &old, nullptr);
+}
+
+ProgressLine::~ProgressLine() { Stop(); }
+
+void ProgressLine::Stop() {
+  if (!thread_.joinable()) return;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    stopping_ = true;
+  }
+  wake_.notify_one();
+  thread_.join();
+  // Blanks over the last text, so that the terminal needs no escape codes.
+  if (drawnLength_ > 0) {
+    const std::string wipe = "\r" + std::string(drawnLength_, ' ') + "\r";
+    WriteFully(fd_, wipe.data(), wipe.size());
+  }
+}
+
+void ProgressLine::Draw() {
+  const double elapsed =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
+  std::string text =
+      ProgressText(done_.load(std::memory_order_relaxed), total_, elapsed, expectedSeconds_);
+  const size_t length = text.size();
+  // Blanks wipe what is left of a longer earlier text.
+  if (length < drawnLength_) text.append(drawnLength_ - length, ' ');
+  text.insert(0, "\r");
+  WriteFully(fd_, text.data(), text.size());
+  if (length > drawnLength_) drawnLength_ = length;
+}
