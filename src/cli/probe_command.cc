@@ -52,7 +52,7 @@ CLI::App* AddProbeCommand(CLI::App& app, ProbeOptions& options) {
   CLI::Option* all = probe->add_flag(
       "--all", options.all,
       "try each of the eleven addresses 544..624 in turn; this writes to the I/O ports of every "
-      "address it tries, whatever else sits there");
+      "address it tries, whatever else sits there; an address without a board takes 10 s");
   options.addressOption->excludes(all);
   probe->footer(kExitStatusHelp);
   return probe;

@@ -108,9 +108,8 @@ void WarnIfUnsettled(const Configuration& cfg) {
   const ClockClassInfo& info = ClockClassInfoFor(cfg.calibrationTime);
   if (cfg.interChannelDelay >= info.settlingMs) return;
   ReportWarning(kCommand,
-                "a delay of %u ms between data points is below the settling time of %u ms: each "
-                "point after the first will be read before its input has settled, so its values "
-                "are wrong; --delay %u avoids it",
+                "a delay of %u ms between data points is below the settling time of %u ms: the "
+                "values of the points after the first will not have settled; --delay %u avoids it",
                 cfg.interChannelDelay, info.settlingMs, info.settlingMs);
 }
 

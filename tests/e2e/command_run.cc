@@ -1,0 +1,146 @@
+// One child per run, its output read through poll with a deadline; a run
+// past its deadline is killed, so that no test hangs on it.
+#include "command_run.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#ifndef ADC786_BUILD_DIR
+#error "ADC786_BUILD_DIR must name the build tree"
+#endif
+
+CommandFolder::CommandFolder() {
+  const std::string base = std::string(ADC786_BUILD_DIR) + "/e2e-work";
+  std::filesystem::create_directories(base);
+  std::string pattern = base + "/cli-XXXXXX";
+  if (mkdtemp(pattern.data()) != nullptr) path_ = pattern;
+  // Open to the unprivileged user that some cases run as.
+  if (!path_.empty()) ::chmod(path_.c_str(), 0777);
+}
+
+CommandFolder::~CommandFolder() {
+  std::error_code ignored;
+  if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
+}
+
+void CommandFolder::Write(const std::string& name, const std::string& contents) const {
+  std::ofstream(PathOf(name), std::ios::binary | std::ios::trunc) << contents;
+}
+
+bool CommandFolder::Exists(const std::string& name) const {
+  return std::filesystem::exists(PathOf(name));
+}
+
+std::string CommandFolder::Read(const std::string& name) const {
+  std::ifstream in(PathOf(name), std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+bool CatchesSignal(pid_t pid, int signal) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.rfind("SigCgt:", 0) != 0) continue;
+    const unsigned long long mask = std::stoull(line.substr(7), nullptr, 16);
+    return (mask >> (signal - 1) & 1) != 0;
+  }
+  return false;
+}
+
+namespace {
+
+// Reads what fd has now into text; false at its end (or, for a
+// pseudo-terminal, once the other side closed).
+bool Drain(int fd, std::string& text) {
+  char chunk[4096];
+  const ssize_t got = ::read(fd, chunk, sizeof chunk);
+  if (got > 0) {
+    text.append(chunk, static_cast<size_t>(got));
+    return true;
+  }
+  return got < 0 && errno == EINTR;
+}
+
+}  // namespace
+
+CommandResult RunAdc786(const CommandFolder& folder, const std::vector<std::string>& args,
+                        const CommandOptions& options) {
+  CommandResult result;
+  int outPipe[2], errPipe[2] = {-1, -1}, terminal = -1, terminalChild = -1;
+  if (::pipe(outPipe) != 0) return result;
+  if (options.stderrOnTerminal) {
+    if (::openpty(&terminal, &terminalChild, nullptr, nullptr, nullptr) != 0) return result;
+  } else if (::pipe(errPipe) != 0) {
+    return result;
+  }
+
+  std::vector<std::string> argv = options.prefix;
+  argv.push_back(std::string(ADC786_BUILD_DIR) + "/adc786");
+  argv.insert(argv.end(), args.begin(), args.end());
+  std::vector<char*> pointers;
+  for (std::string& arg : argv) pointers.push_back(arg.data());
+  pointers.push_back(nullptr);
+
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    const int devNull = ::open("/dev/null", O_RDONLY);
+    ::dup2(devNull, STDIN_FILENO);
+    ::dup2(outPipe[1], STDOUT_FILENO);
+    ::dup2(options.stderrOnTerminal ? terminalChild : errPipe[1], STDERR_FILENO);
+    if (::chdir(folder.Path().c_str()) != 0) ::_exit(126);
+    // The simulated board, whichever driver the build installs as libnt786.so.
+    ::setenv("LD_LIBRARY_PATH", ADC786_E2E_DRIVER_DIR, 1);
+    ::execvp(pointers[0], pointers.data());
+    ::_exit(127);
+  }
+  ::close(outPipe[1]);
+  const int errRead = options.stderrOnTerminal ? terminal : errPipe[0];
+  if (options.stderrOnTerminal)
+    ::close(terminalChild);
+  else
+    ::close(errPipe[1]);
+  if (pid < 0) return result;
+
+  const auto deadline =
+      std::chrono::steady_clock::now() +
+      std::chrono::milliseconds(static_cast<int64_t>(options.timeoutSeconds * 1000));
+  bool outOpen = true, errOpen = true, hookDone = !options.onError;
+  while (outOpen || errOpen) {
+    if (std::chrono::steady_clock::now() >= deadline) {
+      result.timedOut = true;
+      ::kill(pid, SIGKILL);
+      break;
+    }
+    if (options.whileRunning) options.whileRunning(pid, result);
+    pollfd fds[2] = {{outOpen ? outPipe[0] : -1, POLLIN, 0}, {errOpen ? errRead : -1, POLLIN, 0}};
+    if (::poll(fds, 2, 100) <= 0) continue;
+    if (fds[0].revents != 0) outOpen = Drain(outPipe[0], result.out);
+    if (fds[1].revents != 0) {
+      errOpen = Drain(errRead, result.err);
+      if (!hookDone) hookDone = options.onError(pid, result.err);
+    }
+  }
+  ::close(outPipe[0]);
+  ::close(errRead);
+  int waitStatus = 0;
+  if (::waitpid(pid, &waitStatus, 0) == pid) {
+    if (WIFEXITED(waitStatus))
+      result.status = WEXITSTATUS(waitStatus);
+    else if (WIFSIGNALED(waitStatus))
+      result.status = 128 + WTERMSIG(waitStatus);
+  }
+  return result;
+}

@@ -1,0 +1,54 @@
+// Runs the build's adc786 with arguments, without a terminal, in a fresh
+// working directory on the simulated board, and collects what it printed
+// and its exit status. Standard error may be put on a pseudo-terminal
+// instead (the progress line), with a hook that may signal the program
+// once its output shows a condition.
+#pragma once
+
+#include <sys/types.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+struct CommandResult {
+  int status = -1;  // exit status; 128 + N when killed by signal N; -1 when it could not run
+  std::string out;  // standard output
+  std::string err;  // standard error (or the pseudo-terminal's output)
+  bool timedOut = false;
+};
+
+class CommandFolder {
+ public:
+  CommandFolder();   // a fresh folder under the build tree
+  ~CommandFolder();  // removes it
+  CommandFolder(const CommandFolder&) = delete;
+  CommandFolder& operator=(const CommandFolder&) = delete;
+
+  const std::string& Path() const { return path_; }
+  std::string PathOf(const std::string& name) const { return path_ + "/" + name; }
+  void Write(const std::string& name, const std::string& contents) const;
+  bool Exists(const std::string& name) const;
+  std::string Read(const std::string& name) const;
+
+ private:
+  std::string path_;
+};
+
+struct CommandOptions {
+  std::vector<std::string> prefix;  // run through this first (setpriv ...)
+  bool stderrOnTerminal = false;    // standard error on a pseudo-terminal
+  // Called with the standard error seen so far each time more arrives;
+  // true when it has done its part (it is not called again).
+  std::function<bool(pid_t pid, const std::string& err)> onError;
+  // Called about ten times a second while the program runs, with what it
+  // printed so far.
+  std::function<void(pid_t pid, const CommandResult& soFar)> whileRunning;
+  double timeoutSeconds = 120;
+};
+
+// True once the process has a handler of its own for the signal.
+bool CatchesSignal(pid_t pid, int signal);
+
+CommandResult RunAdc786(const CommandFolder& folder, const std::vector<std::string>& args,
+                        const CommandOptions& options = {});
