@@ -32,9 +32,9 @@
 #include "scan/control_codes.h"
 #include "scan/scan_buffer.h"
 #include "scan/scan_file.h"
-#include "settings/file_replace.h"
 #include "scan/scan_limits.h"
 #include "settings/configuration.h"
+#include "settings/file_replace.h"
 
 namespace {
 
@@ -116,7 +116,8 @@ void WarnIfUnsettled(const Configuration& cfg) {
 // Standard output waits for a slow reader (a pager); a file is saved whole.
 bool Write(Output& output, const std::function<bool(int fd, int stallLimitMs)>& write) {
   if (!output.toFile) return write(STDOUT_FILENO, -1);
-  return FinishFileSave(output.file, write(output.file.fd, kWriteStallLimitMs)) == SaveStatus::kSaved;
+  return FinishFileSave(output.file, write(output.file.fd, kWriteStallLimitMs)) ==
+         SaveStatus::kSaved;
 }
 
 const char* EndText(uint16_t result) {

@@ -24,7 +24,7 @@ void OnStopSignal(int signal) {
 }  // namespace
 
 void InstallStopSignals() {
-  struct sigaction action{};
+  struct sigaction action {};
   action.sa_handler = OnStopSignal;
   sigemptyset(&action.sa_mask);
   action.sa_flags = 0;

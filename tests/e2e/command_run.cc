@@ -15,24 +15,13 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 
 #ifndef ADC786_BUILD_DIR
 #error "ADC786_BUILD_DIR must name the build tree"
 #endif
 
 CommandFolder::CommandFolder() {
-  const std::string base = std::string(ADC786_BUILD_DIR) + "/e2e-work";
-  std::filesystem::create_directories(base);
-  std::string pattern = base + "/cli-XXXXXX";
-  if (mkdtemp(pattern.data()) != nullptr) path_ = pattern;
-  // Open to the unprivileged user that some cases run as.
-  if (!path_.empty()) ::chmod(path_.c_str(), 0777);
-}
-
-CommandFolder::~CommandFolder() {
-  std::error_code ignored;
-  if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
+  if (folder_.Made()) ::chmod(folder_.Dir().c_str(), 0777);
 }
 
 void CommandFolder::Write(const std::string& name, const std::string& contents) const {
@@ -41,13 +30,6 @@ void CommandFolder::Write(const std::string& name, const std::string& contents) 
 
 bool CommandFolder::Exists(const std::string& name) const {
   return std::filesystem::exists(PathOf(name));
-}
-
-std::string CommandFolder::Read(const std::string& name) const {
-  std::ifstream in(PathOf(name), std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
 }
 
 bool CatchesSignal(pid_t pid, int signal) {

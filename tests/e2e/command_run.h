@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "support/temp_folder.h"
+
 struct CommandResult {
   int status = -1;  // exit status; 128 + N when killed by signal N; -1 when it could not run
   std::string out;  // standard output
@@ -18,21 +20,21 @@ struct CommandResult {
   bool timedOut = false;
 };
 
+// The working folder of one run, open to the unprivileged user some
+// cases run as.
 class CommandFolder {
  public:
-  CommandFolder();   // a fresh folder under the build tree
-  ~CommandFolder();  // removes it
-  CommandFolder(const CommandFolder&) = delete;
-  CommandFolder& operator=(const CommandFolder&) = delete;
-
-  const std::string& Path() const { return path_; }
-  std::string PathOf(const std::string& name) const { return path_ + "/" + name; }
+  CommandFolder();
+  const std::string& Path() const { return folder_.Dir(); }
+  std::string PathOf(const std::string& name) const { return folder_.Path(name); }
   void Write(const std::string& name, const std::string& contents) const;
   bool Exists(const std::string& name) const;
-  std::string Read(const std::string& name) const;
+  std::string Read(const std::string& name) const {
+    return ScopedTempFolder::Contents(PathOf(name));
+  }
 
  private:
-  std::string path_;
+  ScopedTempFolder folder_{"adc786-scripted"};
 };
 
 struct CommandOptions {
