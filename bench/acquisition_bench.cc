@@ -7,6 +7,7 @@
 //   build/acquisition_bench scan --tsv FILE       (also keep the scan figures)
 //   build/acquisition_bench scan --before FILE    (beside figures kept earlier)
 //   bench/scan_before_after.sh REF                (REF's code against this tree's)
+//   build/acquisition_bench scripted [--repeat N] (the same set-ups through adc786 scan)
 //
 // Every case runs in a child process in its own fresh working directory
 // under $TMPDIR, with its own nt786sim.cfg, so the driver starts afresh and
@@ -26,16 +27,24 @@
 //   sample - start  when the converter completed the result a scan's first
 //                   conversion latched, from the board's phase in the trace
 //                   (negative: sampled before the scan started)
+//
+// The scripted part runs the same set-ups as `adc786 scan` (the build's own,
+// beside this program, on the simulated board) twice: standard error on a
+// file, where no progress line is drawn, and on a pseudo-terminal, where it
+// is; both beside the run stage's own run above, by their start lag.
+#include <pty.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -86,6 +95,15 @@ struct ScanCase {
   uint32_t delayMs;
   double rate;  // 0: the highest the set-up allows
   uint32_t scans;
+};
+
+// The set-ups of the scan benchmark, run in-process and through adc786 scan.
+const ScanCase kScanCases[] = {
+    {"1 point, 1000 Hz", "clock = 3.58MHz\n", 1, 1, 0, 1000.0, 2000},
+    {"4 points, delay 2 ms, highest rate", "clock = 3.58MHz\n", 4, 1, 2, 0, 300},
+    {"2 points, no delay, highest rate", "clock = 3.58MHz\n", 2, 1, 0, 0, 2000},
+    // Just above the 224 KHz class's threshold, to calibrate in 5 s and not 16.
+    {"1 point, 224 kHz class, highest rate", "clock = 224kHz\ncalibration_ms = 5200\n", 1, 1, 0, 0, 500},
 };
 
 std::string MakeWorkDir(const std::string& config) {
@@ -257,6 +275,32 @@ std::vector<double> Minus(std::vector<double> values, double set) {
   return values;
 }
 
+// The run after the settling wait in a trace: its scans against their grid,
+// its delays and its sampling instants. layout and pauseUs say what was
+// assumed and found.
+ScanTiming AnalyseRun(const std::vector<TraceAccess>& accesses, const ScanCase& c, double rate, uint32_t completed,
+                      const ClockClassInfo& info, int64_t traceToClockUs, ScanLayout& layout, uint64_t& pauseUs) {
+  // The settling wait is the first pause of (nearly) its length.
+  const std::vector<TraceAccess> run = RunAfterPause(accesses, kBase, uint64_t{info.settlingMs} * 900, pauseUs);
+  const std::vector<TraceConversion> conversions = FindConversions(run, kBase);
+  layout.points = c.points;
+  layout.averaging = c.averaging;
+  layout.periodUs = (1.0 / rate) * 1e6;
+  layout.converterPeriodUs = info.conversionSeconds * 1e6;
+  layout.traceToClockUs = traceToClockUs;
+  layout.converterPhaseKnown =
+      ConverterPhase(conversions, layout.converterPeriodUs, layout.converterPhaseUs);
+  // The run's own conversions: the dropped one and those of its scans.
+  const size_t inRun = std::min(conversions.size(), 1 + static_cast<size_t>(completed) * c.points * c.averaging);
+  const std::vector<TraceConversion> runConversions(conversions.begin(), conversions.begin() + inRun);
+  ScanTiming timing = AnalyseScanRun(runConversions, layout);
+  if (Summarise(timing.startLagUs).min < -2.0) {
+    layout.gridUnitUs = 1000;
+    timing = AnalyseScanRun(runConversions, layout);
+  }
+  return timing;
+}
+
 // One set-up in its child; its figures and a line that says how the run went.
 bool MeasureScan(const ScanCase& c, std::vector<Figure>& figures, SetupNote& note) {
   note.setup = c.name;
@@ -273,32 +317,16 @@ bool MeasureScan(const ScanCase& c, std::vector<Figure>& figures, SetupNote& not
   RemoveWorkDir(dir);
 
   const ClockClassInfo& info = ClockClassInfoFor(r.calibrationTime);
-  uint64_t pauseUs = 0;
-  // The settling wait is the first pause of (nearly) its length.
-  const std::vector<TraceAccess> run = RunAfterPause(accesses, kBase, uint64_t{info.settlingMs} * 900, pauseUs);
-  const std::vector<TraceConversion> conversions = FindConversions(run, kBase);
-
-  ScanLayout layout;
-  layout.points = c.points;
-  layout.averaging = c.averaging;
-  layout.periodUs = (1.0 / r.rate) * 1e6;
-  layout.converterPeriodUs = info.conversionSeconds * 1e6;
+  int64_t traceToClockUs = 0;
   // The first marker read tied the log to the monotonic clock.
   for (const TraceAccess& a : accesses)
     if (a.kind == 'R' && a.port == kMarkerPort) {
-      layout.traceToClockUs = r.logToMonotonicUs - static_cast<int64_t>(a.us);
+      traceToClockUs = r.logToMonotonicUs - static_cast<int64_t>(a.us);
       break;
     }
-  layout.converterPhaseKnown =
-      ConverterPhase(conversions, layout.converterPeriodUs, layout.converterPhaseUs);
-  // The run's own conversions: the dropped one and those of its scans.
-  const size_t inRun = std::min(conversions.size(), 1 + static_cast<size_t>(r.completed) * c.points * c.averaging);
-  const std::vector<TraceConversion> runConversions(conversions.begin(), conversions.begin() + inRun);
-  ScanTiming timing = AnalyseScanRun(runConversions, layout);
-  if (Summarise(timing.startLagUs).min < -2.0) {
-    layout.gridUnitUs = 1000;
-    timing = AnalyseScanRun(runConversions, layout);
-  }
+  uint64_t pauseUs = 0;
+  ScanLayout layout;
+  const ScanTiming timing = AnalyseRun(accesses, c, r.rate, r.completed, info, traceToClockUs, layout, pauseUs);
 
   char text[400];
   snprintf(text, sizeof text,
@@ -357,13 +385,6 @@ void PrintStats(const Stats* s) {
 }
 
 void BenchScans(const std::string& tsvPath, const std::string& beforePath) {
-  const ScanCase cases[] = {
-      {"1 point, 1000 Hz", "clock = 3.58MHz\n", 1, 1, 0, 1000.0, 2000},
-      {"4 points, delay 2 ms, highest rate", "clock = 3.58MHz\n", 4, 1, 2, 0, 300},
-      {"2 points, no delay, highest rate", "clock = 3.58MHz\n", 2, 1, 0, 0, 2000},
-      // Just above the 224 KHz class's threshold, to calibrate in 5 s and not 16.
-      {"1 point, 224 kHz class, highest rate", "clock = 224kHz\ncalibration_ms = 5200\n", 1, 1, 0, 0, 500},
-  };
   const std::vector<Figure> before = beforePath.empty() ? std::vector<Figure>{} : ReadFigures(beforePath);
   const bool beside = !beforePath.empty();
   printf("Sampling runs on the simulated board, trace = 2, averaging 1; load average %s\n", LoadAverage().c_str());
@@ -372,7 +393,7 @@ void BenchScans(const std::string& tsvPath, const std::string& beforePath) {
   printf("settled - set: from a point's selection to the completion of its first result, minus the delay.\n");
   if (beside) printf("\n%-18s  %-42s  %-42s\n", "", "before", "after");
   std::vector<Figure> figures;
-  for (const ScanCase& c : cases) {
+  for (const ScanCase& c : kScanCases) {
     SetupNote note;
     const size_t first = figures.size();
     MeasureScan(c, figures, note);
@@ -390,6 +411,192 @@ void BenchScans(const std::string& tsvPath, const std::string& beforePath) {
   }
   printf("\nload average at the end %s\n", LoadAverage().c_str());
   if (!tsvPath.empty()) WriteFigures(tsvPath, figures);
+}
+
+// --- the same set-ups through adc786 scan ------------------------------------
+
+// The folder this program lives in, where the build's adc786 is too.
+std::string OwnFolder() {
+  char path[4096];
+  const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
+  if (n <= 0) return ".";
+  std::string self(path, static_cast<size_t>(n));
+  return self.substr(0, self.rfind('/'));
+}
+
+// Runs adc786 scan with c's set-up in dir, writing run.csv; standard error
+// on a pseudo-terminal (progress line drawn) or on dir/err.txt (none).
+bool RunScripted(const std::string& dir, const ScanCase& c, bool progress, std::string& error) {
+  const std::string folder = OwnFolder();
+  std::vector<std::string> args{folder + "/adc786", "scan", "--averaging", std::to_string(c.averaging),
+                                "--scans", std::to_string(c.scans), "--format", "csv", "--output", "run.csv"};
+  std::string codes = "0";
+  if (c.points > 1) codes += "-" + std::to_string(c.points - 1);
+  args.insert(args.end(), {"--codes", codes, "--delay", std::to_string(c.delayMs), "--rate"});
+  if (c.rate > 0) {
+    char rate[32];
+    snprintf(rate, sizeof rate, "%.6f", c.rate);
+    args.push_back(rate);
+  } else {
+    args.push_back("max");
+  }
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  // The simulated board even in a build whose libnt786.so drives real ports.
+  const std::string simulator = folder + "/e2e-driver";
+
+  fflush(stdout);
+  int terminal = -1;
+  const pid_t pid = progress ? forkpty(&terminal, nullptr, nullptr, nullptr) : fork();
+  if (pid < 0) {
+    error = "cannot start adc786";
+    return false;
+  }
+  if (pid == 0) {
+    if (chdir(dir.c_str()) != 0) _exit(126);
+    if (!progress) {
+      freopen("/dev/null", "r", stdin);
+      freopen("/dev/null", "w", stdout);
+      freopen("err.txt", "w", stderr);
+    }
+    if (access((simulator + "/libnt786.so").c_str(), F_OK) == 0) setenv("LD_LIBRARY_PATH", simulator.c_str(), 1);
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+  std::string seen;
+  if (progress) {
+    char chunk[4096];
+    for (;;) {
+      const ssize_t n = read(terminal, chunk, sizeof chunk);
+      if (n > 0) seen.append(chunk, static_cast<size_t>(n));
+      else if (n < 0 && errno == EINTR) continue;
+      else break;  // EIO once the program has ended
+    }
+    close(terminal);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    std::ifstream err(dir + "/err.txt");
+    std::string line;
+    std::getline(err, line);
+    error = "adc786 scan failed: " + (progress ? seen.substr(0, 200) : line);
+    return false;
+  }
+  if (progress && seen.find(" of " + std::to_string(c.scans) + ", elapsed ") == std::string::npos &&
+      c.scans > 1000) {
+    error = "no progress line was drawn";
+    return false;
+  }
+  return true;
+}
+
+// What the run's csv says of it: the clock class, the rate, the completed scans.
+bool ReadCsvHeader(const std::string& path, const ClockClassInfo*& info, double& rate, uint32_t& completed) {
+  std::ifstream in(path);
+  std::string line;
+  bool haveClock = false, haveRate = false, haveScans = false;
+  while (std::getline(in, line) && line.rfind("#", 0) == 0) {
+    if (line.rfind("# clock: ", 0) == 0) {
+      for (ClockClass k : {ClockClass::k3_58MHz, ClockClass::k895kHz, ClockClass::k224kHz}) {
+        std::string label = InfoOf(k).clockLabel;
+        while (!label.empty() && label.back() == ' ') label.pop_back();
+        if (line.compare(9, label.size(), label) == 0) {
+          info = &InfoOf(k);
+          haveClock = true;
+        }
+      }
+    }
+    haveRate = haveRate || sscanf(line.c_str(), "# rate: %lf Hz", &rate) == 1;
+    haveScans = haveScans || sscanf(line.c_str(), "# scans: %u of", &completed) == 1;
+  }
+  return haveClock && haveRate && haveScans;
+}
+
+// One set-up through adc786 scan: the start lag of its scans.
+bool MeasureScripted(const ScanCase& c, bool progress, Stats& startLag, std::string& note) {
+  const std::string dir = MakeWorkDir(std::string(c.simConfig) + "trace = 2\n");
+  if (dir.empty()) return false;
+  std::string error;
+  const ClockClassInfo* info = nullptr;
+  double rate = 0;
+  uint32_t completed = 0;
+  std::vector<TraceAccess> accesses;
+  const bool ran = RunScripted(dir, c, progress, error) &&
+                   ReadCsvHeader(dir + "/run.csv", info, rate, completed) &&
+                   ReadTrace(dir + "/nt786lib.log", accesses);
+  for (const char* name : {"run.csv", "err.txt"}) unlink((dir + "/" + name).c_str());
+  RemoveWorkDir(dir);
+  if (!ran) {
+    note = "failed: " + (error.empty() ? std::string("no csv header or trace") : error);
+    return false;
+  }
+  uint64_t pauseUs = 0;
+  ScanLayout layout;
+  const ScanTiming timing = AnalyseRun(accesses, c, rate, completed, *info, 0, layout, pauseUs);
+  startLag = Summarise(timing.startLagUs);
+  char text[160];
+  snprintf(text, sizeof text, "%u of %u scans, grid unit %s", completed, c.scans,
+           layout.gridUnitUs > 1 ? "1 ms" : "1 us");
+  note = text;
+  return true;
+}
+
+double Median(std::vector<double> values) {
+  if (values.empty()) return 0;
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
+}
+
+// Each set-up runs repeat times in each of the three ways, interleaved, so
+// that a busy moment of the machine falls on one run and not on one way;
+// the table gives the medians of the runs' p99 and maximum.
+void BenchScripted(int repeat) {
+  printf("The same set-ups through adc786 scan, standard error on a file (no progress line) and on a\n");
+  printf("pseudo-terminal (progress line), beside the run stage's own run; load average %s\n",
+         LoadAverage().c_str());
+  printf("Start lag of the scans in microseconds (a scan's first status read - its grid time):\n");
+  printf("medians over %d runs of each run's p99 and maximum.\n\n", repeat);
+  printf("%-38s %-16s %-16s %-16s %s\n", "", "interactive", "adc786 scan", "scan + progress", "max: progress - none");
+  printf("%-38s", "");
+  for (int i = 0; i < 3; ++i) printf(" %7s %7s ", "p99", "max");
+  printf("\n");
+  for (const ScanCase& c : kScanCases) {
+    std::vector<double> p99[3], max[3];
+    std::string failure;
+    for (int r = 0; r < repeat; ++r) {
+      std::vector<Figure> figures;
+      SetupNote note;
+      if (MeasureScan(c, figures, note)) {
+        const Stats* lag = Find(figures, c.name, "start lag");
+        p99[0].push_back(lag->p99);
+        max[0].push_back(lag->max);
+      } else {
+        failure = "interactive: " + note.text;
+      }
+      for (int way = 1; way <= 2; ++way) {
+        Stats lag;
+        std::string text;
+        if (MeasureScripted(c, way == 2, lag, text)) {
+          p99[way].push_back(lag.p99);
+          max[way].push_back(lag.max);
+        } else {
+          failure = (way == 2 ? "with progress: " : "without progress: ") + text;
+        }
+      }
+    }
+    printf("%-38s", c.name);
+    for (int way = 0; way < 3; ++way) {
+      if (max[way].empty()) printf(" %7s %7s ", "-", "-");
+      else printf(" %7.1f %7.1f ", Median(p99[way]), Median(max[way]));
+    }
+    if (!max[1].empty() && !max[2].empty()) printf("  %+7.1f", Median(max[2]) - Median(max[1]));
+    printf("\n");
+    if (!failure.empty()) printf("  %s\n", failure.c_str());
+    fflush(stdout);
+  }
+  printf("\nload average at the end %s\n", LoadAverage().c_str());
 }
 
 void BenchCalibration() {
@@ -431,7 +638,8 @@ void BenchReadings() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  bool scan = false, calibration = false, readings = false;
+  bool scan = false, calibration = false, readings = false, scripted = false;
+  int repeat = 3;
   std::string tsvPath, beforePath;
   for (int i = 1; i < argc; ++i) {
     const std::string part = argv[i];
@@ -441,16 +649,21 @@ int main(int argc, char** argv) {
       calibration = true;
     } else if (part == "readvolts") {
       readings = true;
+    } else if (part == "scripted") {
+      scripted = true;
+    } else if (part == "--repeat" && i + 1 < argc) {
+      repeat = std::max(1, atoi(argv[++i]));
     } else if ((part == "--tsv" || part == "--before") && i + 1 < argc) {
       (part == "--tsv" ? tsvPath : beforePath) = argv[++i];
     } else {
-      fprintf(stderr, "usage: %s [scan] [calibration] [readvolts] [--tsv FILE] [--before FILE]\n", argv[0]);
+      fprintf(stderr, "usage: %s [scan] [calibration] [readvolts] [scripted [--repeat N]] [--tsv FILE] [--before FILE]\n", argv[0]);
       return 2;
     }
   }
-  if (!scan && !calibration && !readings) scan = calibration = readings = true;
+  if (!scan && !calibration && !readings && !scripted) scan = calibration = readings = scripted = true;
   if (calibration) BenchCalibration();
   if (readings) BenchReadings();
   if (scan) BenchScans(tsvPath, beforePath);
+  if (scripted) BenchScripted(repeat);
   return 0;
 }
