@@ -7,6 +7,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 
@@ -31,9 +32,10 @@ std::string Duration(double seconds) {
 
 std::string ProgressText(uint32_t done, uint32_t total, double elapsedSeconds,
                          double expectedSeconds) {
-  // Once scans are done the pace so far says more than the expected length.
-  const double left = done == 0 ? expectedSeconds - elapsedSeconds
-                                : elapsedSeconds / done * (static_cast<double>(total) - done);
+  // A run on its grid ends when expected; one that has fallen behind it
+  // ends as its pace so far says.
+  double left = expectedSeconds - elapsedSeconds;
+  if (done > 0) left = std::max(left, elapsedSeconds / done * (static_cast<double>(total) - done));
   char text[128];
   std::snprintf(text, sizeof text, "scan %lu of %lu, elapsed %s, left %s",
                 static_cast<unsigned long>(done), static_cast<unsigned long>(total),

@@ -15,8 +15,8 @@
 class ProgressLine {
  public:
   // Starts drawing on fd when fd is a terminal (or always, when forced);
-  // otherwise does nothing. expectedSeconds: the run's expected length,
-  // for the time left before the first scan is done.
+  // otherwise does nothing. expectedSeconds: the run's expected length on
+  // its grid, for the time left.
   ProgressLine(int fd, const std::atomic<uint32_t>& done, uint32_t total, double expectedSeconds,
                bool force = false);
   ~ProgressLine();  // Stop()

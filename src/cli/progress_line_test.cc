@@ -16,8 +16,10 @@ namespace {
 TEST(ProgressText, DoneOfTotalElapsedAndLeft) {
   // Before the first scan the expected length says what is left.
   EXPECT_EQ(ProgressText(0, 500, 2.0, 50.0), "scan 0 of 500, elapsed 0:02, left 0:48");
-  // Then the pace so far: 100 scans in 10 s leaves 400 scans for 40 s.
-  EXPECT_EQ(ProgressText(100, 500, 10.0, 99.0), "scan 100 of 500, elapsed 0:10, left 0:40");
+  // A run on its grid ends when expected, though its first scans came at once.
+  EXPECT_EQ(ProgressText(3, 1000, 0.25, 99.9), "scan 3 of 1000, elapsed 0:00, left 1:40");
+  // One that fell behind ends as its pace says: 100 scans in 10 s leave 40 s.
+  EXPECT_EQ(ProgressText(100, 500, 10.0, 30.0), "scan 100 of 500, elapsed 0:10, left 0:40");
   EXPECT_EQ(ProgressText(1, 3601, 1.0, 0.0), "scan 1 of 3601, elapsed 0:01, left 1:00:00");
   // A run slower than expected shows nothing below zero.
   EXPECT_EQ(ProgressText(0, 10, 9.0, 5.0), "scan 0 of 10, elapsed 0:09, left 0:00");
