@@ -1,9 +1,10 @@
 // The drawing thread holds no lock the run could meet: it only loads the
 // run's counter. It takes no signals, so that Ctrl+C always reaches the
-// thread of the run.
+// thread of the run, and it runs at idle priority.
 #include "cli/progress_line.h"
 
 #include <pthread.h>
+#include <sched.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -56,6 +57,10 @@ ProgressLine::ProgressLine(int fd, const std::atomic<uint32_t>& done, uint32_t t
   sigfillset(&all);
   pthread_sigmask(SIG_SETMASK, &all, &old);
   thread_ = std::thread([this] {
+    // Idle priority: the line is drawn on a core nobody else wants, so
+    // that it never takes the run's core from it, even for a moment.
+    sched_param idle{};
+    pthread_setschedparam(pthread_self(), SCHED_IDLE, &idle);
     std::unique_lock<std::mutex> lock(mutex_);
     while (!wake_.wait_for(lock, kRedrawEvery, [this] { return stopping_; })) Draw();
   });
