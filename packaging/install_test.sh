@@ -1,14 +1,14 @@
 #!/bin/sh
-# install_test.sh prefix|deb BUILD_DIR SESSION_TEST
+# install_test.sh prefix|deb BUILD_DIR SESSION_TEST RUNPATH
 #
 # prefix: cmake --install into a temporary prefix.
 # deb:    the Debian package built by cpack, unpacked with dpkg-deb -x into a
 #         temporary root, its maintainer scripts run against that root.
-# Either way the files must stand where the README says, and the program
-# must start from there: --version, then SESSION_TEST's short session on the
+# Either way the files must stand where the README says, the program must
+# carry RUNPATH, and it must start from there: --version, then SESSION_TEST's short session on the
 # simulated board.
 set -eu
-mode=$1 build=$2 session_test=$3
+mode=$1 build=$2 session_test=$3 runpath=$4
 here=$(cd "$(dirname "$0")" && pwd)
 unset LD_LIBRARY_PATH
 
@@ -29,7 +29,7 @@ check_layout() {
   expect_file "$1/share/doc/adc786/README.md"
   expect_file "$1/share/doc/adc786/nt786sim.cfg"
   expect_file "$1/share/doc/adc786/drivers/README.md"
-  sh "$here/check_runpath.sh" "$1/bin/adc786" '$ORIGIN/../lib/adc786'
+  sh "$here/check_runpath.sh" "$1/bin/adc786" "$runpath"
 }
 
 # --version and the session of the program under $1 (a prefix).
@@ -119,6 +119,6 @@ deb)
   ;;
 
 *)
-  fail "usage: install_test.sh prefix|deb BUILD_DIR SESSION_TEST"
+  fail "usage: install_test.sh prefix|deb BUILD_DIR SESSION_TEST RUNPATH"
   ;;
 esac
