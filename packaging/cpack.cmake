@@ -16,10 +16,10 @@ set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
   "terminal utility for the Model 786 20-bit A/D converter board")
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
   "adc786 sets up, tests and uses the Model 786, a 20-bit analog-to-digital
-converter board, from a full-screen terminal program: find
-and calibrate the board at its I/O address, watch one input as a live
-millivolt meter with its noise statistics and effective resolution, or run
-timed multi-channel scans and save them as text.
+converter board, from a full-screen terminal program: find and calibrate
+the board at its I/O address, watch one input as a live millivolt meter
+with its noise statistics and effective resolution, or run timed
+multi-channel scans and save them as text.
 The board is reached through a driver library: the real board through Linux
 port I/O (the default, needs root or CAP_SYS_RAWIO), or a simulated board
 that runs everything without hardware. update-alternatives --config
