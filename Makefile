@@ -18,7 +18,6 @@ RUN_TARGETS := adc786 nt786 nt786-sim nt786-ioport
 
 .PHONY: all deps configure build test test-vm run bench clean
 .PHONY: program install package
-.PHONY: program install package
 
 all: build
 
