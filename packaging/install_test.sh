@@ -90,6 +90,18 @@ deb)
   dpkg-deb -e "$deb" "$control"
   check_layout "$root/usr"
 
+  # The package holds every file an installation holds (whatever install
+  # rules a folder adds), but libnt786.so.
+  cmake --install "$build" --prefix "$tmp/installed" >"$tmp/install.log" 2>&1 ||
+    { cat "$tmp/install.log"; fail "cmake --install failed"; }
+  files() { (cd "$1" && find . ! -type d | sed 's|^\./||' | sort); }
+  files "$tmp/installed" | grep -vx 'lib/adc786/libnt786\.so' >"$tmp/installed.list"
+  files "$root/usr" >"$tmp/package.list"
+  if ! cmp -s "$tmp/installed.list" "$tmp/package.list"; then
+    diff "$tmp/installed.list" "$tmp/package.list" >&2 || true
+    fail "the package's files differ from an installation's (< installed, > package)"
+  fi
+
   # The maintainer scripts, against the temporary root as dpkg --root runs them.
   mkdir -p "$root/var/lib/dpkg/alternatives" "$root/etc/alternatives" "$root/var/log"
   export DPKG_ROOT="$root"
