@@ -59,13 +59,7 @@ TEST(InstalledProgram, RunsAPolledSessionOnTheSimulatedBoard) {
       << session.Dump();
   session.Press("Escape");
   ASSERT_TRUE(session.WaitForText("Main Menu", 27, 6, kTimeoutSeconds)) << session.Dump();
-  session.Press("Escape");
-  ASSERT_TRUE(session.WaitForText("Do you wish to save configuration (Y/N)? ", 0, 1, kTimeoutSeconds))
-      << session.Dump();
-  session.Type("n");
-  int status = -1;
-  ASSERT_TRUE(session.WaitForExit(status, kTimeoutSeconds)) << session.Dump();
-  EXPECT_EQ(status, 0);
+  EXPECT_EQ(session.LeaveFromMenu("n", kTimeoutSeconds), 0) << session.Dump();
 }
 
 // A program without its driver beside it fails to load one, even when the
