@@ -29,6 +29,7 @@ check_layout() {
   expect_file "$1/share/doc/adc786/README.md"
   expect_file "$1/share/doc/adc786/nt786sim.cfg"
   expect_file "$1/share/doc/adc786/drivers/README.md"
+  if [ -f "$here/../doc/adc786.1.scd" ]; then expect_file "$1/share/man/man1/adc786.1"; fi
   sh "$here/check_runpath.sh" "$1/bin/adc786" "$runpath"
 }
 
