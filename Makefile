@@ -1,24 +1,43 @@
 # Two commands do everything on a fresh Debian machine:
-#   make run    install what is missing, build, start adc786 on the simulated board
-#   make test   install what is missing, build, run every test
-BUILD     ?= build
+#   make run    install what is missing, build the program and its drivers,
+#               start adc786 on the simulated board
+#   make test   install what is missing, build everything, run every test
+#
+# Each driver choice builds in a folder of its own, so that switching never
+# rebuilds or replaces the other:
+#   build/          make run, make test:               libnt786.so is the simulated board
+#   build-ioport/   make DRIVER=ioport run (or test):  libnt786.so drives the real board
 DRIVER    ?= sim
+BUILD     ?= $(if $(filter sim,$(DRIVER)),build,build-$(DRIVER))
 BUILDTYPE ?= RelWithDebInfo
 JOBS      ?= $(shell nproc)
+PREFIX    ?= /usr/local
 DEMO_DIR  := $(BUILD)/demo
+# What make run starts: the program and the driver libraries, no tests.
+RUN_TARGETS := adc786 nt786 nt786-sim nt786-ioport
 
 .PHONY: all deps configure build test test-vm run bench clean
+.PHONY: program install package
 
 all: build
 
 deps:
 	@scripts/install-deps.sh
 
+# Ninja shows the build as one progress line. A folder configured earlier
+# with another generator is configured afresh (its demo/ folder stays).
 configure: deps
-	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=$(BUILDTYPE) -DADC786_DRIVER=$(DRIVER) >/dev/null
+	@if [ -f $(BUILD)/CMakeCache.txt ] && ! grep -qx 'CMAKE_GENERATOR:INTERNAL=Ninja' $(BUILD)/CMakeCache.txt; then \
+	  echo "$(BUILD)/: configuring afresh for the Ninja generator"; \
+	  rm -rf $(BUILD)/CMakeCache.txt $(BUILD)/CMakeFiles; \
+	fi
+	@cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=$(BUILDTYPE) -DADC786_DRIVER=$(DRIVER) >/dev/null
 
 build: configure
 	@cmake --build $(BUILD) -j $(JOBS)
+
+program: configure
+	@cmake --build $(BUILD) -j $(JOBS) --target $(RUN_TARGETS)
 
 test: build
 	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
@@ -31,13 +50,22 @@ test-vm: deps
 # The demo working directory is seeded once from demo/ and then kept, so that
 # saved settings and exported scans survive between runs and the checkout
 # stays clean.
-run: build
+run: program
 	@mkdir -p $(DEMO_DIR)
 	@for f in demo/*; do [ -e "$(DEMO_DIR)/$$(basename $$f)" ] || cp "$$f" "$(DEMO_DIR)/"; done
 	@cd $(DEMO_DIR) && ../adc786
 
 bench: build
 	@bench/run-all.sh $(BUILD)
+
+# bin/adc786, lib/adc786/ (both drivers and the chosen libnt786.so) and
+# share/ under PREFIX.
+install: build
+	@cmake --install $(BUILD) --prefix $(PREFIX)
+
+# The Debian package, adc786_VERSION-1_ARCH.deb in the build folder.
+package: build
+	@cd $(BUILD) && cpack -G DEB
 
 clean:
 	rm -rf $(BUILD)
