@@ -18,6 +18,16 @@ namespace {
 
 constexpr auto kRedrawEvery = std::chrono::milliseconds(250);
 
+// The cores the drawing thread may use: every core the run may use but the
+// one the run is on now, so that its timer, its wake-ups and its writes never
+// interrupt the run's busy waits. With a single core there is no choice.
+bool OtherCores(cpu_set_t& others) {
+  const int runCore = sched_getcpu();
+  if (runCore < 0 || sched_getaffinity(0, sizeof others, &others) != 0) return false;
+  CPU_CLR(runCore, &others);
+  return CPU_COUNT(&others) > 0;
+}
+
 std::string Duration(double seconds) {
   if (!(seconds >= 0)) seconds = 0;
   const auto whole = static_cast<unsigned long>(seconds + 0.5);
@@ -56,7 +66,10 @@ ProgressLine::ProgressLine(int fd, const std::atomic<uint32_t>& done, uint32_t t
   sigset_t all, old;
   sigfillset(&all);
   pthread_sigmask(SIG_SETMASK, &all, &old);
-  thread_ = std::thread([this] {
+  cpu_set_t others;
+  const bool elsewhere = OtherCores(others);
+  thread_ = std::thread([this, elsewhere, others] {
+    if (elsewhere) pthread_setaffinity_np(pthread_self(), sizeof others, &others);
     // Idle priority: the line is drawn on a core nobody else wants, so
     // that it never takes the run's core from it, even for a moment.
     sched_param idle{};
