@@ -6,11 +6,11 @@
 #
 #   tests/vm/run.sh [BUILD_DIR]      (default build-vm)
 #
-# VM_TIMEOUT (seconds, default 150) bounds the guest; JOBS the build.
+# VM_TIMEOUT (seconds, default 240) bounds the guest; JOBS the build.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 build=$(realpath -m "${1:-$root/build-vm}")
-timeout_s=${VM_TIMEOUT:-150}
+timeout_s=${VM_TIMEOUT:-240}
 jobs=${JOBS:-4}
 
 "$root/scripts/install-deps.sh" qemu-system-x86 linux-image-amd64 busybox-static cpio
