@@ -8,14 +8,17 @@
 //   build/acquisition_bench scan --before FILE    (beside figures kept earlier)
 //   bench/scan_before_after.sh REF                (REF's code against this tree's)
 //   build/acquisition_bench scripted [--repeat N] (the same set-ups through adc786 scan)
+//   build/acquisition_bench machine [--seconds S] (how often the machine stops a spinning thread)
 //
 // Every case runs in a child process in its own fresh working directory
 // under $TMPDIR, with its own nt786sim.cfg, so the driver starts afresh and
 // its log nt786lib.log is complete (flushed at the child's exit).
 //
-// Scan runs use trace = 2 and are read back from the log (bench/scan_trace.h)
-// after the run stage's steps: entry 1 selected, WaitSettlingTime, then
-// AcquireScans. Per set-up, in microseconds:
+// Scan runs follow the run stage's steps: entry 1 selected, WaitSettlingTime,
+// then AcquireScans. Each set-up runs twice: with trace = 2, read back from
+// the board's log (bench/scan_trace.h), and with the trace off, read from the
+// run's own record of its port accesses (bench/run_watch.h), so that what
+// the trace's writes cost shows. Per set-up, in microseconds:
 //   start lag       a scan's first status read minus its grid time t0 + k x
 //                   period; t0 is the program's clock reading just before scan
 //                   0, which a millisecond clock rounds down to the millisecond
@@ -27,12 +30,18 @@
 //   sample - start  when the converter completed the result a scan's first
 //                   conversion latched, from the board's phase in the trace
 //                   (negative: sampled before the scan started)
+// Beside them, the run watch's stops of the run's thread (20 us or more with
+// nothing of its own between two steps: the machine's time, not the
+// program's), and each scan that started 50 us or more late set beside the
+// longest such stop before it. The machine part and both ends of the scan
+// part show how often the machine stops a thread that does nothing but spin.
 //
 // The scripted part runs the same set-ups as `adc786 scan` (the build's own,
 // beside this program, on the simulated board) twice: standard error on a
 // file, where no progress line is drawn, and on a pseudo-terminal, where it
 // is; both beside the run stage's own run above, by their start lag.
 #include <pty.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -48,6 +57,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/run_watch.h"
 #include "bench/scan_trace.h"
 #include "board/clock_class.h"
 #include "board/converter.h"
@@ -80,6 +90,8 @@ struct ChildReport {
   double maxScanRate = 0;
   double rate = 0;
   double settlingCallUs = 0;  // WaitSettlingTime itself, on the monotonic clock
+  long forcedSwitches = 0;    // times the kernel put another task on the run's CPU
+  bool watchSaved = false;    // the run watch's files are in the working folder
   // readings
   double readMicros[2] = {0, 0};
   double readMaxMicros[2] = {0, 0};
@@ -117,8 +129,12 @@ std::string MakeWorkDir(const std::string& config) {
   return dir;
 }
 
+constexpr char kWatchTrace[] = "watch-trace.txt";
+constexpr char kWatchPauses[] = "watch-pauses.txt";
+
 void RemoveWorkDir(const std::string& dir) {
-  for (const char* name : {"nt786sim.cfg", "nt786lib.log"}) unlink((dir + "/" + name).c_str());
+  for (const char* name : {"nt786sim.cfg", "nt786lib.log", kWatchTrace, kWatchPauses})
+    unlink((dir + "/" + name).c_str());
   rmdir(dir.c_str());
 }
 
@@ -168,16 +184,23 @@ bool RunScan(const ScanCase& c, ChildReport& report) {
 
   // As the run stage does: the first point's input, its settling time (no
   // console here, so the message goes nowhere), then the run.
+  StartRunWatch();
   WritePortByte(kBase, (cfg.polarity + cfg.controlCodes[1]) & 0xFF);
   const uint64_t settlingStart = MonotonicMicros();
   WaitSettlingTime(cfg);
   report.settlingCallUs = static_cast<double>(MonotonicMicros() - settlingStart);
+  rusage before{}, after{};
+  getrusage(RUSAGE_SELF, &before);
   report.result = AcquireScans(cfg, buffer.data());
+  getrusage(RUSAGE_SELF, &after);
+  report.forcedSwitches = after.ru_nivcsw - before.ru_nivcsw;
   report.completed = cfg.controlCodes[33];
   // Readings that wait for results to complete, so that the trace shows
   // the converter's phase even when every wait of the run found a result.
   cfg.averaging = 4;
   for (int i = 0; i < 3; ++i) ReadVolts(cfg);
+  StopRunWatch();
+  report.watchSaved = SaveRunWatch(kWatchTrace, kWatchPauses);
   return true;
 }
 
@@ -301,29 +324,56 @@ ScanTiming AnalyseRun(const std::vector<TraceAccess>& accesses, const ScanCase& 
   return timing;
 }
 
-// One set-up in its child; its figures and a line that says how the run went.
-bool MeasureScan(const ScanCase& c, std::vector<Figure>& figures, SetupNote& note) {
+// Where a run's figures come from: the simulated board's trace (trace = 2),
+// or, with the board's trace off, the run's own record of its port accesses.
+enum class TraceSource { kBoard, kRunWatch };
+
+// Beyond the figures: the pauses of the run's thread between its first and
+// last scan, and the scans that started late set beside them.
+struct RunFindings {
+  bool watched = false;
+  std::vector<WatchedPause> pauses;
+  LateScans late;
+  long forcedSwitches = 0;
+};
+
+constexpr double kLateUs = 50;
+
+// One set-up in its child; its figures, a line that says how the run went,
+// and what the run's own thread saw.
+bool MeasureScan(const ScanCase& c, TraceSource source, std::vector<Figure>& figures, SetupNote& note,
+                 RunFindings& findings) {
   note.setup = c.name;
-  const std::string dir = MakeWorkDir(std::string(c.simConfig) + "trace = 2\n");
+  const bool boardTrace = source == TraceSource::kBoard;
+  const std::string dir = MakeWorkDir(std::string(c.simConfig) + (boardTrace ? "trace = 2\n" : "trace = 0\n"));
   ChildReport r;
   if (dir.empty() || !InChild(dir, [&](ChildReport& mine) { return RunScan(c, mine); }, r) || !r.ok) {
     note.text = std::string("failed: ") + r.error;
     if (!dir.empty()) RemoveWorkDir(dir);
     return false;
   }
-  std::vector<TraceAccess> accesses;
+  std::vector<TraceAccess> accesses, board;
   std::string summary;
-  ReadTrace(dir + "/nt786lib.log", accesses, &summary);
+  ReadTrace(dir + "/nt786lib.log", board, &summary);
+  findings.watched = r.watchSaved && ReadPauses(dir + "/" + kWatchPauses, findings.pauses);
+  if (!boardTrace && (!r.watchSaved || !ReadTrace(dir + "/" + kWatchTrace, accesses))) {
+    note.text = "failed: the run watch kept no record";
+    RemoveWorkDir(dir);
+    return false;
+  }
   RemoveWorkDir(dir);
+  if (boardTrace) accesses.swap(board);
 
   const ClockClassInfo& info = ClockClassInfoFor(r.calibrationTime);
+  // The run watch's record is on the monotonic clock already; the board's
+  // trace is tied to it by the first marker read.
   int64_t traceToClockUs = 0;
-  // The first marker read tied the log to the monotonic clock.
-  for (const TraceAccess& a : accesses)
-    if (a.kind == 'R' && a.port == kMarkerPort) {
-      traceToClockUs = r.logToMonotonicUs - static_cast<int64_t>(a.us);
-      break;
-    }
+  if (boardTrace)
+    for (const TraceAccess& a : accesses)
+      if (a.kind == 'R' && a.port == kMarkerPort) {
+        traceToClockUs = r.logToMonotonicUs - static_cast<int64_t>(a.us);
+        break;
+      }
   uint64_t pauseUs = 0;
   ScanLayout layout;
   const ScanTiming timing = AnalyseRun(accesses, c, r.rate, r.completed, info, traceToClockUs, layout, pauseUs);
@@ -336,14 +386,63 @@ bool MeasureScan(const ScanCase& c, std::vector<Figure>& figures, SetupNote& not
            layout.gridUnitUs > 1 ? "1 ms" : "1 us", r.settlingCallUs - info.settlingMs * 1000.0,
            summary.empty() ? "no board summary" : summary.c_str());
   note.text = text;
-  figures.push_back({c.name, "start lag", Summarise(timing.startLagUs)});
-  if (c.points > 1) figures.push_back({c.name, "delay - set", Summarise(Minus(timing.delayUs, c.delayMs * 1000.0))});
-  figures.push_back({c.name, "settling - set",
-                     Summarise({static_cast<double>(pauseUs) - info.settlingMs * 1000.0})});
-  figures.push_back({c.name, "sample - start", Summarise(timing.sampleUs)});
+  const std::string suffix = boardTrace ? "" : ", trace off";
+  figures.push_back({c.name, "start lag" + suffix, Summarise(timing.startLagUs)});
   if (c.points > 1)
+    figures.push_back({c.name, "delay - set" + suffix, Summarise(Minus(timing.delayUs, c.delayMs * 1000.0))});
+  figures.push_back({c.name, "settling - set" + suffix,
+                     Summarise({static_cast<double>(pauseUs) - info.settlingMs * 1000.0})});
+  if (boardTrace) figures.push_back({c.name, "sample - start", Summarise(timing.sampleUs)});
+  if (boardTrace && c.points > 1)
     figures.push_back({c.name, "settled - set", Summarise(Minus(timing.settledUs, c.delayMs * 1000.0))});
+
+  findings.forcedSwitches = r.forcedSwitches;
+  if (timing.startUs.empty()) return true;
+  std::vector<double> starts = timing.startUs;
+  for (double& t : starts) t += static_cast<double>(traceToClockUs);
+  // Only the run's own pauses: from the settling wait's end to the last scan.
+  const double from = starts.front() - layout.periodUs, to = starts.back() + layout.periodUs;
+  std::vector<WatchedPause> inRun;
+  for (const WatchedPause& p : findings.pauses)
+    if (static_cast<double>(p.startUs) >= from && static_cast<double>(p.startUs) <= to) inRun.push_back(p);
+  findings.pauses.swap(inRun);
+  findings.late = FindLateScans(starts, timing.startLagUs, layout.periodUs, findings.pauses, kLateUs);
   return true;
+}
+
+// One line of what the run's thread saw, and up to four of its late scans.
+void PrintFindings(const char* label, const RunFindings& f, size_t scans) {
+  if (!f.watched) {
+    printf("  %s: no record of the run's pauses\n", label);
+    return;
+  }
+  size_t over50 = 0, inCalls = 0;
+  uint64_t longest = 0, longestInCall = 0;
+  for (const WatchedPause& p : f.pauses) {
+    if (p.lengthUs >= 50) ++over50;
+    longest = std::max(longest, p.lengthUs);
+    if (p.inPortCall) {
+      ++inCalls;
+      longestInCall = std::max(longestInCall, p.lengthUs);
+    }
+  }
+  printf("  %s: the run's thread stopped %zu times for %llu us or more (%zu for 50 us or more, longest %llu us; "
+         "inside a port access %zu, longest %llu us); forced context switches %ld\n",
+         label, f.pauses.size(), static_cast<unsigned long long>(kWatchedPauseUs), over50,
+         static_cast<unsigned long long>(longest), inCalls, static_cast<unsigned long long>(longestInCall),
+         f.forcedSwitches);
+  printf("  %s: %zu of %zu scans started %.0f us or more late, %zu of them within such a stop at least as long as "
+         "their lag less %.0f us\n",
+         label, f.late.scans.size(), scans, kLateUs, f.late.explained, kExplainSlackUs);
+  for (size_t i = 0; i < f.late.scans.size() && i < 4; ++i) {
+    const LateScan& l = f.late.scans[i];
+    if (l.longest.lengthUs == 0)
+      printf("    scan %zu: lag %.1f us, no stop of the thread before it\n", l.scan, l.lagUs);
+    else
+      printf("    scan %zu: lag %.1f us, the thread stopped %llu us %s\n", l.scan, l.lagUs,
+             static_cast<unsigned long long>(l.longest.lengthUs),
+             l.longest.inPortCall ? "inside a port access" : "between two of its steps");
+  }
 }
 
 void WriteFigures(const std::string& path, const std::vector<Figure>& figures) {
@@ -384,32 +483,74 @@ void PrintStats(const Stats* s) {
   printf("  %6zu %8.1f %8.1f %8.1f %8.1f", s->n, s->min, s->mean, s->p99, s->max);
 }
 
+void PrintMachinePauses(double seconds) {
+  rusage before{}, after{};
+  getrusage(RUSAGE_SELF, &before);
+  const std::vector<WatchedPause> pauses = WatchIdleSpin(seconds);
+  getrusage(RUSAGE_SELF, &after);
+  const uint64_t bounds[] = {kWatchedPauseUs, 50, 200, 1000};
+  printf("The machine alone, a thread reading the monotonic clock in a tight loop for %.0f s: stops of", seconds);
+  uint64_t longest = 0;
+  for (uint64_t bound : bounds) {
+    size_t n = 0;
+    for (const WatchedPause& p : pauses) n += p.lengthUs >= bound ? 1 : 0;
+    printf(" >= %llu us %zu,", static_cast<unsigned long long>(bound), n);
+  }
+  for (const WatchedPause& p : pauses) longest = std::max(longest, p.lengthUs);
+  printf(" longest %llu us; forced context switches %ld\n", static_cast<unsigned long long>(longest),
+         after.ru_nivcsw - before.ru_nivcsw);
+}
+
+void PrintFigureHeader(bool beside) {
+  printf("  %-25s", "");
+  for (int i = 0; i < (beside ? 2 : 1); ++i) printf("  %6s %8s %8s %8s %8s", "n", "min", "mean", "p99", "max");
+  printf("\n");
+}
+
+void PrintFigures(const std::vector<Figure>& figures, size_t first, size_t end, const std::vector<Figure>& before,
+                  bool beside) {
+  for (size_t i = first; i < end; ++i) {
+    printf("  %-25s", figures[i].metric.c_str());
+    if (beside) PrintStats(Find(before, figures[i].setup, figures[i].metric));
+    PrintStats(&figures[i].stats);
+    printf("\n");
+  }
+}
+
+// Each set-up runs twice: with the board's trace, the figures the trace
+// gives; with it off, the run's own record, so that what the trace's writes
+// cost shows. Both beside the pauses the run's thread met.
 void BenchScans(const std::string& tsvPath, const std::string& beforePath) {
   const std::vector<Figure> before = beforePath.empty() ? std::vector<Figure>{} : ReadFigures(beforePath);
   const bool beside = !beforePath.empty();
-  printf("Sampling runs on the simulated board, trace = 2, averaging 1; load average %s\n", LoadAverage().c_str());
+  printf("Sampling runs on the simulated board, averaging 1; load average %s\n", LoadAverage().c_str());
   printf("Microseconds. start lag: a scan's first status read - its grid time. delay, settling: measured - set.\n");
   printf("sample - start: when the converter completed the result the scan began with (negative: before).\n");
   printf("settled - set: from a point's selection to the completion of its first result, minus the delay.\n");
-  if (beside) printf("\n%-18s  %-42s  %-42s\n", "", "before", "after");
+  printf("Each set-up runs with the board's trace (trace = 2) and without it (trace off: the figures from the\n");
+  printf("run's own record of its port accesses).\n");
+  PrintMachinePauses(5);
+  if (beside) printf("\n%-27s  %-42s  %-42s\n", "", "before", "after");
   std::vector<Figure> figures;
   for (const ScanCase& c : kScanCases) {
-    SetupNote note;
+    SetupNote note, quiet;
+    RunFindings traced, untraced;
     const size_t first = figures.size();
-    MeasureScan(c, figures, note);
+    MeasureScan(c, TraceSource::kBoard, figures, note, traced);
+    const size_t second = figures.size();
+    MeasureScan(c, TraceSource::kRunWatch, figures, quiet, untraced);
     printf("\n%s: %s\n", c.name, note.text.c_str());
-    printf("  %-16s", "");
-    for (int i = 0; i < (beside ? 2 : 1); ++i) printf("  %6s %8s %8s %8s %8s", "n", "min", "mean", "p99", "max");
-    printf("\n");
-    for (size_t i = first; i < figures.size(); ++i) {
-      printf("  %-16s", figures[i].metric.c_str());
-      if (beside) PrintStats(Find(before, figures[i].setup, figures[i].metric));
-      PrintStats(&figures[i].stats);
-      printf("\n");
-    }
+    PrintFigureHeader(beside);
+    PrintFigures(figures, first, second, before, beside);
+    printf("  trace off: %s\n", quiet.text.c_str());
+    PrintFigures(figures, second, figures.size(), before, beside);
+    PrintFindings("trace 2", traced, c.scans);
+    PrintFindings("trace off", untraced, c.scans);
     fflush(stdout);
   }
-  printf("\nload average at the end %s\n", LoadAverage().c_str());
+  printf("\n");
+  PrintMachinePauses(5);
+  printf("load average at the end %s\n", LoadAverage().c_str());
   if (!tsvPath.empty()) WriteFigures(tsvPath, figures);
 }
 
@@ -568,7 +709,8 @@ void BenchScripted(int repeat) {
     for (int r = 0; r < repeat; ++r) {
       std::vector<Figure> figures;
       SetupNote note;
-      if (MeasureScan(c, figures, note)) {
+      RunFindings findings;
+      if (MeasureScan(c, TraceSource::kBoard, figures, note, findings)) {
         const Stats* lag = Find(figures, c.name, "start lag");
         p99[0].push_back(lag->p99);
         max[0].push_back(lag->max);
@@ -638,8 +780,9 @@ void BenchReadings() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  bool scan = false, calibration = false, readings = false, scripted = false;
+  bool scan = false, calibration = false, readings = false, scripted = false, machine = false;
   int repeat = 3;
+  double seconds = 10;
   std::string tsvPath, beforePath;
   for (int i = 1; i < argc; ++i) {
     const std::string part = argv[i];
@@ -651,16 +794,23 @@ int main(int argc, char** argv) {
       readings = true;
     } else if (part == "scripted") {
       scripted = true;
+    } else if (part == "machine") {
+      machine = true;
+    } else if (part == "--seconds" && i + 1 < argc) {
+      seconds = std::max(0.1, atof(argv[++i]));
     } else if (part == "--repeat" && i + 1 < argc) {
       repeat = std::max(1, atoi(argv[++i]));
     } else if ((part == "--tsv" || part == "--before") && i + 1 < argc) {
       (part == "--tsv" ? tsvPath : beforePath) = argv[++i];
     } else {
-      fprintf(stderr, "usage: %s [scan] [calibration] [readvolts] [scripted [--repeat N]] [--tsv FILE] [--before FILE]\n", argv[0]);
+      fprintf(stderr, "usage: %s [scan] [calibration] [readvolts] [scripted [--repeat N]] [machine [--seconds S]] "
+                      "[--tsv FILE] [--before FILE]\n", argv[0]);
       return 2;
     }
   }
-  if (!scan && !calibration && !readings && !scripted) scan = calibration = readings = scripted = true;
+  if (!scan && !calibration && !readings && !scripted && !machine)
+    scan = calibration = readings = scripted = machine = true;
+  if (machine) PrintMachinePauses(seconds);
   if (calibration) BenchCalibration();
   if (readings) BenchReadings();
   if (scan) BenchScans(tsvPath, beforePath);

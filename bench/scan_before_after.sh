@@ -18,7 +18,7 @@ if [ ! -f "$work/src/CMakeLists.txt" ] && [ ! -f "$work/CMakeLists.txt" ]; then
   mkdir -p "$work"
   git -C "$here" archive "$commit" | tar -x -C "$work"
 fi
-for f in acquisition_bench.cc scan_trace.h scan_trace.cc; do
+for f in acquisition_bench.cc scan_trace.h scan_trace.cc run_watch.h run_watch.cc; do
   cp "$here/bench/$f" "$work/bench/$f"
 done
 # The older tree gathers its benchmarks from bench/*.cmake fragments: the
@@ -26,8 +26,10 @@ done
 cat >"$work/bench/acquisition.cmake" <<'CMAKE'
 add_library(scan_trace STATIC ${CMAKE_CURRENT_LIST_DIR}/scan_trace.cc)
 target_include_directories(scan_trace PUBLIC ${PROJECT_SOURCE_DIR})
-add_executable(acquisition_bench ${CMAKE_CURRENT_LIST_DIR}/acquisition_bench.cc)
+add_executable(acquisition_bench ${CMAKE_CURRENT_LIST_DIR}/acquisition_bench.cc ${CMAKE_CURRENT_LIST_DIR}/run_watch.cc)
 target_link_libraries(acquisition_bench PRIVATE adc_board adc_scan scan_trace)
+# Its clock seam reads milliseconds: the run watch sees port accesses only.
+target_compile_definitions(acquisition_bench PRIVATE RUN_WATCH_WITHOUT_CLOCK)
 set_target_properties(acquisition_bench PROPERTIES BUILD_RPATH "\$ORIGIN")
 add_dependencies(acquisition_bench nt786)
 CMAKE

@@ -128,6 +128,7 @@ ScanTiming AnalyseScanRun(const std::vector<TraceConversion>& conversions, const
   for (size_t k = 0; 1 + k * perScan < conversions.size(); ++k) {
     const TraceConversion& first = conversions[1 + k * perScan];
     const double start = static_cast<double>(first.waitUs);
+    timing.startUs.push_back(start);
     timing.startLagUs.push_back(start - (t0 + static_cast<double>(k) * layout.periodUs));
     if (sampled) {
       timing.sampleUs.push_back(CompletedBefore(layout, static_cast<double>(first.latchUs)) - start);

@@ -65,7 +65,8 @@ struct ScanLayout {
 bool ConverterPhase(const std::vector<TraceConversion>& conversions, double periodUs, double& phaseUs);
 
 struct ScanTiming {
-  std::vector<double> startLagUs;  // per scan: its first status read - its grid time
+  std::vector<double> startUs;     // per scan: its first status read, on the trace's clock
+  std::vector<double> startLagUs;  // per scan: that read - its grid time
   std::vector<double> delayUs;     // per delay before a point within a scan: select to the wait
   // Per scan: the instant the converter completed the result the scan's
   // first conversion latched, minus the scan's start (negative: before it).
