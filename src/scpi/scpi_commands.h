@@ -1,0 +1,146 @@
+// The instrument's command set: one entry per command, with its header
+// pattern, its set and query forms and what parameter each takes.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+// Headers match in their long or short form (the upper-case part), in any
+// case; [nodes] may be left out. Several units go on one line with ";"; a
+// unit without a leading ":" continues at the node of the previous header
+// of the line ("TRIG:TIM 0.01;COUN 100" sets TRIGger:COUNt), common
+// commands (*...) leave that node alone, and each line starts at the root.
+// Every query answers one field; the fields of one line's queries go out
+// as one line, joined by ";" and ended by "\n" (scpi_format.h).
+//
+// Numbers are written as C's strtod reads them ("1", "-5", "2.5e-3"), or as
+// #H, #Q, #B integers; no suffixes. Where a command takes MIN, MAX, DEF or
+// INF, the long forms (MINimum, MAXimum, DEFault, INFinity) work too.
+// Integers round to the nearest. Numbers are answered in the shortest text
+// that reads back to the same double ("0.001", "-4.99998569"), infinity as
+// 9.9E+37.
+//
+//   *IDN?         "adc786,Model 786,0,<version>": program, board model, 0, version
+//   *RST          settings back to the server's start-up ones; ends a run
+//   *CLS          empties the error queue, clears the event status register
+//   *OPC          sets OPC in the event status register once no run is going on
+//   *OPC?         "1" once no run is going on
+//   *WAI          waits until no run is going on
+//   *ESR?         the event status register 0..255, then clears it
+//   *ESE <0..255> the event status enable mask; *ESE? answers it
+//   *STB?         the status byte: 4 error queue not empty, 16 answer waiting,
+//                 32 an enabled event (ESR & ESE); 0..255
+//   *TST?         searches for the board and calibrates it: "0" when both
+//                 succeed, "1" when not
+//   SYSTem:ERRor[:NEXT]?   the oldest error, removed: -113,"Undefined header"
+//                          or 0,"No error"
+//   SYSTem:ERRor:COUNt?    the errors waiting, 0..32
+//   SYSTem:VERSion?        "1999.0", the SCPI version followed
+//   MEASure[:VOLTage][:DC]? (@<code>)   one averaged reading of control code
+//                          0..31 in volts, after the settling wait when the
+//                          input changed
+//   [SENSe:]VOLTage[:DC]:RANGe:LOWer -5|0|MIN|MAX|DEF   -5 bipolar (MIN),
+//                          0 unipolar (MAX); the query answers -5 or 0
+//   [SENSe:]AVERage:COUNt <1..256>|MIN|MAX|DEF   conversions per reading;
+//                          the query answers 1..256
+//   ROUTe:SCAN (@<list>)   the scan's control codes: 0..31, ranges a:b up
+//                          or down, 1 to 32 entries ("(@0:3,8)"); the query
+//                          answers them one by one: "(@0,1,2,3,8)"
+//   ROUTe:CHANnel:DELay <seconds>|MIN|MAX|DEF   between the points of a scan,
+//                          0 to 4294967.295; the query answers seconds
+//   TRIGger:TIMer <seconds>|MIN|DEF   the scan period, above 0 and up to
+//                          4294967.295; MIN is the set-up's shortest; the
+//                          query answers seconds
+//   TRIGger:COUNt <1..4294967295>|INF|MIN|MAX|DEF   scans in a run; INF
+//                          (or 9.9E37) runs until ABORt; the query answers
+//                          the count or 9.9E+37
+//   INITiate[:IMMediate]   starts a run with the set-up above
+//   ABORt                  ends the run going on
+//   DATA:POINts?           the readings waiting to be taken
+//   DATA:REMove? <1..4294967295>|MAX   takes up to that many readings,
+//                          oldest first, in the FORMat
+//   FETCh?                 all the readings of the finished run, in the FORMat
+//   STATus:OPERation:CONDition?   16 while a run is going on, plus 256 when
+//                          the last run was ended by the digital input
+//   FORMat[:DATA] ASCii|REAL[,64]   readings as text or as blocks of
+//                          doubles; the query answers ASC or REAL,64
+//   CALibration[:ALL]?     calibrates: "0" on success, "1" when not
+//
+// Readings in ASCii are numbers joined by ","; in REAL,64 an IEEE 488.2
+// definite-length block "#<n><length><bytes>" of little-endian doubles
+// (PyVISA: query_binary_values(..., datatype="d", is_big_endian=False)).
+// No readings answer an empty field, or the block "#10".
+
+enum class CommandId : uint8_t {
+  kIdentify,          // *IDN?
+  kReset,             // *RST
+  kClearStatus,       // *CLS
+  kOperationComplete, // *OPC, *OPC?
+  kWait,              // *WAI
+  kEventStatus,       // *ESR?
+  kEventEnable,       // *ESE, *ESE?
+  kStatusByte,        // *STB?
+  kSelfTest,          // *TST?
+  kErrorNext,         // SYSTem:ERRor[:NEXT]?
+  kErrorCount,        // SYSTem:ERRor:COUNt?
+  kVersion,           // SYSTem:VERSion?
+  kMeasure,           // MEASure[:VOLTage][:DC]?
+  kRangeLower,        // [SENSe:]VOLTage[:DC]:RANGe:LOWer
+  kAverageCount,      // [SENSe:]AVERage:COUNt
+  kScanList,          // ROUTe:SCAN
+  kChannelDelay,      // ROUTe:CHANnel:DELay
+  kTriggerTimer,      // TRIGger:TIMer
+  kTriggerCount,      // TRIGger:COUNt
+  kInitiate,          // INITiate[:IMMediate]
+  kAbort,             // ABORt
+  kDataPoints,        // DATA:POINts?
+  kDataRemove,        // DATA:REMove?
+  kFetch,             // FETCh?
+  kOperationCondition,// STATus:OPERation:CONDition?
+  kFormat,            // FORMat[:DATA]
+  kCalibrate,         // CALibration[:ALL]?
+};
+
+// STATus:OPERation:CONDition? bits.
+inline constexpr uint16_t kOperationMeasuring = 1u << 4;
+inline constexpr uint16_t kOperationEndedByInput = 1u << 8;
+
+// The one parameter a form takes (FORMat's optional ",64" aside).
+enum class ParameterType : uint8_t {
+  kNone,
+  kInteger,      // rounded, minimum..maximum
+  kSeconds,      // minimum..maximum; above minimum only when minimumExcluded
+  kChoice,       // exactly minimum or maximum
+  kChannelList,  // (@...), 1 to 32 codes
+  kOneChannel,   // (@code)
+  kFormat,       // ASCii | REAL[,64]
+};
+
+// The character words a numeric parameter takes besides numbers.
+inline constexpr uint8_t kWordMinimum = 1u << 0;
+inline constexpr uint8_t kWordMaximum = 1u << 1;
+inline constexpr uint8_t kWordDefault = 1u << 2;
+inline constexpr uint8_t kWordInfinity = 1u << 3;
+
+struct ParameterSpec {
+  ParameterType type = ParameterType::kNone;
+  double minimum = 0.0;
+  double maximum = 0.0;
+  uint8_t words = 0;
+  bool minimumExcluded = false;
+  // MIN stays for the server to work out instead of becoming minimum.
+  bool minimumFromSetUp = false;
+};
+
+struct CommandSpec {
+  CommandId id;
+  const char* header;  // pattern without "?"; common commands with their "*"
+  bool settable;
+  bool queryable;
+  ParameterSpec set;
+  ParameterSpec query;
+};
+
+std::span<const CommandSpec> CommandTable();
+const CommandSpec& SpecOf(CommandId id);

@@ -1,0 +1,184 @@
+#include "scpi/scpi_parser.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <limits>
+
+#include "scpi/scpi_lexer.h"
+
+namespace {
+
+// SCPI's number for infinity; a count this large means INF.
+constexpr double kScpiInfinity = 9.9e37;
+
+ParsedUnit Refused(ScpiError error, std::string detail = {}) {
+  ParsedUnit unit;
+  unit.result = UnitResult::kError;
+  unit.error = error;
+  unit.detail = std::move(detail);
+  return unit;
+}
+
+std::string Number(double value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.10g", value);
+  return text;
+}
+
+// The header as it resolved, for the text of -113 "Undefined header": the
+// lexer let only letters, digits, "_", ":", "*" and "?" into it.
+std::string ResolvedHeader(const LexedHeader& header, std::span<const std::string_view> mnemonics) {
+  std::string text = header.common ? "*" : "";
+  for (size_t i = 0; i < mnemonics.size(); ++i) {
+    if (i > 0) text += ':';
+    text += mnemonics[i];
+  }
+  if (header.count > kMaxMnemonics) text += ":...";
+  if (header.query) text += '?';
+  return text;
+}
+
+const CommandSpec* FindCommon(std::string_view mnemonic) {
+  for (const CommandSpec& spec : CommandTable())
+    if (spec.header[0] == '*' && MatchesNode(spec.header + 1, mnemonic)) return &spec;
+  return nullptr;
+}
+
+const CommandSpec* FindInTree(std::span<const std::string_view> mnemonics, HeaderPath& path) {
+  for (const CommandSpec& spec : CommandTable())
+    if (spec.header[0] != '*' && MatchPattern(ReadPattern(spec.header), mnemonics, path)) return &spec;
+  return nullptr;
+}
+
+std::string RangeText(const ParameterSpec& spec) {
+  if (spec.type == ParameterType::kChoice) return Number(spec.minimum) + " or " + Number(spec.maximum);
+  return (spec.minimumExcluded ? "above " + Number(spec.minimum) + " up to " : Number(spec.minimum) + " to ") +
+         Number(spec.maximum);
+}
+
+// A number or a word into parameter, by the form's spec.
+ParsedUnit CheckNumber(const Element& element, const ParameterSpec& spec, NumberParameter& parameter) {
+  if (element.kind == ElementKind::kCharacter) {
+    if (spec.words == 0) return Refused(ScpiError::kDataTypeError);
+    const bool minimum = MatchesNode("MINimum", element.text) && (spec.words & kWordMinimum) != 0;
+    const bool maximum = MatchesNode("MAXimum", element.text) && (spec.words & kWordMaximum) != 0;
+    if (minimum && spec.minimumFromSetUp) {
+      parameter = {NumberKind::kMinimum, 0.0};
+    } else if (minimum || maximum) {
+      parameter = {NumberKind::kValue, minimum ? spec.minimum : spec.maximum};
+    } else if (MatchesNode("DEFault", element.text) && (spec.words & kWordDefault) != 0) {
+      parameter = {NumberKind::kDefault, 0.0};
+    } else if (MatchesNode("INFinity", element.text) && (spec.words & kWordInfinity) != 0) {
+      parameter = {NumberKind::kInfinity, std::numeric_limits<double>::infinity()};
+    } else {
+      return Refused(ScpiError::kInvalidCharacterData);
+    }
+    return {};
+  }
+  if (element.kind != ElementKind::kNumber) return Refused(ScpiError::kDataTypeError);
+  double value = element.number;
+  if ((spec.words & kWordInfinity) != 0 && value >= kScpiInfinity) {
+    parameter = {NumberKind::kInfinity, std::numeric_limits<double>::infinity()};
+    return {};
+  }
+  if (spec.type == ParameterType::kInteger) value = std::round(value);
+  value += 0.0;  // no -0
+  bool fits = false;
+  if (spec.type == ParameterType::kChoice) {
+    if (value != spec.minimum && value != spec.maximum)
+      return Refused(ScpiError::kIllegalParameterValue, RangeText(spec));
+    fits = true;
+  } else {
+    fits = (spec.minimumExcluded ? value > spec.minimum : value >= spec.minimum) && value <= spec.maximum;
+  }
+  if (!fits) return Refused(ScpiError::kDataOutOfRange, RangeText(spec));
+  parameter = {NumberKind::kValue, value};
+  return {};
+}
+
+ParsedUnit CheckChannels(const Element& element, const ParameterSpec& spec, ChannelList& channels) {
+  if (element.kind != ElementKind::kChannelList) return Refused(ScpiError::kDataTypeError);
+  const ScpiError error = ParseChannelList(element.text, channels);
+  if (error == ScpiError::kDataOutOfRange) return Refused(error, "codes 0 to 31, at most 32 of them");
+  if (error != ScpiError::kNoError) return Refused(error);
+  if (spec.type == ParameterType::kOneChannel && channels.count != 1)
+    return Refused(ScpiError::kDataOutOfRange, "one code");
+  if (channels.count == 0) return Refused(ScpiError::kDataOutOfRange, "an empty list");
+  return {};
+}
+
+ParsedUnit CheckFormat(const LexedUnit& lexed, DataFormat& format) {
+  const Element& type = lexed.parameters[0];
+  if (type.kind != ElementKind::kCharacter) return Refused(ScpiError::kDataTypeError);
+  if (MatchesNode("ASCii", type.text)) {
+    if (lexed.parameterCount > 1) return Refused(ScpiError::kParameterNotAllowed);
+    format = DataFormat::kAscii;
+    return {};
+  }
+  if (!MatchesNode("REAL", type.text)) return Refused(ScpiError::kInvalidCharacterData);
+  if (lexed.parameterCount > 1) {
+    const Element& length = lexed.parameters[1];
+    if (length.kind != ElementKind::kNumber) return Refused(ScpiError::kDataTypeError);
+    if (length.number != 64) return Refused(ScpiError::kIllegalParameterValue, "REAL,64 only");
+  }
+  format = DataFormat::kReal64;
+  return {};
+}
+
+ParsedUnit CheckParameters(const LexedUnit& lexed, const ParameterSpec& spec, Command& command) {
+  if (lexed.parameterError != ScpiError::kNoError) return Refused(lexed.parameterError);
+  const size_t allowed = spec.type == ParameterType::kNone ? 0 : spec.type == ParameterType::kFormat ? 2 : 1;
+  if (lexed.parameterCount > allowed) return Refused(ScpiError::kParameterNotAllowed);
+  if (lexed.parameterCount == 0 && spec.type != ParameterType::kNone) return Refused(ScpiError::kMissingParameter);
+  switch (spec.type) {
+    case ParameterType::kNone:
+      return {};
+    case ParameterType::kInteger:
+    case ParameterType::kSeconds:
+    case ParameterType::kChoice:
+      return CheckNumber(lexed.parameters[0], spec, command.number);
+    case ParameterType::kChannelList:
+    case ParameterType::kOneChannel:
+      return CheckChannels(lexed.parameters[0], spec, command.channels);
+    case ParameterType::kFormat:
+      return CheckFormat(lexed, command.format);
+  }
+  return Refused(ScpiError::kCommandError);
+}
+
+}  // namespace
+
+ParsedUnit CommandParser::Parse(std::string_view text) {
+  LexedUnit lexed;
+  const ScpiError error = LexUnit(text, lexed);
+  if (error != ScpiError::kNoError) return Refused(error);
+  const LexedHeader& header = lexed.header;
+  if (header.count == 0) return {};
+
+  // The mnemonics from the root: the path's, unless the header starts with
+  // ":" or is a common command, then the header's own.
+  std::array<std::string_view, kMaxMnemonics> full{};
+  size_t depth = 0;
+  if (!header.common && !header.fromRoot)
+    for (; depth < path_.depth; ++depth) full[depth] = path_.nodes[depth];
+  const size_t typed = std::min(header.count, kMaxMnemonics);
+  const bool fits = header.count <= kMaxMnemonics - depth;
+  for (size_t i = 0; i < typed && depth < kMaxMnemonics; ++i) full[depth++] = header.mnemonics[i];
+  const std::span<const std::string_view> mnemonics(full.data(), depth);
+
+  HeaderPath path;
+  const CommandSpec* spec = nullptr;
+  if (header.common) spec = FindCommon(header.mnemonics[0]);
+  else if (fits) spec = FindInTree(mnemonics, path);
+  if (spec == nullptr || !(header.query ? spec->queryable : spec->settable))
+    return Refused(ScpiError::kUndefinedHeader, ResolvedHeader(header, mnemonics));
+  if (!header.common) path_ = path;
+
+  ParsedUnit unit;
+  unit.result = UnitResult::kCommand;
+  unit.command.id = spec->id;
+  unit.command.query = header.query;
+  ParsedUnit refused = CheckParameters(lexed, header.query ? spec->query : spec->set, unit.command);
+  return refused.result == UnitResult::kError ? refused : unit;
+}
