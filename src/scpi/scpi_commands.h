@@ -70,7 +70,9 @@
 // Readings in ASCii are numbers joined by ","; in REAL,64 an IEEE 488.2
 // definite-length block "#<n><length><bytes>" of little-endian doubles
 // (PyVISA: query_binary_values(..., datatype="d", is_big_endian=False)).
-// No readings answer an empty field, or the block "#10".
+// No readings answer an empty field, or the block "#10". PyVISA 1.11 reads
+// neither as an empty list (its block reader takes length 0 for unknown):
+// clients ask DATA:POINts? first and DATA:REMove? only what is there.
 
 enum class CommandId : uint8_t {
   kIdentify,          // *IDN?

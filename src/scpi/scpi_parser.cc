@@ -45,9 +45,22 @@ const CommandSpec* FindCommon(std::string_view mnemonic) {
   return nullptr;
 }
 
+// The table's patterns, read once: entry i of the table is pattern i.
+std::span<const Pattern> TreePatterns() {
+  static const std::array<Pattern, 64> patterns = [] {
+    std::array<Pattern, 64> read{};
+    const std::span<const CommandSpec> table = CommandTable();
+    for (size_t i = 0; i < table.size() && i < read.size(); ++i)
+      if (table[i].header[0] != '*') read[i] = ReadPattern(table[i].header);
+    return read;
+  }();
+  return std::span<const Pattern>(patterns.data(), std::min(CommandTable().size(), patterns.size()));
+}
+
 const CommandSpec* FindInTree(std::span<const std::string_view> mnemonics, HeaderPath& path) {
-  for (const CommandSpec& spec : CommandTable())
-    if (spec.header[0] != '*' && MatchPattern(ReadPattern(spec.header), mnemonics, path)) return &spec;
+  const std::span<const Pattern> patterns = TreePatterns();
+  for (size_t i = 0; i < patterns.size(); ++i)
+    if (patterns[i].count > 0 && MatchPattern(patterns[i], mnemonics, path)) return &CommandTable()[i];
   return nullptr;
 }
 
