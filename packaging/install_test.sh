@@ -92,6 +92,41 @@ check_driver_choice() {
   echo "ADC786_DRIVER=PATH: refused"
 }
 
+# The program under $1 (a prefix) given CAP_SYS_RAWIO, as setcap gives it,
+# and run by an unprivileged user: the loader's secure mode skips the $ORIGIN
+# entry of its RUNPATH and LD_LIBRARY_PATH, so a driver that ADC786_DRIVER
+# names is one installed in /usr/lib/adc786 (or known to ldconfig), never one
+# of the working directory's or LD_LIBRARY_PATH's.
+check_secure_mode() {
+  if [ "$(id -u)" -ne 0 ] || ! command -v setcap >/dev/null 2>&1 ||
+    ! setcap cap_sys_rawio+ep "$1/bin/adc786" 2>/dev/null; then
+    echo "no setcap here (or not root): secure mode is not checked"
+    return 0
+  fi
+  decoy=$build/testlibs/libnt786test_init_fails.so
+  expect_file "$decoy"
+  mkdir "$tmp/decoys"
+  cp "$decoy" "$tmp/decoys/libnt786-sim.so"
+  cp "$decoy" "$tmp/work/libnt786-sim.so"
+  chmod -R a+rX "$tmp/decoys" "$tmp/work"
+  status=0
+  (cd "$tmp/work" && setpriv --reuid=65534 --regid=65534 --clear-groups \
+    env LD_LIBRARY_PATH="$tmp/decoys:$tmp/work" ADC786_DRIVER=sim "$1/bin/adc786" probe) \
+    >"$tmp/probe.out" 2>"$tmp/probe.err" || status=$?
+  setcap -r "$1/bin/adc786"
+  rm -f "$tmp/work/libnt786-sim.so"
+  if grep -q "the test board is unplugged" "$tmp/probe.err"; then
+    probe_said; fail "with a capability, adc786 loaded a libnt786-sim.so that is not installed"
+  fi
+  if [ -e /usr/lib/adc786/libnt786-sim.so ]; then
+    echo "with a capability: this machine's installed simulated board (status $status), no decoy"
+    return 0
+  fi
+  [ "$status" -eq 1 ] || { probe_said; fail "with a capability and no installed driver: status $status"; }
+  expect_said "with a capability, adc786 finds its drivers only in /usr/lib/adc786" "secure mode"
+  echo "with a capability: no decoy loaded; $(cat "$tmp/probe.err")"
+}
+
 # --version and the sessions of the program under $1 (a prefix); $2 as above.
 run_program() {
   out=$("$1/bin/adc786" --version) || fail "$1/bin/adc786 --version failed"
@@ -124,6 +159,7 @@ prefix)
   [ "$status" -eq 1 ] || { probe_said; fail "the default port driver, unprivileged: status $status"; }
   expect_said "; or use the simulated board: $sim_fix" "the default port driver"
   echo "ADC786_DRIVER unset: the installed default, the port driver"
+  check_secure_mode "$prefix"
   run_program "$prefix" no
   ;;
 
