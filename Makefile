@@ -39,8 +39,10 @@ build: configure
 program: configure
 	@cmake --build $(BUILD) -j $(JOBS) --target $(RUN_TARGETS)
 
+# The tests choose their drivers themselves: an ADC786_DRIVER of the caller's
+# shell would switch the driver of every program they start.
 test: build
-	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+	@cd $(BUILD) && env -u ADC786_DRIVER ctest --output-on-failure -j $(JOBS)
 
 # The port I/O driver run for real: a small QEMU guest grants the port access
 # this kernel refuses (tests/vm/; its own build folder, build-vm/).

@@ -11,7 +11,7 @@
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME adc786)
 set(CPACK_PACKAGE_VENDOR "adc786 developers")
-set(CPACK_PACKAGE_CONTACT "adc786 developers <adc786@localhost>")
+set(CPACK_PACKAGE_CONTACT "${ADC786_MAINTAINER}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
   "terminal utility for the Model 786 20-bit A/D converter board")
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
@@ -42,17 +42,25 @@ else()
     "libc6 (>= 2.34), libncurses6 (>= 6), libtinfo6 (>= 6), libstdc++6 (>= 12), libgcc-s1")
 endif()
 
-# Everything but the chosen driver's libnt786.so, in one package.
+# Everything but the chosen driver's libnt786.so, with the package's own files
+# (component debian), in one package.
 get_cmake_property(CPACK_COMPONENTS_ALL COMPONENTS)
 list(REMOVE_ITEM CPACK_COMPONENTS_ALL chosen_driver)
+list(APPEND CPACK_COMPONENTS_ALL debian)
+list(REMOVE_DUPLICATES CPACK_COMPONENTS_ALL)
 set(CPACK_DEB_COMPONENT_INSTALL ON)
 set(CPACK_COMPONENTS_GROUPING ALL_COMPONENTS_IN_ONE)
 
 set(ADC786_PACKAGE_LIBDIR ${CPACK_PACKAGING_INSTALL_PREFIX}/lib/adc786)
 configure_file(${CMAKE_CURRENT_LIST_DIR}/postinst.in ${CMAKE_BINARY_DIR}/packaging/postinst @ONLY)
 configure_file(${CMAKE_CURRENT_LIST_DIR}/prerm.in ${CMAKE_BINARY_DIR}/packaging/prerm @ONLY)
+configure_file(${CMAKE_CURRENT_LIST_DIR}/postrm.in ${CMAKE_BINARY_DIR}/packaging/postrm @ONLY)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA
-  ${CMAKE_BINARY_DIR}/packaging/postinst ${CMAKE_BINARY_DIR}/packaging/prerm)
+  ${CMAKE_BINARY_DIR}/packaging/postinst ${CMAKE_BINARY_DIR}/packaging/prerm
+  ${CMAKE_BINARY_DIR}/packaging/postrm)
+# The drivers live in a folder of their own, found through the program's
+# RUNPATH, never through the loader's cache: no ldconfig call.
+set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS_LDCONFIG OFF)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 
 include(CPack)

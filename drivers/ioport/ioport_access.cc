@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
 #if defined(__x86_64__) || defined(__i386__)
@@ -18,6 +19,16 @@
 namespace {
 
 constexpr const char* kDevPort = "/dev/port";
+
+// The program this driver runs in, by its full path, so that the setcap
+// command of the advice works from any folder.
+std::string ThisProgram() {
+  char* path = realpath("/proc/self/exe", nullptr);
+  if (path == nullptr) return "adc786";
+  std::string program = path;
+  std::free(path);
+  return program;
+}
 
 }  // namespace
 
@@ -32,11 +43,10 @@ std::string PortAccessFailure(int err, PortMethod method) {
     case EACCES:
       return "access to " + ports +
              " needs root or CAP_SYS_RAWIO: run adc786 as root, or give it the capability "
-             "with 'sudo setcap cap_sys_rawio+ep adc786'";
+             "with 'sudo setcap cap_sys_rawio+ep " + ThisProgram() + "'";
     case ENOSYS:
       return "this kernel gives programs no port access (ioperm: " + std::string(strerror(err)) +
-             "): a real board needs a kernel with I/O port support; without one, use the "
-             "simulated board (ADC786_DRIVER=sim)";
+             "): a real board needs a kernel with I/O port support";
     case ENOENT:
     case ENODEV:
     case ENXIO:

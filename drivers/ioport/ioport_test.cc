@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -65,6 +66,21 @@ TEST(IoportInit, EachRefusalTellsTheUserWhatToDo) {
   };
   for (const Case& c : cases)
     EXPECT_NE(PortAccessFailure(c.err, c.method).find(c.says), std::string::npos) << c.err;
+}
+
+// setcap needs the program's file, wherever the user stands; switching to the
+// simulated board is the program's advice, which knows how it is installed.
+TEST(IoportInit, TheCapabilityIsGivenToThisProgramByItsPath) {
+  char* self = realpath("/proc/self/exe", nullptr);
+  ASSERT_NE(self, nullptr);
+  const std::string program = self;
+  free(self);
+  for (int err : {EPERM, EACCES}) {
+    const std::string text = PortAccessFailure(err, PortMethod::kIoperm);
+    EXPECT_NE(text.find("'sudo setcap cap_sys_rawio+ep " + program + "'"), std::string::npos) << text;
+  }
+  for (int err : {EPERM, ENOSYS, ENOENT, EIO})
+    EXPECT_EQ(PortAccessFailure(err, PortMethod::kIoperm).find("ADC786_DRIVER"), std::string::npos) << err;
 }
 
 TEST(IoportPorts, EveryPortOutsideTheBoardRangeIsRefused) {

@@ -6,6 +6,8 @@
 
 #include <string>
 
+#include "board/driver_choice.h"
+
 namespace {
 
 unsigned int UnboundInit(unsigned int) { return 0; }
@@ -15,15 +17,27 @@ unsigned int UnboundWrite(unsigned int, unsigned int) { return 0; }
 constexpr PortDriver kUnbound{UnboundInit, UnboundRead, UnboundWrite, nullptr};
 
 void* libraryHandle = nullptr;
+std::string libraryName = NT786_LIBRARY_NAME;  // as loaded, for the messages
 PortDriver driver = kUnbound;
 std::string errorText;
 
 }  // namespace
 
-bool LoadLibraries() { return LoadLibraryFile(NT786_LIBRARY_NAME); }
+// ADC786_DRIVER chooses among the two drivers by bare name, so they are found
+// as libnt786.so is: through the RUNPATH, never in the working directory.
+bool LoadLibraries() {
+  const DriverChoice choice = ThisRunsDriverChoice();
+  if (!choice.accepted) {
+    FreeLibraries();
+    errorText = choice.refusal;
+    return false;
+  }
+  return LoadLibraryFile(choice.library);
+}
 
 bool LoadLibraryFile(const char* file) {
   FreeLibraries();  // a second load must not leak the first handle
+  libraryName = file;
   libraryHandle = dlopen(file, RTLD_NOW | RTLD_LOCAL);
   if (libraryHandle == nullptr) {
     const char* reason = dlerror();
@@ -36,7 +50,7 @@ bool LoadLibraryFile(const char* file) {
 
 bool CheckLibFuncs() {
   if (libraryHandle == nullptr) {
-    errorText = NT786_LIBRARY_NAME " is not loaded";
+    errorText = libraryName + " is not loaded";
     return false;
   }
   PortDriver found{};
@@ -46,7 +60,7 @@ bool CheckLibFuncs() {
     dlerror();  // a stale error must not be taken for this look-up's
     addresses[i] = dlsym(libraryHandle, names[i]);
     if (addresses[i] == nullptr) {
-      errorText = std::string(NT786_LIBRARY_NAME " has no entry point ") + names[i];
+      errorText = libraryName + " has no entry point " + names[i];
       FreeLibraries();
       return false;
     }

@@ -15,7 +15,9 @@ struct PortDriver {
   DLL_GetErrorText_fn errorText;  // may be null: the library has none
 };
 
-bool LoadLibraries();   // dlopen by bare name; false when it cannot be loaded
+// dlopen by bare name (ADC786_DRIVER's choice, or libnt786.so); false when it
+// cannot be loaded or the variable names no driver.
+bool LoadLibraries();
 // LoadLibraries' work for a given file name or path (tests bind their own
 // small libraries with it); a library already held is released first.
 bool LoadLibraryFile(const char* file);

@@ -1,16 +1,26 @@
 // The driver binding against real dlopen'd libraries: the simulated board by
-// its bare name, and small stand-ins that each lack something or fail.
+// its bare name, the driver that ADC786_DRIVER chooses, and small stand-ins
+// that each lack something or fail.
 #include "board/driver_binding.h"
 
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <string>
 
+#include "board/driver_advice.h"
+#include "support/scoped_environment.h"
 #include "support/temp_folder.h"
 
 namespace {
+
+// ADC786_DRIVER for one test.
+class ScopedDriverVariable : public ScopedEnvironment {
+ public:
+  explicit ScopedDriverVariable(const char* value) : ScopedEnvironment("ADC786_DRIVER", value) {}
+};
 
 class Binding : public testing::Test {
  protected:
@@ -34,6 +44,7 @@ class Binding : public testing::Test {
 };
 
 TEST_F(Binding, LoadsTheDriverByItsBareNameBesideTheProgram) {
+  ScopedDriverVariable unset(nullptr);
   ScopedWorkingFolder work("nt786bind");
   ASSERT_TRUE(work.Entered());  // no nt786sim.cfg: the default board at 560
   ASSERT_TRUE(LoadLibraries()) << DriverErrorText();
@@ -124,6 +135,86 @@ TEST_F(Binding, ASecondLoadReplacesTheFirst) {
   ASSERT_TRUE(LoadLibraryFile(TESTLIB_READS_FAIL));
   ASSERT_TRUE(LoadLibraryFile(TESTLIB_INIT_FAILS));
   EXPECT_FALSE(StillLoaded(TESTLIB_READS_FAIL));
+}
+
+// --- ADC786_DRIVER ---------------------------------------------------------------
+
+TEST_F(Binding, TheVariableLoadsTheSimulatedBoardForThisRun) {
+  ScopedDriverVariable sim("sim");
+  ScopedWorkingFolder work("nt786bind");
+  ASSERT_TRUE(work.Entered());
+  ASSERT_TRUE(LoadLibraries()) << DriverErrorText();
+  EXPECT_TRUE(StillLoaded("libnt786-sim.so"));
+  EXPECT_FALSE(StillLoaded("libnt786.so")) << "the chosen driver in place of the default";
+  ASSERT_TRUE(CheckLibFuncs()) << DriverErrorText();
+  ASSERT_TRUE(DLL_Init(0)) << DriverErrorText();
+  EXPECT_EQ(ReadPortByte(600), 255) << "the simulated board answers at 560 only";
+}
+
+// Where the kernel gives no port access (or this user may not have it), the
+// port driver's own reason comes first and then the way to the simulated board.
+TEST_F(Binding, TheVariableLoadsThePortDriverAndItsRefusalNamesTheSimulatedBoard) {
+  ScopedDriverVariable ioport("ioport");
+  ScopedWorkingFolder work("nt786bind");
+  ASSERT_TRUE(work.Entered());
+  ASSERT_TRUE(LoadLibraries()) << DriverErrorText();
+  EXPECT_TRUE(StillLoaded("libnt786-ioport.so"));
+  ASSERT_TRUE(CheckLibFuncs()) << DriverErrorText();
+  if (DLL_Init(0)) GTEST_SKIP() << "this process may use the ports: the port driver started";
+  const std::string reason = DriverErrorText();
+  ASSERT_NE(reason, "");
+  EXPECT_EQ(DriverFailureText(DriverStep::kInit),
+            reason + "; or use the simulated board: ADC786_DRIVER=sim adc786 for one run");
+}
+
+TEST_F(Binding, ARefusedValueLoadsNothingAndItsRefusalStandsAlone) {
+  for (const char* value : {TESTLIB_INIT_FAILS, "libnt786-sim.so", "SIM"}) {
+    SCOPED_TRACE(value);
+    ASSERT_TRUE(LoadLibraryFile(TESTLIB_READS_FAIL));
+    ScopedDriverVariable bad(value);
+    EXPECT_FALSE(LoadLibraries());
+    EXPECT_FALSE(StillLoaded(TESTLIB_READS_FAIL)) << "what was held is released";
+    EXPECT_FALSE(StillLoaded(TESTLIB_INIT_FAILS));
+    EXPECT_FALSE(StillLoaded("libnt786-sim.so"));
+    const std::string text = DriverErrorText();
+    EXPECT_EQ(text.rfind("ADC786_DRIVER='", 0), 0u) << text;
+    EXPECT_NE(text.find("' names no driver: it takes sim"), std::string::npos) << text;
+    EXPECT_EQ(DriverFailureText(DriverStep::kLoad), text);
+    EXPECT_FALSE(CheckLibFuncs());
+  }
+}
+
+// The advice after DLL_Init depends on which driver failed: the library is
+// known by the file its name leads to (the package's libnt786.so is a link to
+// one of the two), and a copy named libnt786.so is the build's own choice.
+TEST_F(Binding, TheBoundDriverIsKnownByTheFileItsNameLeadsTo) {
+  ScopedDriverVariable unset(nullptr);
+  ScopedTempFolder folder("nt786kind");
+  ASSERT_TRUE(folder.Made());
+  struct Case {
+    std::string path;
+    DriverKind kind;
+  } cases[] = {
+      {folder.Path("sim/libnt786.so"), DriverKind::kSim},
+      {folder.Path("ioport/libnt786.so"), DriverKind::kIoport},
+      {"libnt786.so", std::string(ADC786_DRIVER_NAME) == "sim" ? DriverKind::kSim : DriverKind::kIoport},
+      {TESTLIB_INIT_FAILS, DriverKind::kUnknown},
+  };
+  std::filesystem::create_directory(folder.Path("sim"));
+  std::filesystem::create_directory(folder.Path("ioport"));
+  std::filesystem::create_symlink(SIM_DRIVER_FILE, cases[0].path);
+  std::filesystem::create_symlink(IOPORT_DRIVER_FILE, cases[1].path);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    ASSERT_TRUE(LoadLibraryFile(c.path.c_str())) << DriverErrorText();
+    ASSERT_TRUE(CheckLibFuncs()) << DriverErrorText();
+    const DriverSetting setting = ThisRunsDriverSetting();
+    EXPECT_EQ(setting.kind, c.kind);
+    EXPECT_FALSE(setting.byVariable);
+    EXPECT_FALSE(setting.packaged) << "the build tree holds no alternative's link";
+  }
+  FreeLibraries();
+  EXPECT_EQ(ThisRunsDriverSetting().kind, DriverKind::kUnknown) << "nothing bound";
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include "board/converter.h"
+#include "board/driver_advice.h"
 #include "board/driver_binding.h"
 #include "cli/cli_report.h"
 #include "cli/exit_status.h"
@@ -18,19 +19,18 @@ void ReadCommandSettings(const char* command, Configuration& cfg) {
 
 bool StartBoardDriver(const char* command) {
   if (!LoadLibraries()) {
-    ReportError(command, "cannot load the board's driver libnt786.so (%s); reinstall adc786",
-                DriverErrorText());
+    ReportError(command, "cannot load the board's driver: %s", DriverFailureText(DriverStep::kLoad).c_str());
     return false;
   }
   if (!CheckLibFuncs()) {
-    ReportError(command, "the driver libnt786.so lacks an entry point (%s); reinstall adc786",
-                DriverErrorText());
+    ReportError(command, "the board's driver lacks an entry point: %s",
+                DriverFailureText(DriverStep::kEntryPoints).c_str());
     return false;
   }
   if (!DLL_Init(debugLevel)) {
-    const char* reason = DriverErrorText();
+    const std::string reason = DriverFailureText(DriverStep::kInit);
     ReportError(command, "the board's driver did not start: %s",
-                reason[0] != '\0' ? reason : "no reason given; check its set-up");
+                !reason.empty() ? reason.c_str() : "no reason given; check its set-up");
     FreeLibraries();
     return false;
   }

@@ -1,23 +1,25 @@
 // Start-up in its fixed order: cursor, settings (with their notice),
-// LoadLibraries, CheckLibFuncs, DLL_Init. A driver failure names its reason
-// two rows below the prompt so that the fixed texts keep their rows.
+// LoadLibraries, CheckLibFuncs, DLL_Init. A driver failure names its reason,
+// and what to do about it, two rows below the prompt so that the fixed texts
+// keep their rows.
 #include "shell/start_up.h"
 
+#include "board/driver_advice.h"
 #include "board/driver_binding.h"
 #include "console/console.h"
 #include "settings/settings_file.h"
 
 namespace {
 
-void ShowDriverFailure(const char* text) {
+void ShowDriverFailure(const char* text, DriverStep step) {
+  const std::string reason = DriverFailureText(step);
   ClearScreen();
   Print("%s", text);
   Print("press any key to continue");
   const CursorPosition prompt = ReadCursorPosition();
-  const char* reason = DriverErrorText();
-  if (reason != nullptr && reason[0] != '\0') {
+  if (!reason.empty()) {
     MoveCursor(0, static_cast<int16_t>(prompt.row + 2));
-    Print("%s", reason);
+    Print("%s", reason.c_str());
     MoveCursor(prompt.column, prompt.row);
   }
   ReadKey();
@@ -35,15 +37,15 @@ bool StartUp(Configuration& cfg) {
     ReadKey();
   }
   if (!LoadLibraries()) {
-    ShowDriverFailure("\nFailed LoadLibraries(...). Cannot Start\n");
+    ShowDriverFailure("\nFailed LoadLibraries(...). Cannot Start\n", DriverStep::kLoad);
     return false;
   }
   if (!CheckLibFuncs()) {
-    ShowDriverFailure("\nFailed CheckLibFuncs(...). Cannot Start\n");
+    ShowDriverFailure("\nFailed CheckLibFuncs(...). Cannot Start\n", DriverStep::kEntryPoints);
     return false;
   }
   if (!DLL_Init(debugLevel)) {
-    ShowDriverFailure("\nFailed DLL_Init(...). Cannot Start\n");
+    ShowDriverFailure("\nFailed DLL_Init(...). Cannot Start\n", DriverStep::kInit);
     FreeLibraries();
     return false;
   }
