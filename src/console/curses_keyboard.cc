@@ -4,6 +4,7 @@
 #include "console/curses_keyboard.h"
 
 #include <poll.h>
+#include <termios.h>
 
 #include <cerrno>
 #include <csignal>
@@ -37,6 +38,11 @@ FunctionKeyLayout LayoutOfTerminal() {
 CursesKeyboard::CursesKeyboard(WINDOW* window, int inputFd)
     : window_(window), inputFd_(inputFd), layout_(LayoutOfTerminal()) {
   keypad(window_, TRUE);
+  // ncurses hands out a character's eighth bit only from a terminal of
+  // eight-bit characters that does not strip them.
+  termios modes = {};
+  eightBit_ = tcgetattr(inputFd_, &modes) == 0 && (modes.c_cflag & CSIZE) == CS8 &&
+              (modes.c_iflag & ISTRIP) == 0;
   int nextCode = kFirstOwnCode;
   for (const OwnKeySequence& own : OwnKeySequences()) {
     if (key_defined(own.sequence.c_str()) != 0) continue;  // known, or clashes with a known one
@@ -100,6 +106,7 @@ int CursesKeyboard::NextTypedAhead() {
     if (bound == 0) break;  // no key's sequence starts so
   }
   typedAhead_.erase(0, used);
+  if (!eightBit_ && code < 256) code &= 0x7f;
   return code;
 }
 
