@@ -1,8 +1,10 @@
 // Any bytes from the terminal: fed to a real ncurses screen of one of the
 // terminals the program meets (the first byte chooses which), decoded to
-// key codes, which must always be well formed; and the same bytes as a key
-// name for the decoder's name parsing.
+// key codes, which must always be well formed and the same when the bytes
+// come typed ahead (read by a long wait) instead; and the same bytes as a
+// key name for the decoder's name parsing.
 #include <curses.h>
+#include <term.h>
 
 #include <cstdint>
 #include <cstdlib>
@@ -45,6 +47,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::vector<int> codes = terminal.Codes();
   for (size_t i = 0; i < codes.size(); ++i) {
     if (codes[i] < 0 || codes[i] > 255) std::abort();
+  }
+  // The same bytes as a long wait hands them back decode the same; but for
+  // a mouse report, whose bytes after its sequence ncurses takes as its
+  // data (the program asks for no mouse reports, so none ever comes).
+  char kmous[] = "kmous";
+  const char* mouse = tigetstr(kmous);
+  const bool mouseReport = mouse != nullptr && mouse != reinterpret_cast<const char*>(-1) &&
+                           *mouse != '\0' && bytes.find(mouse) != std::string::npos;
+  if (!mouseReport) {
+    terminal.keyboard().KeepTypedAhead(bytes.data(), bytes.size());
+    if (terminal.Codes() != codes) std::abort();
   }
 
   const std::string name(reinterpret_cast<const char*>(data), size);

@@ -37,7 +37,8 @@ for source in "$root"/fuzz/*_fuzz.cc; do
     result="FOUND something: see $findings and $build/$target.log"
     status=1
   fi
-  runs=$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$build/$target.log" | grep -o '[0-9]*$' || echo "?")
+  # A crash prints the figures twice: the last ones count.
+  runs=$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$build/$target.log" | tail -n 1 | grep -o '[0-9]*$' || echo "?")
   summary="$summary$target: $runs runs in ${seconds}s, $result
 "
 done

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "settings/settings_file.h"
@@ -15,18 +17,42 @@
 
 namespace {
 
+// The scratch folder's path, in a plain array: its removal at exit runs
+// after the destructors of the statics made before it was registered.
+char g_scratch[4096];
+
+void RemoveScratchFolder() {
+  std::error_code ignored;
+  std::filesystem::remove_all(g_scratch, ignored);
+}
+
 // The reader opens its file by a relative name, so each input is read in a
-// scratch directory; the fuzzer's own relative paths (corpus, artifacts)
-// need the old working directory back afterwards.
+// scratch folder beside the fuzzer's own binary, in its build folder, made
+// once and removed at the fuzzer's exit: nothing is left outside the build
+// folder, nor in it after a run that ends normally.
+const char* ScratchFolder() {
+  static const bool made = [] {
+    std::error_code error;
+    const std::filesystem::path binary = std::filesystem::read_symlink("/proc/self/exe", error);
+    if (error) return false;
+    const std::string pattern = (binary.parent_path() / "settings-fuzz-XXXXXX").string();
+    if (pattern.size() >= sizeof g_scratch) return false;
+    std::memcpy(g_scratch, pattern.c_str(), pattern.size() + 1);
+    if (mkdtemp(g_scratch) == nullptr) return false;
+    std::atexit(RemoveScratchFolder);
+    return true;
+  }();
+  return made ? g_scratch : nullptr;
+}
+
+// The fuzzer's own relative paths (corpus, artifacts) need the old working
+// directory back after each input.
 class InScratchDir {
  public:
   InScratchDir() {
-    static const std::string scratch = [] {
-      char pattern[] = "/tmp/settings-fuzz-XXXXXX";
-      return std::string(mkdtemp(pattern) != nullptr ? pattern : "");
-    }();
-    home_ = open(".", O_RDONLY | O_DIRECTORY);
-    entered_ = home_ >= 0 && !scratch.empty() && chdir(scratch.c_str()) == 0;
+    const char* scratch = ScratchFolder();
+    home_ = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    entered_ = home_ >= 0 && scratch != nullptr && chdir(scratch) == 0;
   }
   ~InScratchDir() {
     if (home_ >= 0) {

@@ -145,6 +145,32 @@ TEST(SimResults, OneResultPerPeriodAndOverrunsWhenNotRead) {
   }
 }
 
+// The rate of each clock class, as the file names the clock, pinned to the
+// figures the program's scan-rate limits and statistics windows are built
+// on: one simulated second holds exactly that many results.
+TEST(SimResults, EachClockClassConvertsAtItsOwnRate) {
+  struct Case {
+    const char* clock;
+    uint64_t perSecond;
+  };
+  const Case cases[] = {{"3.58MHz", 3500}, {"895kHz", 874}, {"224kHz", 218}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.clock);
+    SimConfig config;
+    std::string error;
+    ASSERT_TRUE(ParseSimConfig(std::string("clock = ") + c.clock + "\n", "nt786sim.cfg", config, error))
+        << error;
+    TestBoard t(config);
+    // Read as they come; the last one completes at the second's end.
+    while (t.now < 1000000) ASSERT_TRUE(t.NextResult(1000000, 3).has_value());
+    EXPECT_EQ(t.board.taken, c.perSecond);
+    // Left alone, the board converts on at the same pace.
+    t.now = 3000000;
+    t.Status();
+    EXPECT_EQ(t.board.conversions, 3 * c.perSecond);
+  }
+}
+
 TEST(SimResults, AResultCompletingDuringAHoldWaitsForTheRelease) {
   TestBoard t;
   t.now = PeriodUs(SimClock::k3580kHz);

@@ -8,9 +8,10 @@
 //   console_probe nohup-poll   as nohup, but polls with KeyPressed
 //   console_probe show   prints "meter" at (0,5) with the cursor hidden,
 //       moves to (30,10), shows the cursor, prints "SHOWN", then waits
-//   console_probe longwait|longwait-nohup   long waits in turn, each
-//       spinning until a stop request, then a key read: row n shows
-//       "WAITINGn", "STOPPEDn" and "KEYn=code" (nohup: SIGHUP ignored)
+//   console_probe longwait|longwait-nohup|longwait-nointr   long waits in
+//       turn, each spinning until a stop request, then a key read: row n
+//       shows "WAITINGn", "STOPPEDn" and "KEYn=code" (nohup: SIGHUP
+//       ignored; nointr: SIGINT ignored)
 #include <unistd.h>
 
 #include <csignal>
@@ -59,6 +60,7 @@ int main(int argc, char** argv) {
   const bool longWaits = std::strncmp(mode, "longwait", 8) == 0;
   if (std::strcmp(mode, "nohup") == 0 || polling || std::strcmp(mode, "longwait-nohup") == 0)
     std::signal(SIGHUP, SIG_IGN);
+  if (std::strcmp(mode, "longwait-nointr") == 0) std::signal(SIGINT, SIG_IGN);
   int columns = 0, rows = 0;
   switch (OpenTerminal(columns, rows)) {
     case TerminalStatus::kOpened:

@@ -97,6 +97,18 @@ TEST(ConsoleKeys, AnExtendedKeyGivesItsPrefixThenItsSecondCode) {
   EXPECT_EQ(ReadKey(), 'a');
 }
 
+// Nothing typed after the extended key: its kept second code alone is the
+// key waiting, so a loop that polls answers it at once.
+TEST(ConsoleKeys, AKeptSecondCodeIsWaitingWithNothingElseTyped) {
+  ScopedMemoryConsole console;
+  console.screen().PressKey(224, 80);
+  console.screen().PressKeyWhen([] { return false; }, 'a');  // a key not typed yet
+  EXPECT_EQ(ReadKey(), 224);
+  EXPECT_TRUE(KeyPressed());
+  EXPECT_EQ(ReadKey(), 80);
+  EXPECT_FALSE(KeyPressed());
+}
+
 TEST(ConsoleKeys, AKeyWaitsUnseenUntilItIsReady) {
   ScopedMemoryConsole console;
   int polls = 0;

@@ -20,6 +20,7 @@ class CursesBackend : public ConsoleBackend {
   void SetCursorVisible(bool visible) override;
   KeyRead ReadKey(bool wait, KeyPress& key) override;
   void MessageBox(const char* title, const char* text) override;
+  CursesKeyboard& Keyboard() { return keyboard_; }
 
  private:
   void Repaint();

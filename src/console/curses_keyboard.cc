@@ -4,6 +4,7 @@
 #include "console/curses_keyboard.h"
 
 #include <poll.h>
+#include <termios.h>
 
 #include <cerrno>
 #include <csignal>
@@ -37,6 +38,11 @@ FunctionKeyLayout LayoutOfTerminal() {
 CursesKeyboard::CursesKeyboard(WINDOW* window, int inputFd)
     : window_(window), inputFd_(inputFd), layout_(LayoutOfTerminal()) {
   keypad(window_, TRUE);
+  // ncurses hands out a character's eighth bit only from a terminal of
+  // eight-bit characters that does not strip them.
+  termios modes = {};
+  eightBit_ = tcgetattr(inputFd_, &modes) == 0 && (modes.c_cflag & CSIZE) == CS8 &&
+              (modes.c_iflag & ISTRIP) == 0;
   int nextCode = kFirstOwnCode;
   for (const OwnKeySequence& own : OwnKeySequences()) {
     if (key_defined(own.sequence.c_str()) != 0) continue;  // known, or clashes with a known one
@@ -70,10 +76,48 @@ void CursesKeyboard::FollowResize() {
   if (onResize_) onResize_();
 }
 
+// ncurses hands out what it has read before it reads again, so while bytes
+// typed ahead wait, it holds none of its own: those it would read are newer.
+void CursesKeyboard::SetAsideReadAhead() {
+  if (!cursesMayHoldBytes_ || !typedAhead_.empty()) return;
+  if (!modeSet_) {
+    wtimeout(window_, 0);
+    modeSet_ = true;
+  }
+  for (int c; (c = wgetch(window_)) != ERR;) lookahead_.push_back(c);
+  cursesMayHoldBytes_ = false;
+}
+
+// The longest sequence at the front that is bound to a key gives that key,
+// as ncurses matches the terminal's input; a byte that starts none is
+// itself (an Esc then a key is read as its Alt form, as from the terminal).
+int CursesKeyboard::NextTypedAhead() {
+  int code = static_cast<unsigned char>(typedAhead_[0]);
+  size_t used = 1;
+  for (size_t length = 1; code != 0 && length <= typedAhead_.size(); ++length) {
+    const std::string front = typedAhead_.substr(0, length);
+    if (front.find('\0') != std::string::npos) break;
+    const int bound = key_defined(front.c_str());
+    if (bound > 0) {
+      code = bound;
+      used = length;
+      break;
+    }
+    if (bound == 0) break;  // no key's sequence starts so
+  }
+  typedAhead_.erase(0, used);
+  if (!eightBit_ && code < 256) code &= 0x7f;
+  return code;
+}
+
 CursesKeyboard::Raw CursesKeyboard::NextRaw(bool wait, int& code) {
   if (!lookahead_.empty()) {
     code = lookahead_.front();
     lookahead_.pop_front();
+    return Raw::kKey;
+  }
+  if (!typedAhead_.empty()) {
+    code = NextTypedAhead();
     return Raw::kKey;
   }
   if (wait) return WaitRaw(code);

@@ -26,6 +26,13 @@ class CursesKeyboard {
   void SetResizeHandler(std::function<void()> handler) { onResize_ = std::move(handler); }
   // For the SIGWINCH handler (async-signal-safe): the size may have changed.
   static void NoteResizeSignal();
+  // Before someone else reads the terminal: what ncurses has read from it
+  // is taken out now, to be read before anything read after it.
+  void SetAsideReadAhead();
+  // Bytes read from the terminal by someone else, oldest first: read
+  // before what the terminal still holds, and decoded as ncurses decodes
+  // the terminal's bytes (a key's whole sequence is that key).
+  void KeepTypedAhead(const char* bytes, size_t length) { typedAhead_.append(bytes, length); }
 
  private:
   enum class Raw { kKey, kNone, kLost };
@@ -34,12 +41,15 @@ class CursesKeyboard {
   bool InputGone() const;
   void FollowResize();
   const char* NameOf(int code) const;
+  int NextTypedAhead();
 
   WINDOW* window_;
   int inputFd_;
   FunctionKeyLayout layout_;
   std::unordered_map<int, std::string> ownNames_;
   std::deque<int> lookahead_;  // codes read ahead after an Esc, oldest first
+  std::string typedAhead_;     // bytes kept with KeepTypedAhead, after lookahead_
+  bool eightBit_ = true;  // ncurses keeps the eighth bit of a character read
   bool cursesMayHoldBytes_ = true;
   bool modeSet_ = false;  // no-delay mode set on the window
   std::function<void()> onResize_;

@@ -112,6 +112,28 @@ TEST(KeyDecoding, ByteSequencesOfRealTerminals) {
   }
 }
 
+// Bytes a long wait read from the terminal are handed back to the keyboard:
+// every sequence decodes from them as from the terminal itself, and they
+// come before what the terminal sends after them.
+TEST(KeyDecoding, BytesTypedAheadDecodeAsFromTheTerminal) {
+  for (const TermCase& term : kTerms) {
+    PipeTerminal terminal(term.term);
+    ASSERT_TRUE(terminal.ok()) << term.term;
+    std::vector<Sequence> all = kXtermFamily;
+    all.insert(all.end(), term.extra.begin(), term.extra.end());
+    for (const Sequence& sequence : all) {
+      terminal.keyboard().KeepTypedAhead(sequence.bytes.data(), sequence.bytes.size());
+      EXPECT_EQ(terminal.Codes(), sequence.codes) << term.term << ": " << sequence.key;
+    }
+  }
+  PipeTerminal terminal("xterm-256color");
+  ASSERT_TRUE(terminal.ok());
+  ASSERT_TRUE(terminal.Send("b\033[B"));
+  const std::string typed = "a\033[A";
+  terminal.keyboard().KeepTypedAhead(typed.data(), typed.size());
+  EXPECT_EQ(terminal.Codes(), (std::vector<int>{'a', 224, 72, 'b', 224, 80}));
+}
+
 TEST(KeyDecoding, TerminalsThatNumberShiftedFunctionKeysOnFromF11) {
   const TermCase terms[] = {
       {"rxvt-unicode",

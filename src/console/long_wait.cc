@@ -1,22 +1,28 @@
-// The terminal's modes are changed by tcsetattr alone, beside ncurses, which
-// keeps its own copy only for endwin and never sets them again while keys
-// are read. The order matters at both ends: SIGINT has its stopping handler
-// before the terminal may raise it, and the terminal no longer raises it
-// before the handler that ends the program is back.
+// The terminal stays in its raw key mode throughout: were Ctrl+C to raise
+// SIGINT, the terminal would send it to the whole foreground process group,
+// and whatever started the program (make, a shell script) would be stopped
+// by it too. The watcher thread reads the keys instead, takes Ctrl+C as the
+// stop request and keeps every other byte, in order, for the key reads
+// after the wait, which decode them as the terminal's own keys.
 #include "console/long_wait.h"
 
 #include <fcntl.h>
 #include <poll.h>
 #include <pthread.h>
 #include <signal.h>
-#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstddef>
 
 #include "console/terminal.h"
 
 namespace {
+
+constexpr char kCtrlC = 3;
+constexpr const char* kThreadName = "long wait";
+// As much as a terminal itself keeps of the keys typed ahead.
+constexpr size_t kMaxTypedAhead = 4096;
 
 StopHandler g_request = nullptr;
 StopHandler g_clear = nullptr;
@@ -24,13 +30,14 @@ StopHandler g_clear = nullptr;
 // The state of the one long wait under way (they never nest; an inner one
 // changes nothing).
 int g_depth = 0;
-bool g_interruptible = false;  // SIGINT taken over and ISIG on
+bool g_interruptible = false;  // SIGINT taken over
 struct sigaction g_previousInterrupt;
-termios g_keyModes;
-bool g_modesChanged = false;
 int g_wakePipe[2] = {-1, -1};
 pthread_t g_watcher;
 bool g_watching = false;
+// The keys the watcher read, written by it alone until it is joined.
+char g_typedAhead[kMaxTypedAhead];
+size_t g_typedAheadLength = 0;
 
 void OnInterrupt(int) {
   const int savedErrno = errno;
@@ -38,25 +45,47 @@ void OnInterrupt(int) {
   errno = savedErrno;
 }
 
-// Blocks in poll until the terminal hangs up or the wait ends. No input
-// event is asked for, so a typed key neither wakes it nor is read.
-void* WatchForHangUp(void*) {
-  pollfd fds[2] = {{STDIN_FILENO, 0, 0}, {g_wakePipe[0], POLLIN, 0}};
+// Takes what the terminal has: false once it is gone (a hang-up reads as
+// the end of the input or EIO).
+bool ReadKeys() {
+  char bytes[256];
+  const ssize_t got = read(STDIN_FILENO, bytes, sizeof bytes);
+  if (got < 0) return errno == EINTR || errno == EAGAIN;
+  if (got == 0) return false;
+  for (ssize_t i = 0; i < got; ++i) {
+    if (bytes[i] == kCtrlC) {
+      g_request();
+    } else if (g_typedAheadLength < kMaxTypedAhead) {
+      g_typedAhead[g_typedAheadLength++] = bytes[i];
+    }
+  }
+  return true;
+}
+
+// Reads the terminal until it hangs up or the wait ends. Keys that arrive
+// as the wait ends stay in the terminal, after those read here.
+void* WatchTheTerminal(void*) {
+  pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {g_wakePipe[0], POLLIN, 0}};
   for (;;) {
     if (poll(fds, 2, -1) < 0) {
       if (errno == EINTR) continue;
+      return nullptr;
+    }
+    if (fds[1].revents != 0) return nullptr;
+    if ((fds[0].revents & POLLIN) != 0) {
+      if (ReadKeys()) continue;
+      g_request();
       return nullptr;
     }
     if ((fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) {
       g_request();
       return nullptr;
     }
-    if (fds[1].revents != 0) return nullptr;
   }
 }
 
-// SIGINT is taken over unless the user had it ignored; then Ctrl+C stays a
-// byte, as the terminal would not raise a signal anyone listens to.
+// A SIGINT sent to the program stops the wait too, unless the user had it
+// ignored.
 void TakeOverInterrupt() {
   struct sigaction current = {};
   sigaction(SIGINT, nullptr, &current);
@@ -69,17 +98,6 @@ void TakeOverInterrupt() {
   g_interruptible = true;
 }
 
-// ISIG makes Ctrl+C a signal; NOFLSH keeps the terminal from throwing away
-// output not yet shown and keys typed ahead when it raises it.
-void SetWaitModes() {
-  if (tcgetattr(STDIN_FILENO, &g_keyModes) != 0) return;
-  termios modes = g_keyModes;
-  modes.c_lflag |= ISIG | NOFLSH;
-  modes.c_cc[VQUIT] = _POSIX_VDISABLE;
-  modes.c_cc[VSUSP] = _POSIX_VDISABLE;
-  g_modesChanged = tcsetattr(STDIN_FILENO, TCSANOW, &modes) == 0;
-}
-
 void ClosePipe() {
   close(g_wakePipe[0]);
   close(g_wakePipe[1]);
@@ -87,19 +105,25 @@ void ClosePipe() {
 }
 
 // The watcher takes no signal: each is handled by the waiting thread, as
-// without it. Without a pipe or a thread the wait goes on unwatched, as
-// before, and a lost terminal is met at the next key read.
+// without it. Without a pipe or a thread the wait goes on unwatched: Ctrl+C
+// is then a key for the next prompt, and a lost terminal is met at the next
+// key read.
 void StartWatcher() {
   if (pipe2(g_wakePipe, O_CLOEXEC) != 0) {
     g_wakePipe[0] = g_wakePipe[1] = -1;
     return;
   }
+  g_typedAheadLength = 0;
   sigset_t all, previous;
   sigfillset(&all);
   pthread_sigmask(SIG_SETMASK, &all, &previous);
-  g_watching = pthread_create(&g_watcher, nullptr, WatchForHangUp, nullptr) == 0;
+  g_watching = pthread_create(&g_watcher, nullptr, WatchTheTerminal, nullptr) == 0;
   pthread_sigmask(SIG_SETMASK, &previous, nullptr);
-  if (!g_watching) ClosePipe();
+  if (!g_watching) {
+    ClosePipe();
+    return;
+  }
+  pthread_setname_np(g_watcher, kThreadName);
 }
 
 void StopWatcher() {
@@ -110,6 +134,8 @@ void StopWatcher() {
   pthread_join(g_watcher, nullptr);
   g_watching = false;
   ClosePipe();
+  KeepKeysTypedAhead(g_typedAhead, g_typedAheadLength);
+  g_typedAheadLength = 0;
 }
 
 }  // namespace
@@ -124,15 +150,13 @@ LongWait::LongWait() {
   if (g_clear != nullptr) g_clear();
   if (!TerminalIsOpen()) return;
   TakeOverInterrupt();
-  if (g_interruptible) SetWaitModes();
+  SetAsideKeysReadAhead();
   StartWatcher();
 }
 
 LongWait::~LongWait() {
   if (--g_depth > 0 || g_request == nullptr) return;
   StopWatcher();
-  if (g_modesChanged) tcsetattr(STDIN_FILENO, TCSANOW, &g_keyModes);
-  g_modesChanged = false;
   if (g_interruptible) sigaction(SIGINT, &g_previousInterrupt, nullptr);
   g_interruptible = false;
   if (g_clear != nullptr) g_clear();

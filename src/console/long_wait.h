@@ -13,11 +13,13 @@ using StopHandler = void (*)();
 // LongWait changes nothing.
 void SetLongWaitStopHandlers(StopHandler request, StopHandler clear);
 
-// While one lives on the open terminal: Ctrl+C raises SIGINT (and only it:
-// Ctrl+\ and Ctrl+Z stay bytes), SIGINT calls the request handler instead of
-// ending the program, and a thread watches the terminal for a hang-up
-// without reading a byte of input, so keys typed meanwhile wait for the next
-// prompt. The raw key mode and the SIGINT handler come back at its end.
+// While one lives on the open terminal, a thread named "long wait" (how a
+// test outside the program sees a wait under way) reads the keyboard: Ctrl+C calls the request handler, and every other
+// key is kept, in the order typed, for the prompts that follow. Ctrl+C
+// never becomes a signal, so it reaches only this program, never the one
+// that started it. A SIGINT sent to the program calls the request handler
+// too, and a terminal that hangs up does. The SIGINT handler comes back at
+// its end.
 class LongWait {
  public:
   LongWait();

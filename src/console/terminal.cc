@@ -228,6 +228,14 @@ void CloseTerminal() {
   tcsetattr(STDIN_FILENO, TCSANOW, &g_savedModes);
 }
 
+void SetAsideKeysReadAhead() {
+  if (g_backend != nullptr) g_backend->Keyboard().SetAsideReadAhead();
+}
+
+void KeepKeysTypedAhead(const char* bytes, size_t length) {
+  if (g_backend != nullptr && length > 0) g_backend->Keyboard().KeepTypedAhead(bytes, length);
+}
+
 bool TerminalIsOpen() { return g_open != 0; }
 
 void ReportNoConsoleAndWait() {

@@ -2,6 +2,8 @@
 // alternate screen, restored on every way out (exit, signals, crashes).
 #pragma once
 
+#include <cstddef>
+
 enum class TerminalStatus {
   kOpened,        // the ncurses backend is installed as the console
   kNotATerminal,  // standard input or output is not a terminal
@@ -18,6 +20,13 @@ void CloseTerminal();
 // signal handler. One at a time; nullptr for none.
 using FatalSignalCleanup = void (*)();
 void SetFatalSignalCleanup(FatalSignalCleanup cleanup);
+// For a long wait, which reads the keyboard itself: SetAsideKeysReadAhead
+// before it starts to read (the keys ncurses has already taken from the
+// terminal stay first), KeepKeysTypedAhead with the bytes it read once it
+// has stopped. The key reads then take those bytes, decoded as the
+// terminal's keys, before anything else the terminal sends.
+void SetAsideKeysReadAhead();
+void KeepKeysTypedAhead(const char* bytes, size_t length);
 // True between a successful OpenTerminal and CloseTerminal (or a signal
 // that restored the terminal on its way out).
 bool TerminalIsOpen();

@@ -170,13 +170,16 @@ TEST(Terminal, AHangUpEndsTheProgram) {
   }
 }
 
-// Ctrl+C stops a long wait and nothing else: at the key read after it, it
-// is the key 3 again; keys typed during the wait wait for that read; the
-// quit key (Ctrl+\) stays a byte; a SIGINT sent from outside stops a wait.
+// Ctrl+C stops a long wait and nothing else: the terminal never turns it
+// into SIGINT (which would reach the whole process group: make, a shell
+// script); at the key read after it, it is the key 3 again; keys typed
+// during the wait, before and after the Ctrl+C, wait for the reads after
+// it, in order, an escape sequence still one key; the quit key (Ctrl+\)
+// stays a byte; a SIGINT sent from outside stops a wait.
 TEST(Terminal, CtrlCStopsALongWaitAndIsAKeyAtThePrompt) {
   ProbeOnPty probe("longwait");
   ASSERT_TRUE(probe.WaitFor("WAITING1")) << probe.output();
-  EXPECT_TRUE(probe.RaisesInterrupt());
+  EXPECT_FALSE(probe.RaisesInterrupt());
   probe.Type("x\x03");
   ASSERT_TRUE(probe.WaitFor("STOPPED1")) << probe.output();
   ASSERT_TRUE(probe.WaitFor("KEY1=120")) << probe.output();
@@ -192,10 +195,34 @@ TEST(Terminal, CtrlCStopsALongWaitAndIsAKeyAtThePrompt) {
   probe.Type("\x1c\x03");
   ASSERT_TRUE(probe.WaitFor("KEY3=28")) << probe.output();
 
+  // Up (its whole sequence), Ctrl+C, then Alt+x and q: each read in turn,
+  // one a wait, the second codes kept as from the terminal.
+  ASSERT_TRUE(probe.WaitFor("WAITING4")) << probe.output();
+  probe.Type("\x1b[A\x03\x1bxq");
+  ASSERT_TRUE(probe.WaitFor("KEY4=224")) << probe.output();
+  const char* const next[] = {"KEY5=72", "KEY6=0", "KEY7=45", "KEY8=113"};
+  for (int n = 5; n <= 8; ++n) {
+    ASSERT_TRUE(probe.WaitFor("WAITING" + std::to_string(n))) << probe.output();
+    probe.Type("\x03");
+    ASSERT_TRUE(probe.WaitFor(next[n - 5])) << probe.output();
+  }
+
   probe.Signal(SIGTERM);
   const int status = probe.WaitForEnd();
   EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
   EXPECT_TRUE(probe.CookedAgain());
+}
+
+// A user who had SIGINT ignored (a wrapper's trap '' INT) still stops a
+// long wait with Ctrl+C: it is read as a key, not a signal.
+TEST(Terminal, CtrlCStopsALongWaitWithSigintIgnored) {
+  ProbeOnPty probe("longwait-nointr");
+  ASSERT_TRUE(probe.WaitFor("WAITING1")) << probe.output();
+  probe.Type("\x03y");
+  ASSERT_TRUE(probe.WaitFor("STOPPED1")) << probe.output();
+  ASSERT_TRUE(probe.WaitFor("KEY1=121")) << probe.output();
+  probe.Signal(SIGTERM);
+  EXPECT_NE(probe.WaitForEnd(), -1);
 }
 
 // A terminal that goes away in a long wait ends the wait even with SIGHUP

@@ -160,6 +160,20 @@ TEST(PolledLoop, LowerCaseKeysActAsUpperCaseAndReadingsGoOnBelowTheLast) {
   EXPECT_EQ(board.screen().Text(5, 3, 25), "C) A/D input Channel    1");
 }
 
+// Down gives 224 then 80, and 80 is P: the range changes before the next
+// reading, not when some later key comes.
+TEST(PolledLoop, DownActsAsPAtOnce) {
+  LoopBoard board;
+  board.screen().PressKeyWhen([&] { return board.resultsTaken() >= 3; }, 224, 80);
+  board.screen().PressKeyWhen([&] { return board.resultsTaken() >= 6; }, kEscapeKey);
+  ASSERT_TRUE(RunUntilScriptEnds([&] { RunPolledMode(board.cfg, board.stats); }));
+  EXPECT_EQ(board.cfg.polarity, 128u);
+  for (int reading = 4; reading <= 6; ++reading) {
+    EXPECT_EQ(board.screen().Text(2, 12 + reading, 18), ReadingText(CodeToVolts(CodeOf(reading), 128) * 1000.0))
+        << "reading " << reading;
+  }
+}
+
 // The board may still be on another input (the last of a scan): the polled
 // input is selected before the settling wait, so the first readings are
 // settled ones, not the transient from the old input.

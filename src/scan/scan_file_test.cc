@@ -2,13 +2,16 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -164,6 +167,42 @@ TEST(ScanFileSave, KeepsWhatTheFileIsAndWhoOwnsIt) {
   ExpectEverySaveKeepsTheFile(
       [] { return WriteScanFile(kSavedName, {codes.data(), 2, 1, 0}) == ScanFileStatus::kSaved; },
       "1         0.000 4999.996\n");
+}
+
+// An export killed with SIGKILL part way (no handler can clean up after
+// that) leaves the old file as it was, or no file, and never a temporary
+// one: while it is written, the save's file has no name in the folder.
+TEST_F(ScanFileTest, AnExportKilledPartWayLeavesNoTemporaryFile) {
+  for (const bool replacing : {true, false}) {
+    SCOPED_TRACE(replacing ? "replacing a file" : "a new file");
+    std::filesystem::remove(Path("run.txt"));
+    if (replacing) Put(Path("run.txt"), "old\n");
+    const std::set<std::string> before = Names();
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      PendingScanFile file;
+      if (OpenScanFile(Path("run.txt").c_str(), file) != ScanFileStatus::kSaved) ::_exit(2);
+      const std::vector<uint32_t> codes(8 * 1000, 524288);
+      if (!WriteScanLines(file.fd, {codes.data(), 8, 1000, 128})) ::_exit(3);
+      const char done = 1;
+      if (::write(ready[1], &done, 1) != 1) ::_exit(4);
+      for (;;) ::pause();  // half way through a long export
+    }
+    ::close(ready[1]);
+    char done = 0;
+    const bool underWay = ::read(ready[0], &done, 1) == 1;
+    ::close(ready[0]);
+    if (underWay) EXPECT_EQ(Names(), before) << "while the export is written";
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(underWay) << "the export did not start: " << status;
+    EXPECT_EQ(Names(), before);
+    if (replacing) EXPECT_EQ(Contents(Path("run.txt")), "old\n");
+  }
 }
 
 // More than a pipe holds, so the writer must wait for its reader.

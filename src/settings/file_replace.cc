@@ -1,22 +1,29 @@
 // The temporary file lives in the target's own folder, so the rename that
 // replaces the target never crosses a file system, and takes the target's
-// owner, group and mode first; an interrupted save leaves either the old
-// file or the new one. Where a rename would change what the name stands
-// for, the file is written in place, as a plain open for writing does.
+// owner, group, mode, ACL and extended attributes first; an interrupted
+// save leaves either the old file or the new one. Where a rename would
+// change what the name stands for, or is refused, the file is written in
+// place, as a plain open for writing does.
 #include "settings/file_replace.h"
 
 #include <fcntl.h>
 #include <limits.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
+#include <vector>
 
 #include "console/terminal.h"
+#include "settings/file_attributes.h"
 
 namespace {
 
@@ -57,35 +64,81 @@ std::string NameToCreate(const std::string& path) {
   return "";
 }
 
-// The mode a file created by a plain open gets: 0666 less the umask.
-mode_t NewFileMode() {
-  const mode_t mask = ::umask(0);
-  ::umask(mask);
-  return 0666 & ~mask;
+// A hidden name beside target that nothing holds yet: ".NAME.XXXXXX".
+std::string HiddenName(const std::string& target) {
+  static constexpr char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  unsigned char random[6] = {};
+  if (::getrandom(random, sizeof random, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof random)) {
+    const uint64_t mixed = static_cast<uint64_t>(::getpid()) * 0x9E3779B97F4A7C15ull ^
+                           static_cast<uint64_t>(::time(nullptr)) ^ reinterpret_cast<uintptr_t>(&target);
+    for (size_t i = 0; i < sizeof random; ++i) random[i] ^= static_cast<unsigned char>(mixed >> (8 * i));
+  }
+  const std::string folder = FolderOf(target);
+  std::string name = folder + "." + target.substr(folder.size()) + ".";
+  for (unsigned char byte : random) name += kLetters[byte % (sizeof kLetters - 1)];
+  return name;
 }
 
-// A hidden temporary file beside target; -1 with errno on failure.
-int MakeTemporary(const std::string& target, std::string& temporary) {
+// A temporary file beside target, made as a plain open makes a file of
+// that mode: the umask or the folder's default ACL apply. Where the file
+// system allows, it has no name until it is linked in to be renamed, so a
+// save cut short even by SIGKILL leaves nothing behind; elsewhere it is a
+// hidden file (temporary names it). -1 with errno on failure.
+int MakeTemporary(const std::string& target, mode_t mode, std::string& temporary) {
+  temporary.clear();
   const std::string folder = FolderOf(target);
-  temporary = folder + "." + target.substr(folder.size()) + ".XXXXXX";
-  const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
-  if (fd < 0) temporary.clear();
-  return fd;
+  const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, mode);
+  if (fd >= 0) return fd;
+  // Without O_TMPFILE in the kernel (EISDIR) or the file system.
+  if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return -1;
+  for (int tries = 0; tries < 100; ++tries) {
+    std::string name = HiddenName(target);
+    const int named = ::open(name.c_str(), O_CREAT | O_EXCL | O_RDWR | O_CLOEXEC, mode);
+    if (named >= 0) {
+      temporary = std::move(name);
+      return named;
+    }
+    if (errno != EEXIST) return -1;
+  }
+  return -1;
+}
+
+// Links the unnamed temporary file in under a hidden name, for the rename.
+bool NameTemporary(int fd, const std::string& target, std::string& temporary) {
+  char self[64];
+  std::snprintf(self, sizeof self, "/proc/self/fd/%d", fd);
+  for (int tries = 0; tries < 100; ++tries) {
+    std::string name = HiddenName(target);
+    int linked = ::linkat(AT_FDCWD, self, AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW);
+    // Without /proc, AT_EMPTY_PATH serves those who may use it.
+    if (linked != 0 && errno == ENOENT) linked = ::linkat(fd, "", AT_FDCWD, name.c_str(), AT_EMPTY_PATH);
+    if (linked == 0) {
+      temporary = std::move(name);
+      NoteUnfinished(temporary);
+      return true;
+    }
+    if (errno != EEXIST) return false;
+  }
+  return false;
 }
 
 void DiscardTemporary(int fd, std::string& temporary) {
   ::close(fd);
-  ::unlink(temporary.c_str());
+  if (!temporary.empty()) ::unlink(temporary.c_str());
+  ForgetUnfinished();
   temporary.clear();
 }
 
-// Gives the temporary file the old file's owner, group and mode; false
-// when it cannot take all three (another user's file, a group its user is
-// not in), which a rename would then change.
-bool TakeOwnerAndMode(int fd, const struct stat& old) {
-  // Changing the owner clears the set-ID bits, so the mode comes after.
+// Gives the temporary file the old file's owner, group, mode, ACL and
+// extended attributes; false when it cannot take them all (another user's
+// file, a group its user is not in, an attribute this user may not set),
+// which a rename would then change.
+bool TakeOwnerModeAndAttributes(int fd, int oldFd, const struct stat& old) {
+  // Changing the owner clears the set-ID bits, so the mode comes after; and
+  // an ACL set after the mode keeps it, where a chmod would change its mask.
   if (::fchown(fd, old.st_uid, old.st_gid) != 0 && errno != EPERM) return false;
   if (::fchmod(fd, old.st_mode & 07777) != 0) return false;
+  if (!CopyExtendedAttributes(oldFd, fd)) return false;
   struct stat now;
   return ::fstat(fd, &now) == 0 && now.st_uid == old.st_uid && now.st_gid == old.st_gid &&
          (now.st_mode & 07777) == (old.st_mode & 07777);
@@ -105,6 +158,7 @@ SaveStatus WriteInPlace(int fd, const struct stat& st, FileSave& save) {
     }
   }
   save.fd = fd;
+  save.inPlace = true;
   save.temporary.clear();
   return SaveStatus::kSaved;
 }
@@ -114,18 +168,42 @@ SaveStatus WriteInPlace(int fd, const struct stat& st, FileSave& save) {
 SaveStatus BeginNewFile(const char* path, FileSave& save) {
   const std::string name = NameToCreate(path);
   if (name.empty() || name.back() == '/') return SaveStatus::kCannotOpen;
-  const int fd = MakeTemporary(name, save.temporary);
+  const int fd = MakeTemporary(name, 0666, save.temporary);
   if (fd < 0) return SaveStatus::kCannotOpen;
-  if (::fchmod(fd, NewFileMode()) != 0) {
-    DiscardTemporary(fd, save.temporary);
-    return SaveStatus::kCannotOpen;
-  }
-  NoteUnfinished(save.temporary);
+  if (!save.temporary.empty()) NoteUnfinished(save.temporary);
   save.fd = fd;
   save.target = name;
   save.regular = true;
   save.inode = 0;
   return SaveStatus::kSaved;
+}
+
+// Where the rename is refused although the folder took the temporary file
+// (the target is a mount point, such as a file bind-mounted into a
+// container: EBUSY; EXDEV), the target is written in place from it, as a
+// plain open for writing would have written it.
+bool CopyInPlace(const FileSave& save) {
+  const int from = ::open(save.temporary.c_str(), O_RDONLY | O_CLOEXEC);
+  if (from < 0) return false;
+  const int to = ::open(save.target.c_str(), O_WRONLY | O_CLOEXEC);
+  struct stat st;
+  bool ok = to >= 0 && ::fstat(to, &st) == 0 && S_ISREG(st.st_mode) &&
+            (save.inode == 0 || (st.st_dev == save.device && st.st_ino == save.inode)) &&
+            ::ftruncate(to, 0) == 0;
+  std::vector<char> block(1 << 16);
+  while (ok) {
+    const ssize_t got = ::read(from, block.data(), block.size());
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) {
+      ok = got == 0;
+      break;
+    }
+    ok = WriteFully(to, block.data(), static_cast<size_t>(got));
+  }
+  ok = ok && ::fsync(to) == 0;
+  if (to >= 0) ok = ::close(to) == 0 && ok;
+  ::close(from);
+  return ok;
 }
 
 // Writes to a pipe raise SIGPIPE once its reader is gone; while this lives,
@@ -189,19 +267,19 @@ SaveStatus BeginFileSave(const char* path, FileSave& save) {
   if (::stat(target.c_str(), &there) != 0 || !SameFile(there, st)) return WriteInPlace(fd, st, save);
 
   std::string temporary;
-  const int temporaryFd = MakeTemporary(target, temporary);
+  const int temporaryFd = MakeTemporary(target, 0600, temporary);
   if (temporaryFd < 0) {
     // A folder its user may not write still lets a writable file be saved.
     if (errno == EACCES || errno == EPERM || errno == EROFS) return WriteInPlace(fd, st, save);
     ::close(fd);
     return SaveStatus::kCannotOpen;
   }
-  if (!TakeOwnerAndMode(temporaryFd, st)) {
+  if (!temporary.empty()) NoteUnfinished(temporary);
+  if (!TakeOwnerModeAndAttributes(temporaryFd, fd, st)) {
     DiscardTemporary(temporaryFd, temporary);
     return WriteInPlace(fd, st, save);
   }
   ::close(fd);
-  NoteUnfinished(temporary);
   save.fd = temporaryFd;
   save.temporary = temporary;
   save.target = target;
@@ -215,24 +293,30 @@ SaveStatus FinishFileSave(FileSave& save, bool written) {
   bool ok = written;
   // Written in place: a regular file is flushed to disk; a pipe or a
   // device has nothing to flush.
-  if (save.temporary.empty()) {
+  if (save.inPlace) {
     if (save.regular) ok = ok && ::fsync(save.fd) == 0;
     ok = (::close(save.fd) == 0) && ok;
     save.fd = -1;
     return ok ? SaveStatus::kSaved : SaveStatus::kWriteFailed;
   }
   ok = ok && ::fsync(save.fd) == 0;
+  if (ok && save.temporary.empty()) ok = NameTemporary(save.fd, save.target, save.temporary);
   ok = (::close(save.fd) == 0) && ok;
   save.fd = -1;
   if (ok && save.inode != 0) {
     struct stat there;
     ok = ::stat(save.target.c_str(), &there) == 0 && there.st_dev == save.device && there.st_ino == save.inode;
   }
-  ok = ok && ::rename(save.temporary.c_str(), save.target.c_str()) == 0;
-  if (!ok) ::unlink(save.temporary.c_str());
+  bool renamed = false;
+  if (ok) {
+    renamed = ::rename(save.temporary.c_str(), save.target.c_str()) == 0;
+    if (!renamed) ok = (errno == EBUSY || errno == EXDEV) && CopyInPlace(save);
+  }
+  if (!renamed && !save.temporary.empty()) ::unlink(save.temporary.c_str());
   ForgetUnfinished();
   save.temporary.clear();
   if (!ok) return SaveStatus::kWriteFailed;
+  if (!renamed) return SaveStatus::kSaved;
   // The rename itself reaches the disk with the folder's entry.
   const std::string folder = FolderOf(save.target);
   const int folderFd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);

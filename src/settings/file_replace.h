@@ -14,15 +14,21 @@ enum class SaveStatus {
 };
 
 // A save under way. Most files are written to a temporary file in their own
-// folder that is renamed over them, with the old file's owner, group and
-// mode. A file is written in place instead, as a plain open for writing
-// would, when that rename would change what the name stands for: a pipe or
-// device (never replaced by a regular file), a file with more than one hard
-// link, a file whose owner, group or mode the temporary file cannot take,
-// or a file in a folder where no temporary file can be made.
+// folder that is renamed over them, with the old file's owner, group, mode,
+// ACL and extended attributes; where the file system allows, that file has
+// no name until the save ends, so a save cut short by any means leaves
+// nothing behind. A new file is made as a plain create makes it (the umask
+// or the folder's default ACL). A file is written in place instead, as a
+// plain open for writing would, when that rename would change what the name
+// stands for: a pipe or device (never replaced by a regular file), a file
+// with more than one hard link, a file whose owner, group, mode or
+// attributes the temporary file cannot take, or a file in a folder where no
+// temporary file can be made; and also when the rename is refused (a file
+// bind-mounted over its name).
 struct FileSave {
   int fd = -1;            // what the caller writes to
-  std::string temporary;  // empty: fd is the file itself
+  bool inPlace = false;   // fd is the file itself
+  std::string temporary;  // the temporary file's name; empty while it has none
   std::string target;     // the file a temporary file is renamed over
   bool regular = true;    // a regular file, flushed to disk at the end
   dev_t device = 0;       // the file opened, so that a file swapped in

@@ -1,15 +1,22 @@
 // The long waits end to end on the simulated board: Ctrl+C ends the board
 // search as "not found", a calibration as "not successful" and a sampling
 // run as "Sampling stopped" with its scans kept for the save prompt and the
-// listing; at a key prompt Ctrl+C is a key as before; and a terminal that
-// goes away in a long run ends the program even with SIGHUP ignored. Each
-// wait is set up to last far longer than the test waits for its end.
+// listing; it reaches only the program, never the script that started it;
+// keys typed during a wait reach the prompts after it; at a key prompt
+// Ctrl+C is a key as before; and a terminal that goes away in a long run
+// ends the program even with SIGHUP ignored. Each wait is set up to last
+// far longer than the test waits for its end.
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tmux_session.h"
@@ -40,14 +47,49 @@ std::string Trimmed(std::string row) {
   return row;
 }
 
+std::string FirstLine(const std::filesystem::path& file) {
+  std::ifstream in(file);
+  std::string line;
+  std::getline(in, line);
+  return line;
+}
+
+// Whether the adc786 working in folder is in a long wait: its thread that
+// reads the keyboard meanwhile, named "long wait", runs only then.
+bool InLongWait(const std::filesystem::path& folder) {
+  namespace fs = std::filesystem;
+  std::error_code error;
+  for (const fs::directory_entry& process : fs::directory_iterator("/proc", error)) {
+    const std::string pid = process.path().filename().string();
+    if (pid.find_first_not_of("0123456789") != std::string::npos) continue;
+    if (FirstLine(process.path() / "comm") != "adc786") continue;
+    std::error_code ignored;
+    if (fs::read_symlink(process.path() / "cwd", ignored) != folder) continue;
+    for (const fs::directory_entry& task : fs::directory_iterator(process.path() / "task", ignored)) {
+      if (FirstLine(task.path() / "comm") == "long wait") return true;
+    }
+  }
+  return false;
+}
+
 class LongWaitE2eTest : public ::testing::Test {
  protected:
   void StartAtMenu(const std::string& simConfig, const std::string& settings = Settings(),
-                   bool ignoreHangUp = false) {
+                   bool ignoreHangUp = false, const std::string& program = "") {
     session_.WriteFile("786ewin.cfg", settings);
     session_.WriteFile("nt786sim.cfg", simConfig);
-    ASSERT_TRUE(ignoreHangUp ? session_.StartIgnoringHangUp() : session_.Start());
+    ASSERT_TRUE(ignoreHangUp ? session_.StartIgnoringHangUp() : session_.Start(program));
     Expect("Main Menu", 27, 6);
+  }
+  // Waits until the program is in a long wait (underWay) or out of it.
+  bool WaitForLongWait(bool underWay) {
+    const std::filesystem::path folder = std::filesystem::canonical(session_.WorkDir());
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(kTimeout);
+    while (InLongWait(folder) != underWay) {
+      if (std::chrono::steady_clock::now() > deadline) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));  // the poll interval of a bounded wait
+    }
+    return true;
   }
   void Expect(const std::string& text, int column, int row) {
     ASSERT_TRUE(session_.WaitForText(text, column, row, kTimeout)) << "waiting for \"" << text << "\"\n"
@@ -75,7 +117,7 @@ class LongWaitE2eTest : public ::testing::Test {
     }
     // Printed just before the run starts; the first scan follows at once.
     Expect("Activating digital input will cut scan short", 1, 3);
-    ASSERT_TRUE(session_.WaitForInterruptKey(true, kTimeout)) << session_.Dump();
+    ASSERT_TRUE(WaitForLongWait(true)) << session_.Dump();
   }
   void LeaveProgram() { EXPECT_EQ(session_.LeaveFromMenu("n", kTimeout), 0) << session_.Dump(); }
 
@@ -90,14 +132,14 @@ TEST_F(LongWaitE2eTest, CtrlCEndsTheSearchAsNotFoundAndIsAKeyAtItsPrompt) {
   Expect("Enter ADC (check your manual) 568", 0, 0);
   session_.Press("Enter");
   // The search at 568, where no board answers.
-  ASSERT_TRUE(session_.WaitForInterruptKey(true, kTimeout)) << session_.Dump();
+  ASSERT_TRUE(WaitForLongWait(true)) << session_.Dump();
   const auto interrupted = std::chrono::steady_clock::now();
   session_.Press("C-c");
   Expect("Model 786 not found at ADC 568", 0, 2);
   const double searched = std::chrono::duration<double>(std::chrono::steady_clock::now() - interrupted).count();
   EXPECT_LT(searched, 9.0);  // well before the search's own 10 seconds
   Expect("press ENTER to try again, ESC to abort", 0, 3);
-  EXPECT_TRUE(session_.WaitForInterruptKey(false, kTimeout));
+  EXPECT_TRUE(WaitForLongWait(false));
 
   // At the prompt Ctrl+C is a key as before: not Esc, so the dialog asks again.
   session_.Press("C-c");
@@ -113,13 +155,55 @@ TEST_F(LongWaitE2eTest, CtrlCEndsTheSearchAsNotFoundAndIsAKeyAtItsPrompt) {
   LeaveProgram();
 }
 
+// Lab PCs start the program from a small shell script that goes on after
+// it. A Ctrl+C that ends a board search must not reach the script: the
+// program goes on, leaves normally later, and the script's next line runs.
+TEST_F(LongWaitE2eTest, CtrlCInASearchReachesOnlyTheProgramNotTheScriptThatStartedIt) {
+  const std::string script = session_.WorkDir() + "/start-adc786";
+  session_.WriteFile("start-adc786", "#!/bin/sh\n"
+                                     "LD_LIBRARY_PATH='" ADC786_E2E_DRIVER_DIR "' '" + Adc786Path() + "'\n"
+                                     "echo $? > wrapper-status\n");
+  ASSERT_EQ(::chmod(script.c_str(), 0755), 0);
+  StartAtMenu("address = none\n", Settings(), false, script);
+  session_.Type("1");
+  Expect("Enter ADC (check your manual) ", 0, 0);
+  session_.Type(" 560");
+  session_.Press("Enter");
+  ASSERT_TRUE(WaitForLongWait(true)) << session_.Dump();
+  session_.Press("C-c");
+  Expect("Model 786 not found at ADC 560", 0, 2);
+  Expect("press ENTER to try again, ESC to abort", 0, 3);
+  session_.Press("Escape");
+  Expect("Main Menu", 27, 6);
+  LeaveProgram();
+  EXPECT_EQ(session_.ReadFile("wrapper-status"), "0\n");
+}
+
+// Keys typed while the board is searched for, before and after the Ctrl+C
+// that ends the search, are the answers to the prompts that follow: Enter
+// to try again, then the new address.
+TEST_F(LongWaitE2eTest, KeysTypedDuringASearchReachThePromptsAfterIt) {
+  StartAtMenu("address = 560\n");
+  session_.Type("1");
+  Expect("Enter ADC (check your manual) ", 0, 0);
+  session_.Type(" 568");
+  session_.Press("Enter");
+  ASSERT_TRUE(WaitForLongWait(true)) << session_.Dump();
+  session_.Press("Enter");  // at "press ENTER to try again"
+  session_.Press("C-c");
+  session_.Type(" 560");  // the next address, its first key not part of it
+  session_.Press("Enter");
+  Expect("1) ADC              560", 20, 8);
+  LeaveProgram();
+}
+
 TEST_F(LongWaitE2eTest, CtrlCEndsACalibrationAsNotSuccessful) {
   // Each phase would take 75 s, within its 100 s limit: left alone, this
   // calibration succeeds after two and a half minutes.
   StartAtMenu("calibration_ms = 150000\n");
   session_.Type("2");
   Expect("Calibrating...", 28, 24);  // the search is over
-  ASSERT_TRUE(session_.WaitForInterruptKey(true, kTimeout)) << session_.Dump();
+  ASSERT_TRUE(WaitForLongWait(true)) << session_.Dump();
   session_.Press("C-c");
   Expect("Calibration was not successful", 0, 1);
   Expect("press any key to continue", 0, 2);
