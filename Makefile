@@ -45,7 +45,7 @@ test: build
 # The port I/O driver run for real: a small QEMU guest grants the port access
 # this kernel refuses (tests/vm/; its own build folder, build-vm/).
 test-vm: deps
-	@tests/vm/run.sh build-vm
+	@JOBS=$(JOBS) tests/vm/run.sh build-vm
 
 # The demo working directory is seeded once from demo/ and then kept, so that
 # saved settings and exported scans survive between runs and the checkout

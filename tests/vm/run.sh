@@ -6,12 +6,13 @@
 #
 #   tests/vm/run.sh [BUILD_DIR]      (default build-vm)
 #
-# VM_TIMEOUT (seconds, default 240) bounds the guest; JOBS the build.
+# VM_TIMEOUT (seconds, default 120) bounds the guest; JOBS the build (default:
+# every core).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 build=$(realpath -m "${1:-$root/build-vm}")
-timeout_s=${VM_TIMEOUT:-240}
-jobs=${JOBS:-4}
+timeout_s=${VM_TIMEOUT:-120}
+jobs=${JOBS:-$(nproc)}
 
 "$root/scripts/install-deps.sh" qemu-system-x86 linux-image-amd64 busybox-static cpio
 
@@ -40,7 +41,12 @@ rm -rf "$stage"
 mkdir -p "$stage/bin" "$stage/opt/adc786"
 install -m 755 "$root/tests/vm/guest-init.sh" "$stage/init"
 cp -L "$busybox" "$stage/bin/busybox"
-for f in adc786 libnt786.so vm_port_checks; do cp -L "$build/$f" "$stage/opt/adc786/"; done
+# Without their debugging sections the programs are a tenth of their size,
+# and the guest's kernel unpacks the initramfs that much sooner.
+for f in adc786 libnt786.so vm_port_checks; do
+  cp -L "$build/$f" "$stage/opt/adc786/"
+  strip --strip-debug "$stage/opt/adc786/$f"
+done
 for f in "$stage/bin/busybox" "$stage"/opt/adc786/*; do
   # "libx.so => /path (0x...)" and the loader's "/path (0x...)"; a static
   # program has none.
@@ -53,14 +59,18 @@ initramfs="$vm/initramfs.cpio"
 (cd "$stage" && find . -print0 | cpio --null -o -H newc -R 0:0 --quiet) >"$initramfs"
 
 # One boot. The console goes to a file; the guest powers itself off at the
-# end, and timeout ends a guest that hangs.
+# end, and timeout ends a guest that hangs. A 16550 serial port at 0x230
+# puts registers that can be written and read back on ports 560..567, the
+# board's address 560; the guest's kernel takes it as ttyS0, so the console
+# (the first -serial, at 0x3f8) is ttyS1.
 log="$vm/console.log"
 started=$(date +%s)
 status=0
 timeout -k 5 "$timeout_s" qemu-system-x86_64 -accel tcg -cpu max -smp 2 -m 512M \
   -nodefaults -display none -no-reboot -serial "file:$log" \
+  -chardev null,id=board-port -device isa-serial,iobase=0x230,chardev=board-port \
   -kernel "$kernel" -initrd "$initramfs" \
-  -append "console=ttyS0 panic=-1 quiet" </dev/null || status=$?
+  -append "console=ttyS1 panic=-1 quiet" </dev/null || status=$?
 elapsed=$(( $(date +%s) - started ))
 
 passed=0 failed=0 skipped=0 began=0 ended=0
