@@ -59,12 +59,14 @@ bench: build
 	@bench/run-all.sh $(BUILD)
 
 # bin/adc786, lib/adc786/ (both drivers and the chosen libnt786.so) and
-# share/ under PREFIX.
-install: build
+# share/ under PREFIX. Only what is installed is built, no tests.
+install: configure
+	@cmake --build $(BUILD) -j $(JOBS) --target installed_files
 	@cmake --install $(BUILD) --prefix $(PREFIX)
 
 # The Debian package, adc786_VERSION-1_ARCH.deb in the build folder.
-package: build
+package: configure
+	@cmake --build $(BUILD) -j $(JOBS) --target installed_files
 	@cd $(BUILD) && cpack -G DEB
 
 clean:
