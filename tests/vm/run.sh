@@ -16,9 +16,16 @@ jobs=${JOBS:-$(nproc)}
 
 "$root/scripts/install-deps.sh" qemu-system-x86 linux-image-amd64 busybox-static cpio
 
-# Quiet unless the build fails: then its whole output.
+# Quiet unless the build fails: then its whole output. The guest's programs
+# are the build type's code without its debugging information, which would
+# double their build time and is of no use inside the guest. A folder
+# configured earlier with another generator is configured afresh.
 mkdir -p "$build"
-if ! { cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DADC786_DRIVER=ioport &&
+if [ -f "$build/CMakeCache.txt" ] && ! grep -qx 'CMAKE_GENERATOR:INTERNAL=Ninja' "$build/CMakeCache.txt"; then
+  rm -rf "$build/CMakeCache.txt" "$build/CMakeFiles"
+fi
+if ! { cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DADC786_DRIVER=ioport \
+         "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -DNDEBUG" "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O2 -DNDEBUG" &&
        cmake --build "$build" -j "$jobs" --target adc786 nt786 vm_port_checks; } >"$build/vm-build.log" 2>&1; then
   cat "$build/vm-build.log" >&2
   echo "test-vm: the build failed (above; also in $build/vm-build.log)" >&2
@@ -41,12 +48,7 @@ rm -rf "$stage"
 mkdir -p "$stage/bin" "$stage/opt/adc786"
 install -m 755 "$root/tests/vm/guest-init.sh" "$stage/init"
 cp -L "$busybox" "$stage/bin/busybox"
-# Without their debugging sections the programs are a tenth of their size,
-# and the guest's kernel unpacks the initramfs that much sooner.
-for f in adc786 libnt786.so vm_port_checks; do
-  cp -L "$build/$f" "$stage/opt/adc786/"
-  strip --strip-debug "$stage/opt/adc786/$f"
-done
+for f in adc786 libnt786.so vm_port_checks; do cp -L "$build/$f" "$stage/opt/adc786/"; done
 for f in "$stage/bin/busybox" "$stage"/opt/adc786/*; do
   # "libx.so => /path (0x...)" and the loader's "/path (0x...)"; a static
   # program has none.
