@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <ostream>
 #include <string>
@@ -42,6 +43,7 @@ struct Device {
 void Install(PortDouble& port, const std::map<uint32_t, Device>& devices) {
   for (const auto& [base, device] : devices) port.QueueReads(base + kStatusPort, device.statuses);
   port.SetReader([devices](uint32_t p) -> uint8_t {
+    // Every base address is a multiple of 8, and its ports the four from it.
     const auto device = devices.find(p - p % 8);
     return device != devices.end() ? device->second.otherwise : 255;
   });
@@ -89,8 +91,8 @@ TEST(BoardSearchTest, ABoardAndAnEmptyAddressEachSeeWhatFindBoardMakesThere) {
   ASSERT_GT(empty.size(), 5u);
   const std::vector<PortAccess> start = {W(568, 128), W(569, 1), R(571, 255), W(569, 0)};
   EXPECT_EQ(std::vector<PortAccess>(empty.begin(), empty.begin() + 4), start);
-  for (size_t i = 4; i < empty.size(); ++i)
-    EXPECT_EQ(empty[i], R(571, 255)) << "access " << i;
+  EXPECT_EQ(static_cast<size_t>(std::count(empty.begin() + 4, empty.end(), R(571, 255))),
+            empty.size() - 4);
 }
 
 // What FindBoard tells apart, one case at each of eleven addresses: every
