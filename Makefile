@@ -47,7 +47,7 @@ test: build
 # The port I/O driver run for real: a small QEMU guest grants the port access
 # this kernel refuses (tests/vm/; its own build folder, build-vm/).
 test-vm: deps
-	@tests/vm/run.sh build-vm
+	@JOBS=$(JOBS) tests/vm/run.sh build-vm
 
 # The demo working directory is seeded once from demo/ and then kept, so that
 # saved settings and exported scans survive between runs and the checkout
@@ -61,12 +61,14 @@ bench: build
 	@bench/run-all.sh $(BUILD)
 
 # bin/adc786, lib/adc786/ (both drivers and the chosen libnt786.so) and
-# share/ under PREFIX.
-install: build
+# share/ under PREFIX. Only what is installed is built, no tests.
+install: configure
+	@cmake --build $(BUILD) -j $(JOBS) --target installed_files
 	@cmake --install $(BUILD) --prefix $(PREFIX)
 
 # The Debian package, adc786_VERSION-1_ARCH.deb in the build folder.
-package: build
+package: configure
+	@cmake --build $(BUILD) -j $(JOBS) --target installed_files
 	@cd $(BUILD) && cpack -G DEB
 
 clean:

@@ -8,8 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "board/board_search.h"
 #include "board/clock_class.h"
 #include "board/converter.h"
+#include "board/stop_request.h"
 #include "cli/board_session.h"
 #include "cli/cli_report.h"
 #include "cli/exit_status.h"
@@ -24,6 +26,14 @@ std::string ClockName(const ClockClassInfo& info) {
   std::string name = info.clockLabel;
   while (!name.empty() && name.back() == ' ') name.pop_back();
   return name;
+}
+
+// CheckBoard for an address the search of all has already looked at.
+BoardCheck CalibrateFoundBoard(Configuration& cfg, uint16_t found) {
+  if (found == 0) return BoardCheck::kNotFound;
+  if (Calibrate(cfg) == 0)
+    return StopRequested() ? BoardCheck::kStopped : BoardCheck::kCalibrationFailed;
+  return BoardCheck::kCalibrated;
 }
 
 void PrintLine(const std::string& line) {
@@ -51,8 +61,8 @@ CLI::App* AddProbeCommand(CLI::App& app, ProbeOptions& options) {
           ->type_name("N");
   CLI::Option* all = probe->add_flag(
       "--all", options.all,
-      "try each of the eleven addresses 544..624 in turn; this writes to the I/O ports of every "
-      "address it tries, whatever else sits there; an address without a board takes 10 s");
+      "look at all eleven addresses 544..624 in one search of 10 s; this writes to the I/O ports "
+      "of every address, whatever else sits there");
   options.addressOption->excludes(all);
   probe->footer(kExitStatusHelp);
   return probe;
@@ -77,10 +87,18 @@ int RunProbe(const ProbeOptions& options) {
   }
   if (!StartBoardDriver(kCommand)) return kExitError;
 
+  // --all looks at every address in one search window, then calibrates each
+  // board found, in the order of the addresses.
+  std::vector<uint16_t> found;
+  if (options.all) {
+    found = FindBoards(addresses);
+    if (StopRequested()) return kExitStoppedByRequest;
+  }
   bool calibrated = false;
-  for (uint32_t address : addresses) {
+  for (size_t i = 0; i < addresses.size(); ++i) {
+    const uint32_t address = addresses[i];
     cfg.adcAddress = address;
-    const BoardCheck check = CheckBoard(cfg);
+    const BoardCheck check = options.all ? CalibrateFoundBoard(cfg, found[i]) : CheckBoard(cfg);
     if (check == BoardCheck::kStopped) return kExitStoppedByRequest;
     char line[160];
     if (check == BoardCheck::kNotFound) {

@@ -473,16 +473,17 @@ TEST(ScriptedStop, CtrlCInARunWritesTheCompletedScans) {
       << result.err;
 }
 
-// A stop in the calibration (which never ends on this board) or in an
-// endless read ends the command at once with 130; the read keeps its
-// figures.
-TEST(ScriptedStop, CtrlCInACalibrationOrAReadEndsWith130) {
+// A stop in the search of all addresses (none has a board), in the
+// calibration (which never ends on this board) or in an endless read ends
+// the command at once with 130; the read keeps its figures.
+TEST(ScriptedStop, CtrlCInASearchACalibrationOrAReadEndsWith130) {
   struct Case {
     const char* board;
     std::vector<std::string> args;
     std::function<bool(const std::string& out)> ready;
   };
   const std::vector<Case> cases{
+      {"address = none\n", {"probe", "--all"}, [](const std::string&) { return true; }},
       {"fault = calibration_fails\n", {"probe"}, [](const std::string&) { return true; }},
       {kBoard, {"read"}, [](const std::string& out) { return Lines(out).size() >= 20; }}};
   for (const Case& c : cases) {
@@ -501,6 +502,9 @@ TEST(ScriptedStop, CtrlCInACalibrationOrAReadEndsWith130) {
     EXPECT_TRUE(sent);
     ASSERT_FALSE(result.timedOut) << c.args[0];
     EXPECT_EQ(result.status, 130) << c.args[0] << ": " << result.err;
+    if (c.args.size() > 1 && c.args[1] == "--all") {
+      EXPECT_EQ(result.out, "");
+    }
     if (c.args[0] == "read") {
       EXPECT_NE(result.err.find("Effective resolution"), std::string::npos) << result.err;
       EXPECT_NE(result.err.find(std::to_string(Lines(result.out).size()) + " readings in"),

@@ -15,13 +15,15 @@ work=/tmp/vm-checks
 mkdir -p "$work/probe"
 app=/opt/adc786
 
-# adc786 probe --all searches the eleven addresses one after the other, each
-# for its whole detection time, so it starts first and runs beside the rest.
+# adc786 probe --all searches the eleven addresses for its whole detection
+# time, so it starts first and runs beside the rest.
 # An adc786 without the subcommand takes no arguments and answers 0 without a
 # terminal too, so the help must also name --all.
 probe=skip
 if help=$("$app/adc786" probe --help 2>&1) && echo "$help" | grep -q -- --all; then
-  (cd "$work/probe" && "$app/adc786" probe --all >out 2>&1; echo $? >status) &
+  (cd "$work/probe" && started=$(cut -d' ' -f1 /proc/uptime) &&
+   "$app/adc786" probe --all >out 2>&1; echo $? >status
+   echo "$started $(cut -d' ' -f1 /proc/uptime)" >times) &
   probe=$!
 fi
 
@@ -44,8 +46,9 @@ else
       why="${why:+$why; }a line for $a does not say 'not found'"
     fi
   done
+  took=$(awk '{printf "%.1f", $2 - $1}' "$work/probe/times")
   if [ -z "$why" ]; then
-    echo "VMCHECK PASS $name"
+    echo "VMCHECK PASS $name (${took} s)"
   else
     echo "VMCHECK FAIL $name: $why"
     head -n 20 "$work/probe/out" | while IFS= read -r l || [ -n "$l" ]; do

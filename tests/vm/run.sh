@@ -6,18 +6,26 @@
 #
 #   tests/vm/run.sh [BUILD_DIR]      (default build-vm)
 #
-# VM_TIMEOUT (seconds, default 240) bounds the guest; JOBS the build.
+# VM_TIMEOUT (seconds, default 120) bounds the guest; JOBS the build (default:
+# every core).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 build=$(realpath -m "${1:-$root/build-vm}")
-timeout_s=${VM_TIMEOUT:-240}
-jobs=${JOBS:-4}
+timeout_s=${VM_TIMEOUT:-120}
+jobs=${JOBS:-$(nproc)}
 
 "$root/scripts/install-deps.sh" qemu-system-x86 linux-image-amd64 busybox-static cpio
 
-# Quiet unless the build fails: then its whole output.
+# Quiet unless the build fails: then its whole output. The guest's programs
+# are the build type's code without its debugging information, which would
+# double their build time and is of no use inside the guest. A folder
+# configured earlier with another generator is configured afresh.
 mkdir -p "$build"
-if ! { cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DADC786_DRIVER=ioport &&
+if [ -f "$build/CMakeCache.txt" ] && ! grep -qx 'CMAKE_GENERATOR:INTERNAL=Ninja' "$build/CMakeCache.txt"; then
+  rm -rf "$build/CMakeCache.txt" "$build/CMakeFiles"
+fi
+if ! { cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DADC786_DRIVER=ioport \
+         "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -DNDEBUG" "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O2 -DNDEBUG" &&
        cmake --build "$build" -j "$jobs" --target adc786 nt786 vm_port_checks; } >"$build/vm-build.log" 2>&1; then
   cat "$build/vm-build.log" >&2
   echo "test-vm: the build failed (above; also in $build/vm-build.log)" >&2
@@ -53,14 +61,18 @@ initramfs="$vm/initramfs.cpio"
 (cd "$stage" && find . -print0 | cpio --null -o -H newc -R 0:0 --quiet) >"$initramfs"
 
 # One boot. The console goes to a file; the guest powers itself off at the
-# end, and timeout ends a guest that hangs.
+# end, and timeout ends a guest that hangs. A 16550 serial port at 0x230
+# puts registers that can be written and read back on ports 560..567, the
+# board's address 560; the guest's kernel takes it as ttyS0, so the console
+# (the first -serial, at 0x3f8) is ttyS1.
 log="$vm/console.log"
 started=$(date +%s)
 status=0
 timeout -k 5 "$timeout_s" qemu-system-x86_64 -accel tcg -cpu max -smp 2 -m 512M \
   -nodefaults -display none -no-reboot -serial "file:$log" \
+  -chardev null,id=board-port -device isa-serial,iobase=0x230,chardev=board-port \
   -kernel "$kernel" -initrd "$initramfs" \
-  -append "console=ttyS0 panic=-1 quiet" </dev/null || status=$?
+  -append "console=ttyS1 panic=-1 quiet" </dev/null || status=$?
 elapsed=$(( $(date +%s) - started ))
 
 passed=0 failed=0 skipped=0 began=0 ended=0

@@ -4,14 +4,18 @@
 //
 //   vm_port_checks WORKDIR
 //
-// The guest's bus has no board, so every port of the board reads 255. Each
-// debug level, each FindBoard and the unprivileged start run in a process of
-// their own: the driver keeps one state per process, and its log is complete
-// only once that process has ended.
+// The guest's bus has no board. A 16550 serial port (QEMU's isa-serial at
+// iobase 0x230) sits on ports 560..567, so that writes have something to
+// reach and reads something to return; every other port of the board's
+// range reads 255, as an empty bus does. Each debug level, each FindBoard
+// and the unprivileged start run in a process of their own: the driver keeps
+// one state per process, and its log is complete only once that process has
+// ended.
 #include <fcntl.h>
 #include <grp.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -35,6 +39,23 @@ constexpr uint32_t kLastPort = 627;
 constexpr uid_t kNobody = 65534;
 constexpr const char* kLogFile = "nt786lib.log";
 constexpr const char* kNeedsRoot = "needs root or CAP_SYS_RAWIO";
+
+// The guest's serial port: its eight registers from 560, the board
+// address it stands on. Its scratch register keeps what was written to it;
+// its line status reads 0x60 while it sends nothing (transmitter empty).
+constexpr uint32_t kDeviceBase = 560;
+constexpr uint32_t kDeviceLast = 567;
+constexpr uint32_t kScratchPort = 567;
+constexpr uint32_t kLineStatusPort = 565;
+constexpr unsigned kLineStatusIdle = 0x60;
+
+bool OnTheDevice(uint32_t port) { return port >= kDeviceBase && port <= kDeviceLast; }
+
+// A board search at an empty address gives the board its whole window. Its
+// tick counter counts whole milliseconds, so a window that starts late in
+// one ends up to a millisecond short of the 10 seconds.
+constexpr double kSearchSeconds = 10.0;
+constexpr double kSearchTick = 0.001;
 
 // One whole line per write, so that lines of parallel processes never mix on
 // the console.
@@ -99,14 +120,15 @@ struct Access {
   unsigned count;  // reads folded into the line
 };
 
-// Every port of every valid address: two reads (folded into one line with
-// " x2", as a status wait is) and one write. The value written differs per
-// port, so a log that swaps ports or values is caught.
+// Every port of every valid address off the serial port: two reads (folded
+// into one line with " x2", as a status wait is) and one write. The value
+// written differs per port, so a log that swaps ports or values is caught.
 std::vector<Access> Traffic() {
   std::vector<Access> traffic;
   for (uint32_t base : ValidAddresses())
     for (uint32_t offset = 0; offset < 4; ++offset) {
       const uint32_t port = base + offset;
+      if (OnTheDevice(port)) continue;
       traffic.push_back({'R', port, 255, 2});
       traffic.push_back({'W', port, (port * 7u) & 0xFFu, 1});
     }
@@ -141,7 +163,9 @@ int DriveAtLevel(unsigned level) {
         badWrite = Format("port %u write failed: %s", a.port, driver.errorText());
     }
   }
-  Report(badRead.empty(), at + Format("%d reads of the four ports at each valid address give 255", reads),
+  Report(badRead.empty(),
+         at + Format("%d reads of the four ports at each valid address but %u give 255", reads,
+                     kDeviceBase),
          badRead);
   Report(badWrite.empty(), at + Format("%d writes to those ports succeed", writes), badWrite);
 
@@ -271,6 +295,79 @@ int Wait(pid_t pid, const std::string& what) {
   return WEXITSTATUS(status);
 }
 
+double MonotonicSeconds() {
+  timespec now = {};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
+// A child: FindBoard at base. On the empty bus it must answer 0 only after
+// its whole window, as no board there can answer sooner; on the serial
+// port, which is no board, it must answer 0 too.
+int SearchAt(uint32_t base) {
+  const bool device = OnTheDevice(base);
+  std::string name = device ? Format("FindBoard at %u, where the serial port answers, answers 0", base)
+                            : Format("FindBoard at %u answers 0 after its whole %.0f-second search",
+                                     base, kSearchSeconds);
+  std::string why;
+  if (!BindAndInit(0, why)) {
+    Report(false, name, why);
+    return 0;
+  }
+  const double start = MonotonicSeconds();
+  const uint16_t found = FindBoard(base);
+  const double took = MonotonicSeconds() - start;
+  if (found != 0)
+    why = "it answered 1";
+  else if (!device && took < kSearchSeconds - kSearchTick)
+    why = Format("it answered after %.3f s", took);
+  if (!device) name += Format(" (%.2f s)", took);
+  Report(why.empty(), name, why);
+  return 0;
+}
+
+// A child: the serial port through the driver. Each byte written to its
+// scratch register reads back as written, so the writes reach the device
+// and the reads return what it answers; its line status reads as an idle
+// 16550's, a value no write put there.
+int DriveTheDevice() {
+  const std::string scratch =
+      Format("every byte written to the serial port's scratch register %u reads back as written", kScratchPort);
+  const std::string status =
+      Format("the serial port's line status %u reads 0x%02x, as an idle 16550 answers", kLineStatusPort,
+             kLineStatusIdle);
+  std::string why;
+  if (!BindAndInit(0, why)) {
+    Report(false, scratch, why);
+    Report(false, status, why);
+    return 0;
+  }
+  const PortDriver& driver = BoundPortDriver();
+  std::vector<unsigned> values = {0x5a, 0xa5};
+  for (unsigned v = 0; v <= 255; ++v) values.push_back(v);
+  for (unsigned v : values) {
+    unsigned char got = 0;
+    if ((driver.write(kScratchPort, v) & 0xFF) == 0) {
+      why = Format("writing 0x%02x failed: %s", v, driver.errorText());
+    } else if ((driver.read(kScratchPort, &got) & 0xFF) == 0) {
+      why = Format("reading after 0x%02x failed: %s", v, driver.errorText());
+    } else if (got != v) {
+      why = Format("0x%02x written, 0x%02x read", v, got);
+    }
+    if (!why.empty()) break;
+  }
+  Report(why.empty(), scratch, why);
+
+  unsigned char got = 0;
+  why = "";
+  if ((driver.read(kLineStatusPort, &got) & 0xFF) == 0)
+    why = Format("the read failed: %s", driver.errorText());
+  else if (got != kLineStatusIdle)
+    why = Format("it read 0x%02x", got);
+  Report(why.empty(), status, why);
+  return 0;
+}
+
 // A child that gives up root for good before the driver starts.
 int StartAsNobody() {
   const std::string name = "as uid 65534, DLL_Init fails: \"" + std::string(kNeedsRoot) + "\"";
@@ -302,14 +399,7 @@ int main(int argc, char** argv) {
   // the eleven searches run side by side.
   std::vector<std::pair<uint32_t, pid_t>> searches;
   for (uint32_t base : ValidAddresses())
-    searches.emplace_back(base, Spawn(work + Format("/find%u", base), 0755, [base] {
-                            std::string why;
-                            if (!BindAndInit(0, why)) {
-                              Report(false, Format("FindBoard at %u answers 0", base), why);
-                              return 2;
-                            }
-                            return static_cast<int>(FindBoard(base));
-                          }));
+    searches.emplace_back(base, Spawn(work + Format("/find%u", base), 0755, [base] { return SearchAt(base); }));
 
   for (unsigned level = 0; level <= 2; ++level) {
     const std::string dir = work + Format("/level%u", level);
@@ -318,10 +408,9 @@ int main(int argc, char** argv) {
   }
   Wait(Spawn(work + "/nobody", 0777, StartAsNobody), "as uid 65534, the start-up check runs");
 
-  for (const auto& [base, pid] : searches) {
-    const std::string name = Format("FindBoard at %u answers 0", base);
-    const int answer = Wait(pid, name);
-    if (answer == 0 || answer == 1) Report(answer == 0, name, "it answered 1");
-  }
+  for (const auto& [base, pid] : searches) Wait(pid, Format("the search at %u runs to its end", base));
+  // Once the search at its address is over, the serial port is left to
+  // these checks alone.
+  Wait(Spawn(work + "/device", 0755, DriveTheDevice), "the serial port's checks run to their end");
   return 0;
 }

@@ -1,0 +1,1 @@
+// The precompiled GoogleTest header is built for this empty program (tests/support/test_build.cmake).
