@@ -11,7 +11,7 @@
 #include <string>
 
 #include "sim/sim_signal.h"
-#include "sim/sim_test_board.h"
+#include "sim/testing/sim_test_board.h"
 #include "support/temp_folder.h"
 
 namespace {

@@ -34,7 +34,7 @@
 #include "scan/scan_file.h"
 #include "scan/scan_limits.h"
 #include "settings/configuration.h"
-#include "settings/file_replace.h"
+#include "files/file_replace.h"
 
 namespace {
 

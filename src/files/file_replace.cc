@@ -3,7 +3,7 @@
 // owner, group and mode first; an interrupted save leaves either the old
 // file or the new one. Where a rename would change what the name stands
 // for, the file is written in place, as a plain open for writing does.
-#include "settings/file_replace.h"
+#include "files/file_replace.h"
 
 #include <fcntl.h>
 #include <limits.h>

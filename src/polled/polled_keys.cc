@@ -2,11 +2,11 @@
 // recalibration and the reset of the extremes; every key ends in a redraw.
 #include <cstdint>
 
-#include "board/calibration_notice.h"
+#include "screens/calibration_notice.h"
 #include "board/converter.h"
 #include "console/console.h"
-#include "console/line_parse.h"
-#include "polled/averaging_dialog.h"
+#include "settings/line_parse.h"
+#include "screens/averaging_dialog.h"
 #include "polled/polled_mode.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "polled/polled_mode.h"
-#include "polled/polled_test_board.h"
+#include "polled/testing/polled_test_board.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "console/keys.h"
-#include "polled/polled_test_board.h"
+#include "polled/testing/polled_test_board.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "console/memory_screen.h"
+#include "console/testing/memory_screen.h"
 
 namespace {
 

@@ -3,9 +3,9 @@
 #include <cstddef>
 
 #include "console/console.h"
-#include "console/line_parse.h"
+#include "settings/line_parse.h"
 #include "scan/scan_file.h"
-#include "scan/scan_results.h"
+#include "scan/scan_export.h"
 
 namespace {
 

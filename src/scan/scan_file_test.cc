@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "scan/scan_text.h"
-#include "settings/testing/save_cases.h"
+#include "files/testing/save_cases.h"
 #include "support/temp_folder.h"
 
 namespace {

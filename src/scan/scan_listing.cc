@@ -5,7 +5,7 @@
 
 #include "console/console.h"
 #include "console/keys.h"
-#include "scan/scan_results.h"
+#include "scan/scan_export.h"
 #include "scan/scan_text.h"
 
 namespace {

@@ -1,6 +1,6 @@
 // The listing and the save dialog on the in-memory screen, over a block
 // filled by the test. The save dialog writes into a fresh working folder.
-#include "scan/scan_results.h"
+#include "scan/scan_export.h"
 
 #include <dirent.h>
 #include <sys/stat.h>
@@ -14,7 +14,7 @@
 #include <sstream>
 #include <string>
 
-#include "console/memory_screen.h"
+#include "console/testing/memory_screen.h"
 #include "scan/scan_text.h"
 #include "support/temp_folder.h"
 

@@ -8,7 +8,7 @@
 #include "console/console.h"
 #include "console/keys.h"
 #include "console/long_wait.h"
-#include "scan/scan_results.h"
+#include "scan/scan_export.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "board/testing/port_double.h"
 #include "board/testing/scheduled_stop.h"
 #include "console/keys.h"
-#include "console/memory_screen.h"
+#include "console/testing/memory_screen.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include "scan/scanning_mode.h"
 
 #include "console/console.h"
-#include "console/line_parse.h"
+#include "settings/line_parse.h"
 #include "scan/control_codes.h"
 #include "console/keys.h"
 #include "scan/scan_limits.h"

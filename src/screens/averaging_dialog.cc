@@ -1,6 +1,6 @@
 // The averaging dialog on the status line: the prompt is rewritten until a
 // key arrives; + doubles, - halves, and the value is kept within 1..256.
-#include "polled/averaging_dialog.h"
+#include "screens/averaging_dialog.h"
 
 #include "console/console.h"
 #include "console/keys.h"

@@ -1,11 +1,11 @@
-#include "polled/averaging_dialog.h"
+#include "screens/averaging_dialog.h"
 
 #include <cstdint>
 #include <string>
 
 #include <gtest/gtest.h>
 
-#include "console/memory_screen.h"
+#include "console/testing/memory_screen.h"
 
 namespace {
 

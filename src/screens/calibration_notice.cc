@@ -1,6 +1,6 @@
 // The board check, the address dialog and the polled mode's recalibration
 // share this notice; they differ only in how the screen is emptied.
-#include "board/calibration_notice.h"
+#include "screens/calibration_notice.h"
 
 #include "console/console.h"
 #include "console/long_wait.h"

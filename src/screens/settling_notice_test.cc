@@ -9,7 +9,7 @@
 #include "board/converter.h"
 #include "board/testing/fake_clock.h"
 #include "board/testing/port_double.h"
-#include "console/memory_screen.h"
+#include "console/testing/memory_screen.h"
 
 namespace {
 

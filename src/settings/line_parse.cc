@@ -5,7 +5,7 @@
 // field's largest value (for "%d" below zero, its smallest) instead, and the
 // dialogs' clamps and range checks then see it as too large or too small.
 // Negative numbers under "%u" still wrap, as scanf's do.
-#include "console/line_parse.h"
+#include "settings/line_parse.h"
 
 #include <cctype>
 #include <cerrno>

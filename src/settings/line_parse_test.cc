@@ -1,5 +1,5 @@
 // The scanf-style parses of a typed line, on the corners dialogs meet.
-#include "console/line_parse.h"
+#include "settings/line_parse.h"
 
 #include <gtest/gtest.h>
 

@@ -12,8 +12,8 @@
 #include <string>
 
 #include "console/console.h"
-#include "console/line_parse.h"
-#include "settings/file_replace.h"
+#include "settings/line_parse.h"
+#include "files/file_replace.h"
 #include "settings/settings_range.h"
 
 uint8_t debugLevel = 0;

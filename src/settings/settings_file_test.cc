@@ -22,10 +22,10 @@
 #include <string>
 #include <vector>
 
-#include "console/memory_screen.h"
+#include "console/testing/memory_screen.h"
 #include "console/terminal.h"
 #include "settings/settings_range.h"
-#include "settings/testing/save_cases.h"
+#include "files/testing/save_cases.h"
 #include "support/temp_folder.h"
 
 namespace {

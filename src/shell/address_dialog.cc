@@ -2,10 +2,10 @@
 // stands; only a new prompt clears the screen.
 #include "shell/address_dialog.h"
 
-#include "board/calibration_notice.h"
+#include "screens/calibration_notice.h"
 #include "console/console.h"
 #include "console/keys.h"
-#include "console/line_parse.h"
+#include "settings/line_parse.h"
 #include "console/long_wait.h"
 
 bool EnterAdcAddress(Configuration& cfg, const ShellServices& services) {

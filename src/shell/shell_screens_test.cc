@@ -10,7 +10,7 @@
 
 #include "board/testing/port_double.h"
 #include "console/keys.h"
-#include "console/memory_screen.h"
+#include "console/testing/memory_screen.h"
 #include "settings/settings_file.h"
 #include "shell/address_dialog.h"
 #include "shell/board_check.h"

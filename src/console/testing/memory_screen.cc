@@ -1,6 +1,6 @@
 // The in-memory console for tests: 80 columns, wrapping and scrolling as a
 // console buffer does, keys from a script that ends as the input would.
-#include "console/memory_screen.h"
+#include "console/testing/memory_screen.h"
 
 #include <algorithm>
 

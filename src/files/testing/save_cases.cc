@@ -1,7 +1,7 @@
 // Root may write anywhere, so the cases of a user who may not write the
 // folder run as nobody; the cases that need root (another user's file, a
 // device node) are left out when the tests do not run as root.
-#include "settings/testing/save_cases.h"
+#include "files/testing/save_cases.h"
 
 #include <fcntl.h>
 #include <signal.h>

@@ -10,7 +10,7 @@
 #include "board/testing/board_model.h"
 #include "board/testing/fake_clock.h"
 #include "board/testing/port_double.h"
-#include "console/memory_screen.h"
+#include "console/testing/memory_screen.h"
 #include "polled/noise_statistics.h"
 #include "settings/configuration.h"
 
