@@ -194,7 +194,7 @@ bool RunScan(const ScanCase& c, ChildReport& report) {
   report.result = AcquireScans(cfg, buffer.data());
   getrusage(RUSAGE_SELF, &after);
   report.forcedSwitches = after.ru_nivcsw - before.ru_nivcsw;
-  report.completed = cfg.controlCodes[33];
+  report.completed = cfg.controlCodes[kCompletedScansEntry];
   // Readings that wait for results to complete, so that the trace shows
   // the converter's phase even when every wait of the run found a result.
   cfg.averaging = 4;

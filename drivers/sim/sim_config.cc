@@ -211,7 +211,8 @@ const std::map<std::string, KeyParser>& Keys() {
   return keys;
 }
 
-// "input.N" with N 0..31: the input's index, else -1.
+// "input.N" with N 0..kSimInputs - 1: the input's index, else -1 (-2 for
+// a number past the last input).
 int InputIndex(const std::string& key) {
   if (key.rfind("input.", 0) != 0) return -1;
   uint64_t n = 0;
@@ -283,7 +284,9 @@ bool ParseSimConfig(const std::string& text, const char* fileName, SimConfig& co
       return fail(key + " is already set on line " + std::to_string(seen->second));
     std::string why;
     int input = InputIndex(key);
-    if (input == -2) return fail("there is no " + Shortened(key) + ": inputs are input.0 to input.31");
+    if (input == -2)
+      return fail("there is no " + Shortened(key) + ": inputs are input.0 to input." +
+                  std::to_string(kSimInputs - 1));
     if (input >= 0) {
       if (!ParseSignal(value, c.inputs[input], why)) return fail(why);
     } else {

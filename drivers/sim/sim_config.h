@@ -7,13 +7,14 @@
 #include <cstdint>
 #include <string>
 
+#include "board/model786.h"
+
 enum class SimClock { k3580kHz, k895kHz, k224kHz };
 enum class SignalKind { kDc, kSine };
 enum class DigitalInputMode { kOff, kOn, kAfter, kFile };
 enum class FaultMode { kNone, kStopAfter, kCalibrationFails, kReadFails };
 
-constexpr int kSimInputs = 32;
-constexpr uint32_t kDefaultAddress = 560;
+constexpr int kSimInputs = kInputs;
 
 struct SignalSpec {
   SignalKind kind = SignalKind::kDc;
@@ -24,7 +25,7 @@ struct SignalSpec {
 
 struct SimConfig {
   bool boardPresent = true;  // false: "address none"
-  uint32_t address = kDefaultAddress;
+  uint32_t address = kDefaultAdcAddress;
   SimClock clock = SimClock::k3580kHz;
   uint32_t calibrationMs = 1000;  // follows the clock unless given
   double noiseUv = 10;

@@ -5,16 +5,8 @@
 
 #include <cstdint>
 
+#include "board/model786.h"
 #include "settings/configuration.h"
-
-// Port offsets from adcAddress.
-inline constexpr uint32_t kControlPort = 0;  // write: control byte; read: code bits 7..0
-inline constexpr uint32_t kHoldPort = 1;     // write: hold register; read: code bits 15..8
-inline constexpr uint32_t kHighPort = 2;     // read: code bits 19..16 in bits 3..0
-inline constexpr uint32_t kStatusPort = 3;   // read: status byte
-
-inline constexpr uint8_t kStatusBusy = 128;         // whole byte >= 128: busy
-inline constexpr uint8_t kStatusDigitalInput = 16;  // clear: digital input active
 
 // Selects an input and the range: (polarity + code) & 0xFF to the control port.
 void SelectInput(const Configuration& cfg, uint32_t code);
@@ -24,10 +16,7 @@ uint32_t HoldAndReadCode(uint32_t base);
 void ReleaseHold(uint32_t base);           // hold 0
 uint32_t ReadLatchedCode(uint32_t base);   // HoldAndReadCode then ReleaseHold
 
-// The eleven base ports the board can be set to: 544, 552, ... 624.
-inline constexpr uint32_t kFirstAdcAddress = 544;
-inline constexpr uint32_t kLastAdcAddress = 624;
-inline constexpr uint32_t kAdcAddressStep = 8;
+// One of the eleven base addresses of model786.h.
 bool IsValidAdcAddress(uint32_t address);
 
 // A stop request (board/stop_request.h) ends FindBoard's search as "not
@@ -44,6 +33,3 @@ double ReadVolts(Configuration& cfg);   // averaged reading, -10.0 on a ready ti
 // that have no screen.
 void WaitSettlingTime(Configuration& cfg);
 void WaitSettling(const Configuration& cfg);
-
-// Raw 20-bit code to volts as ReadVolts scales it (128 bipolar, else unipolar).
-double CodeToVolts(double code, uint32_t polarity);

@@ -13,6 +13,11 @@ enum class OutputFormat { kText, kCsv };
 // what it takes.
 inline CLI::Validator Quiet(CLI::Validator validator) { return validator.description(""); }
 
+// The board addresses as the messages name them: "544, 552, ... 624" and
+// "544..624".
+std::string AdcAddressList();
+std::string AdcAddressRange();
+
 // --range bipolar|unipolar into range; PolarityOf turns it into the
 // control byte's range bit (128 bipolar, 0 unipolar).
 CLI::Option* AddRangeOption(CLI::App& app, std::string& range);

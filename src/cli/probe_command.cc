@@ -11,6 +11,7 @@
 #include "board/clock_class.h"
 #include "board/converter.h"
 #include "cli/board_session.h"
+#include "cli/cli_options.h"
 #include "cli/cli_report.h"
 #include "cli/exit_status.h"
 #include "settings/configuration.h"
@@ -39,20 +40,21 @@ CLI::App* AddProbeCommand(CLI::App& app, ProbeOptions& options) {
   options.addressOption =
       probe
           ->add_option("--address", options.address,
-                       "base port to look at (544, 552, ... 624); default: the settings file's")
+                       "base port to look at (" + AdcAddressList() + "); default: the settings file's")
           ->check(CLI::Validator(
               [](std::string& text) -> std::string {
                 const unsigned long value = std::strtoul(text.c_str(), nullptr, 10);
                 return IsValidAdcAddress(static_cast<uint32_t>(value))
                            ? ""
-                           : "not a board address: use one of 544, 552, ... 624";
+                           : "not a board address: use one of " + AdcAddressList();
               },
               ""))
           ->type_name("N");
   CLI::Option* all = probe->add_flag(
       "--all", options.all,
-      "try each of the eleven addresses 544..624 in turn; this writes to the I/O ports of every "
-      "address it tries, whatever else sits there; an address without a board takes 10 s");
+      "try each of the eleven addresses " + AdcAddressRange() +
+          " in turn; this writes to the I/O ports of every address it tries, whatever else sits "
+          "there; an address without a board takes 10 s");
   options.addressOption->excludes(all);
   probe->footer(kExitStatusHelp);
   return probe;
@@ -69,8 +71,8 @@ int RunProbe(const ProbeOptions& options) {
     if (options.addressOption->count() > 0) cfg.adcAddress = options.address;
     if (!IsValidAdcAddress(cfg.adcAddress)) {
       ReportError(kCommand,
-                  "%u in 786ewin.cfg is not a board address; give --address 544..624 or --all",
-                  cfg.adcAddress);
+                  "%u in 786ewin.cfg is not a board address; give --address %s or --all",
+                  cfg.adcAddress, AdcAddressRange().c_str());
       return kExitError;
     }
     addresses.push_back(cfg.adcAddress);

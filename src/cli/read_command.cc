@@ -51,7 +51,7 @@ std::string Header(const Configuration& cfg, const ReadOptions& options,
   lines.push_back({"interval", std::to_string(options.intervalMs) + " ms"});
   lines.push_back({"code", std::to_string(cfg.channelCode) + " (channel " +
                                std::to_string(cfg.channelCode >> 4 & 1) + ", sub-channel " +
-                               std::to_string(cfg.channelCode & 15) + ")"});
+                               std::to_string(cfg.channelCode & kSubChannelBits) + ")"});
   return CommentLines(lines) + "reading,time_s,code_" + std::to_string(cfg.channelCode) + "_mV\n";
 }
 
@@ -132,11 +132,11 @@ int RunRead(const ReadOptions& options) {
   Configuration cfg;
   ReadCommandSettings(kCommand, cfg);
   if (options.channelOption->count() > 0)
-    cfg.channelCode = static_cast<uint8_t>((cfg.channelCode & 15) | (options.channel << 4));
+    cfg.channelCode = static_cast<uint8_t>((cfg.channelCode & kSubChannelBits) | (options.channel << 4));
   if (options.subOption->count() > 0)
-    cfg.channelCode = static_cast<uint8_t>((cfg.channelCode & 16) | options.sub);
+    cfg.channelCode = static_cast<uint8_t>((cfg.channelCode & kChannelBit) | options.sub);
   // Bits 7..5 of the channel byte would reach the range and calibration bits.
-  cfg.channelCode &= 31;
+  cfg.channelCode &= kInputBits;
   if (options.rangeOption->count() > 0) cfg.polarity = PolarityOf(options.range);
   if (options.averagingOption->count() > 0) cfg.averaging = options.averaging;
   const OutputFormat format = FormatOf(options.format);

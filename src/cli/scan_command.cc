@@ -20,6 +20,7 @@
 
 #include "board/clock_class.h"
 #include "board/converter.h"
+#include "board/model786.h"
 #include "board/scan_acquisition.h"
 #include "cli/board_session.h"
 #include "cli/cli_options.h"
@@ -176,7 +177,8 @@ int Run(const ScanOptions& options, Configuration& cfg, Output& output) {
     ProgressLine line(STDERR_FILENO, progress, cfg.scansPerRun, RunDuration(cfg, maxScanRate));
     result = AcquireScans(cfg, buffer.Data(), &progress);
   }
-  const ScanData data{buffer.Data(), cfg.pointsPerScan, cfg.controlCodes[33], cfg.polarity};
+  const uint32_t completed = cfg.controlCodes[kCompletedScansEntry];
+  const ScanData data{buffer.Data(), cfg.pointsPerScan, completed, cfg.polarity};
   const double scanPeriodMs = (1.0 / cfg.scanRate) * 1000.0;
   bool written;
   if (FormatOf(options.format) == OutputFormat::kText) {
@@ -188,7 +190,7 @@ int Run(const ScanOptions& options, Configuration& cfg, Output& output) {
     lines.push_back({"rate", rate});
     lines.push_back({"delay", std::to_string(cfg.interChannelDelay) + " ms"});
     lines.push_back({"codes", CodeList(cfg)});
-    lines.push_back({"scans", std::to_string(cfg.controlCodes[33]) + " of " +
+    lines.push_back({"scans", std::to_string(completed) + " of " +
                                   std::to_string(cfg.scansPerRun) + " (" + EndText(result) + ")"});
     const std::string head =
         CommentLines(lines) + CsvHeaderRow(&cfg.controlCodes[1], cfg.pointsPerScan);
@@ -204,7 +206,7 @@ int Run(const ScanOptions& options, Configuration& cfg, Output& output) {
   }
   if (result != kScanComplete)
     ReportError(kCommand, "%s: %lu of %lu scans completed, written to %s", EndText(result),
-                static_cast<unsigned long>(cfg.controlCodes[33]),
+                static_cast<unsigned long>(completed),
                 static_cast<unsigned long>(cfg.scansPerRun), where.c_str());
   return StatusOf(result);
 }
@@ -226,10 +228,12 @@ CLI::App* AddScanCommand(CLI::App& app, ScanOptions& options) {
               },
               ""))
           ->type_name("LIST");
-  options.pointsOption = scan->add_option("--points", options.points,
-                                          "take the first N codes of 786ewin.cfg's table, 1..32")
-                             ->type_name("N")
-                             ->check(Quiet(CLI::Range(1, 32)));
+  options.pointsOption =
+      scan->add_option("--points", options.points,
+                       "take the first N codes of 786ewin.cfg's table, 1.." +
+                           std::to_string(kMaxPointsPerScan))
+          ->type_name("N")
+          ->check(Quiet(CLI::Range(1, static_cast<int>(kMaxPointsPerScan))));
   options.codesOption->excludes(options.pointsOption);
   options.rateOption =
       scan->add_option("--rate", options.rate, "scans per second, or max for the set-up's highest")

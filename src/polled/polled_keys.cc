@@ -4,6 +4,7 @@
 
 #include "screens/calibration_notice.h"
 #include "board/converter.h"
+#include "board/model786.h"
 #include "console/console.h"
 #include "settings/line_parse.h"
 #include "screens/averaging_dialog.h"
@@ -11,8 +12,7 @@
 
 namespace {
 
-constexpr uint32_t kBipolar = 128;
-constexpr int32_t kLastSubChannel = 15;
+constexpr int32_t kLastSubChannel = kSubChannelBits;
 
 // Asks on the status line until a sub-channel 0..15 is typed; it cannot be
 // cancelled.
@@ -40,12 +40,13 @@ void HandlePolledKey(Configuration& cfg, uint8_t key, NoiseStatistics& stats) {
       break;
     case 'C':
       // Toggles the A/D input channel (bit 4); the sub-channel stays.
-      cfg.channelCode = cfg.channelCode <= 15 ? cfg.channelCode + 16 : cfg.channelCode & 0x0F;
+      cfg.channelCode = cfg.channelCode <= kSubChannelBits ? cfg.channelCode + kChannelBit
+                                                           : cfg.channelCode & kSubChannelBits;
       SelectInput(cfg, cfg.channelCode);
       WaitSettlingTime(cfg);
       break;
     case 'E':
-      cfg.channelCode = (cfg.channelCode & 0xF0) + EnterSubChannel();
+      cfg.channelCode = (cfg.channelCode & ~kSubChannelBits) + EnterSubChannel();
       SelectInput(cfg, cfg.channelCode);
       WaitSettlingTime(cfg);
       break;
@@ -58,7 +59,7 @@ void HandlePolledKey(Configuration& cfg, uint8_t key, NoiseStatistics& stats) {
       WaitSettlingTime(cfg);
       break;
     case 'P':
-      cfg.polarity = cfg.polarity == 0 ? kBipolar : 0;
+      cfg.polarity = cfg.polarity == kUnipolarRange ? kBipolarRange : kUnipolarRange;
       CalibrateWithNotice(cfg, FailureScreen::kCleared);
       // Also after a failed calibration, which leaves a calibration command
       // in the control byte.

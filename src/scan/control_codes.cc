@@ -3,6 +3,7 @@
 // the same layout as the table screen.
 #include "scan/control_codes.h"
 
+#include "board/model786.h"
 #include "console/console.h"
 #include "settings/line_parse.h"
 #include "console/keys.h"

@@ -8,10 +8,9 @@
 #include "settings/configuration.h"
 
 inline constexpr uint32_t kIncrementSeed = 4294967295u;
-inline constexpr uint32_t kMaxControlCode = 31;
 
-// The code after previous in increment mode: previous + 1, or 0 from 32 on
-// (the seed + 1 wraps to 0).
+// The code after previous in increment mode: previous + 1, or 0 past
+// kMaxControlCode (the seed + 1 wraps to 0).
 uint32_t NextIncrementCode(uint32_t previous);
 // Entry pointsPerScan + 1 becomes a copy of entry 1.
 void SetWrapAroundEntry(Configuration& cfg);

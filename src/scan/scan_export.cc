@@ -2,6 +2,7 @@
 // name prompt always has; the file is written by the block writer.
 #include <cstddef>
 
+#include "board/model786.h"
 #include "console/console.h"
 #include "settings/line_parse.h"
 #include "scan/scan_file.h"
@@ -16,7 +17,8 @@ constexpr size_t kMaxFileName = 13;
 uint32_t CompletedScans(const Configuration& cfg, const ScanBuffer& buffer) {
   const uint32_t points = cfg.pointsPerScan == 0 ? 1 : cfg.pointsPerScan;
   const uint32_t held = buffer.Entries() / points;
-  return cfg.controlCodes[33] < held ? cfg.controlCodes[33] : held;
+  const uint32_t completed = cfg.controlCodes[kCompletedScansEntry];
+  return completed < held ? completed : held;
 }
 
 void SaveScanData(Configuration& cfg, const ScanBuffer& buffer) {

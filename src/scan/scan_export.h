@@ -7,8 +7,8 @@
 #include "scan/scan_buffer.h"
 #include "settings/configuration.h"
 
-// Scans the last run completed (controlCodes[33]), never more than the
-// block holds.
+// Scans the last run completed (controlCodes[kCompletedScansEntry]), never
+// more than the block holds.
 uint32_t CompletedScans(const Configuration& cfg, const ScanBuffer& buffer);
 
 // Asks for a file name and writes the completed scans; every failure is

@@ -29,7 +29,7 @@ struct Filled {
   Filled(uint32_t points, uint32_t scans, uint32_t completed) {
     cfg.pointsPerScan = points;
     cfg.scansPerRun = scans;
-    cfg.controlCodes[33] = completed;
+    cfg.controlCodes[kCompletedScansEntry] = completed;
     EXPECT_TRUE(buffer.Allocate(points, scans));
     for (uint32_t i = 0; i < buffer.Entries(); ++i) buffer.Data()[i] = 524288 + i * 1000;
   }
@@ -37,7 +37,7 @@ struct Filled {
 
 std::string Value(uint32_t code) {
   char text[kMaxFixedText + 1];
-  *AppendFixed3(text, CodeToMillivolts(code, 128)) = '\0';
+  *AppendFixed3(text, ScanMillivolts(code, 128)) = '\0';
   return text;
 }
 

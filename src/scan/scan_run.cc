@@ -4,6 +4,7 @@
 
 #include "board/clock.h"
 #include "board/converter.h"
+#include "board/model786.h"
 #include "board/scan_acquisition.h"
 #include "console/console.h"
 #include "console/keys.h"
@@ -29,7 +30,7 @@ bool ReportRun(const Configuration& cfg, uint16_t result, uint32_t elapsedMs) {
   }
   // Ctrl+C or a lost terminal stops a run as the digital input does.
   if (result == kScanStoppedByInput || result == kScanStoppedByRequest) Print("Sampling stopped. ");
-  Print("%lu of %lu scans completed\n", static_cast<unsigned long>(cfg.controlCodes[33]),
+  Print("%lu of %lu scans completed\n", static_cast<unsigned long>(cfg.controlCodes[kCompletedScansEntry]),
         static_cast<unsigned long>(cfg.scansPerRun));
   if (result == kScanComplete) Print("\nSampling complete.\n");
   Print("Elapsed time:   %8.2lf", elapsedMs * 0.001);

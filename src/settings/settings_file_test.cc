@@ -154,7 +154,7 @@ TEST_F(SettingsFileTest, RoundTripKeepsTheRecord) {
   varied.channelCode = 255;
   for (size_t i = 0; i < varied.controlCodes.size(); ++i) varied.controlCodes[i] = i % 32;
   varied.controlCodes[0] = 4294967295u;
-  varied.controlCodes[33] = 100000;
+  varied.controlCodes[kCompletedScansEntry] = 100000;
   struct Case {
     Configuration cfg;
     uint8_t level;
@@ -183,7 +183,7 @@ TEST_F(SettingsFileTest, FortyTwoLinesAreReadWithoutADebugLevel) {
   Configuration cfg = Read(&opened);
   EXPECT_TRUE(opened);
   EXPECT_EQ(cfg.adcAddress, 552u);
-  EXPECT_EQ(cfg.controlCodes[33], 7u);
+  EXPECT_EQ(cfg.controlCodes[kCompletedScansEntry], 7u);
   EXPECT_EQ(debugLevel, 0);
   EXPECT_EQ(NoticesShown(), 0u);
 }
@@ -273,7 +273,9 @@ TEST_F(SettingsFileTest, ValuesTheModesMustNotMeetAreBroughtIntoRange) {
       {41, "99", [](const Configuration& c) { return c.controlCodes[32] == 31; }, "code 32 99 -> 31"},
       {9, "4294967295", [](const Configuration& c) { return c.controlCodes[0] == 4294967295u; },
        "entry 0 kept"},
-      {42, "5000", [](const Configuration& c) { return c.controlCodes[33] == 5000; }, "entry 33 kept"},
+      {42, "5000",
+       [](const Configuration& c) { return c.controlCodes[kCompletedScansEntry] == 5000; },
+       "entry 33 kept"},
       {1, "1", [](const Configuration& c) { return c.adcAddress == 1; }, "address kept"},
       // The board sees only bit 7 of the range code: the rest would select
       // another input.

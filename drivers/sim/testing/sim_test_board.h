@@ -4,12 +4,13 @@
 #include <cstdint>
 #include <optional>
 
+#include "board/model786.h"
 #include "sim/sim_board.h"
 
 struct TestBoard {
   SimBoard board;
   uint64_t now = 0;  // microseconds since DLL_Init
-  uint32_t base = kDefaultAddress;
+  uint32_t base = kDefaultAdcAddress;
 
   explicit TestBoard(const SimConfig& config = SimConfig{}) {
     ResetBoard(board, config);
@@ -21,8 +22,8 @@ struct TestBoard {
     BoardRead(board, now, base + offset, value);
     return value;
   }
-  uint8_t Status() { return Read(3); }
-  bool Busy() { return Status() >= 128; }
+  uint8_t Status() { return Read(kStatusPort); }
+  bool Busy() { return Status() >= kStatusBusy; }
   // Polls the status every stepUs until it is ready: the time that took, or
   // nothing when it stayed busy for limitUs.
   std::optional<uint64_t> WaitReady(uint64_t limitUs, uint64_t stepUs = 1) {
@@ -32,9 +33,9 @@ struct TestBoard {
   }
   // One result read as the program reads it: hold, high, middle, low, release.
   uint32_t ReadResult() {
-    Write(1, 1);
-    uint32_t high = Read(2) & 15, middle = Read(1), low = Read(0);
-    Write(1, 0);
+    Write(kHoldPort, 1);
+    uint32_t high = Read(kHighPort) & 15, middle = Read(kHoldPort), low = Read(kControlPort);
+    Write(kHoldPort, 0);
     return high << 16 | middle << 8 | low;
   }
   // Waits for the next result and reads it.
@@ -44,11 +45,11 @@ struct TestBoard {
   }
   // The calibration command group for a phase: bit 4 set for the first.
   void CalibrationCommands(uint32_t polarity, bool first) {
-    uint32_t low = polarity + (first ? 48 : 32);
-    Write(1, 1);
-    Write(0, low);
-    Write(0, low + 64);
-    Write(0, low);
-    Write(1, 0);
+    uint32_t low = polarity + kCalibrationCommand + (first ? kFirstCalibrationPhase : 0);
+    Write(kHoldPort, 1);
+    Write(kControlPort, low);
+    Write(kControlPort, low + kCalibrationPulse);
+    Write(kControlPort, low);
+    Write(kHoldPort, 0);
   }
 };
