@@ -182,12 +182,12 @@ bool RunScan(const ScanCase& c, ChildReport& report) {
   report.rate = cfg.scanRate;
   std::vector<uint32_t> buffer(static_cast<size_t>(c.points) * c.scans, 0);
 
-  // As the run stage does: the first point's input, its settling time (no
-  // console here, so the message goes nowhere), then the run.
+  // As the run stage does: the first point's input, its settling time
+  // (without the screen's message), then the run.
   StartRunWatch();
   WritePortByte(kBase, (cfg.polarity + cfg.controlCodes[1]) & 0xFF);
   const uint64_t settlingStart = MonotonicMicros();
-  WaitSettlingTime(cfg);
+  WaitSettling(cfg);
   report.settlingCallUs = static_cast<double>(MonotonicMicros() - settlingStart);
   rusage before{}, after{};
   getrusage(RUSAGE_SELF, &before);

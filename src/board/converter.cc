@@ -9,7 +9,6 @@
 #include "board/clock_class.h"
 #include "board/driver_binding.h"
 #include "board/stop_request.h"
-#include "console/console.h"
 
 namespace {
 
@@ -153,12 +152,4 @@ void WaitSettling(const Configuration& cfg) {
   const uint64_t start = TickMicros();
   while (!FullMicrosPassed(start, settlingMs * 1000)) {
   }
-}
-
-void WaitSettlingTime(Configuration& cfg) {
-  MoveCursor(1, kStatusRow);
-  Print("%s", "                        waiting settling time...                        ");
-  WaitSettling(cfg);
-  MoveCursor(1, kStatusRow);
-  Print("%72s", "");
 }

@@ -1,6 +1,7 @@
 // The converter's register protocol: detection, calibration, the ready wait,
-// averaged readings in volts and the settling wait. Only WaitSettlingTime
-// prints (its status-line message); the callers show every failure.
+// averaged readings in volts and the settling wait. Nothing here prints; the
+// callers show every failure, and the screens' settling message is
+// WaitSettlingTime (screens/settling_notice.h).
 #pragma once
 
 #include <cstdint>
@@ -23,13 +24,7 @@ bool IsValidAdcAddress(uint32_t address);
 // found" and Calibrate's phases as a failed phase.
 uint16_t FindBoard(uint32_t base);      // 1 when the board answers at base
 uint16_t Calibrate(Configuration& cfg); // 1 on success; sets calibrationTime then only
-// What every caller of Calibrate shows at (1,24) while it runs.
-inline constexpr const char* kCalibratingText =
-    "                           Calibrating...                       ";
 uint16_t WaitReady(Configuration& cfg, uint32_t statusPort);  // 1 ready, 0 after 500 ms
 double ReadVolts(Configuration& cfg);   // averaged reading, -10.0 on a ready time-out
-// The settling time of the current clock class, with its message on the
-// status line; WaitSettling is the same wait without a word, for callers
-// that have no screen.
-void WaitSettlingTime(Configuration& cfg);
+// The settling time of the current clock class, on the microsecond clock.
 void WaitSettling(const Configuration& cfg);

@@ -16,8 +16,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "console/terminal.h"
-
 namespace {
 
 // The temporary file of the save under way, for the signal handler.
@@ -28,7 +26,6 @@ void NoteUnfinished(const std::string& temporary) {
   if (temporary.size() >= sizeof g_unfinished) return;
   std::memcpy(g_unfinished, temporary.c_str(), temporary.size() + 1);
   g_haveUnfinished = 1;
-  SetFatalSignalCleanup(RemoveUnfinishedSave);
 }
 
 void ForgetUnfinished() { g_haveUnfinished = 0; }

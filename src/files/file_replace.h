@@ -47,6 +47,7 @@ inline constexpr int kWriteStallLimitMs = 5000;
 bool WriteFully(int fd, const char* bytes, size_t length, int stallLimitMs = kWriteStallLimitMs);
 
 // Removes the temporary file of a save under way, if any. Safe in a signal
-// handler: the terminal's handler for the signals that end the program
-// calls it, so that a save cut short leaves no temporary file behind.
+// handler: the program has the handlers of the signals that end it call
+// it (the terminal's, the scripted commands' second Ctrl+C), so that a
+// save cut short leaves no temporary file behind.
 void RemoveUnfinishedSave();

@@ -8,6 +8,7 @@
 #include "console/console.h"
 #include "settings/line_parse.h"
 #include "screens/averaging_dialog.h"
+#include "screens/settling_notice.h"
 #include "polled/polled_mode.h"
 
 namespace {

@@ -8,6 +8,10 @@
 #include "board/converter.h"
 #include "settings/configuration.h"
 
+// What every calibration from a screen shows at (1,24) while it runs.
+inline constexpr const char* kCalibratingText =
+    "                           Calibrating...                       ";
+
 // How the screen is emptied before the failure's text: cleared (cursor to the
 // top left) or blanked (the cursor stays where the dialog left it).
 enum class FailureScreen { kCleared, kBlanked };

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "screens/settling_notice.h"
+
 #include "board/converter.h"
 #include "board/testing/fake_clock.h"
 #include "board/testing/port_double.h"
