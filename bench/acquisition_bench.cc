@@ -14,8 +14,8 @@
 // under $TMPDIR, with its own nt786sim.cfg, so the driver starts afresh and
 // its log nt786lib.log is complete (flushed at the child's exit).
 //
-// Scan runs follow the run stage's steps: entry 1 selected, WaitSettlingTime,
-// then AcquireScans. Each set-up runs twice: with trace = 2, read back from
+// Scan runs take the steps of every sampling run: PrepareSamplingRun (entry
+// 1 selected, the settling wait), then AcquireScans. Each set-up runs twice: with trace = 2, read back from
 // the board's log (bench/scan_trace.h), and with the trace off, read from the
 // run's own record of its port accesses (bench/run_watch.h), so that what
 // the trace's writes cost shows. Per set-up, in microseconds:
@@ -62,6 +62,7 @@
 #include "board/clock_class.h"
 #include "board/converter.h"
 #include "board/driver_binding.h"
+#include "board/sampling_run.h"
 #include "board/scan_acquisition.h"
 #include "scan/scan_limits.h"
 #include "settings/configuration.h"
@@ -89,7 +90,7 @@ struct ChildReport {
   int64_t logToMonotonicUs = 0;  // monotonic us = log us + this
   double maxScanRate = 0;
   double rate = 0;
-  double settlingCallUs = 0;  // WaitSettlingTime itself, on the monotonic clock
+  double settlingCallUs = 0;  // PrepareSamplingRun, on the monotonic clock
   long forcedSwitches = 0;    // times the kernel put another task on the run's CPU
   bool watchSaved = false;    // the run watch's files are in the working folder
   // readings
@@ -176,18 +177,16 @@ bool RunScan(const ScanCase& c, ChildReport& report) {
   cfg.interChannelDelay = c.delayMs;
   cfg.scansPerRun = c.scans;
   for (uint32_t i = 1; i <= c.points; ++i) cfg.controlCodes[i] = i - 1;
-  cfg.controlCodes[c.points + 1] = cfg.controlCodes[1];
   report.maxScanRate = MaxScanRate(cfg);
   cfg.scanRate = c.rate > 0 ? c.rate : report.maxScanRate;
   report.rate = cfg.scanRate;
   std::vector<uint32_t> buffer(static_cast<size_t>(c.points) * c.scans, 0);
 
-  // As the run stage does: the first point's input, its settling time
-  // (without the screen's message), then the run.
+  // As every sampling run does: the first point's input and its settling
+  // time, then the run.
   StartRunWatch();
-  WritePortByte(kBase, (cfg.polarity + cfg.controlCodes[1]) & 0xFF);
   const uint64_t settlingStart = MonotonicMicros();
-  WaitSettling(cfg);
+  PrepareSamplingRun(cfg);
   report.settlingCallUs = static_cast<double>(MonotonicMicros() - settlingStart);
   rusage before{}, after{};
   getrusage(RUSAGE_SELF, &before);
@@ -380,7 +379,7 @@ bool MeasureScan(const ScanCase& c, TraceSource source, std::vector<Figure>& fig
 
   char text[400];
   snprintf(text, sizeof text,
-           "period %.4f ms, %u of %u scans (result %u), %zu found; grid unit %s; WaitSettlingTime call %+.0f us "
+           "period %.4f ms, %u of %u scans (result %u), %zu found; grid unit %s; PrepareSamplingRun call %+.0f us "
            "over its length; %s",
            layout.periodUs / 1000.0, r.completed, c.scans, r.result, timing.startLagUs.size(),
            layout.gridUnitUs > 1 ? "1 ms" : "1 us", r.settlingCallUs - info.settlingMs * 1000.0,

@@ -21,6 +21,7 @@
 #include "board/clock_class.h"
 #include "board/converter.h"
 #include "board/model786.h"
+#include "board/sampling_run.h"
 #include "board/scan_acquisition.h"
 #include "cli/board_session.h"
 #include "cli/cli_options.h"
@@ -165,9 +166,7 @@ int Run(const ScanOptions& options, Configuration& cfg, Output& output) {
         static_cast<unsigned long long>(ScanBufferBytes(cfg.pointsPerScan, cfg.scansPerRun)));
     return kExitError;
   }
-  SetWrapAroundEntry(cfg);
-  SelectInput(cfg, cfg.controlCodes[1]);
-  WaitSettling(cfg);
+  PrepareSamplingRun(cfg);
   if (StopRequested()) return kExitStoppedByRequest;
 
   std::atomic<uint32_t> progress{0};

@@ -5,6 +5,7 @@
 #include "board/clock.h"
 #include "board/converter.h"
 #include "board/model786.h"
+#include "board/sampling_run.h"
 #include "board/scan_acquisition.h"
 #include "console/console.h"
 #include "console/keys.h"
@@ -65,8 +66,7 @@ RunOutcome AskRetry() {
 }  // namespace
 
 RunOutcome RunScanStage(Configuration& cfg, ScanBuffer& buffer, double runDuration) {
-  SelectInput(cfg, cfg.controlCodes[1]);
-  WaitSettlingTime(cfg);
+  PrepareSamplingRun(cfg, WaitSettlingTime);
   if (!AskToStart(runDuration)) return RunOutcome::kMenu;
 
   MoveCursor(1, 3);
