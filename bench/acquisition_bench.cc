@@ -640,9 +640,8 @@ bool ReadCsvHeader(const std::string& path, const ClockClassInfo*& info, double&
   while (std::getline(in, line) && line.rfind("#", 0) == 0) {
     if (line.rfind("# clock: ", 0) == 0) {
       for (ClockClass k : {ClockClass::k3_58MHz, ClockClass::k895kHz, ClockClass::k224kHz}) {
-        std::string label = InfoOf(k).clockLabel;
-        while (!label.empty() && label.back() == ' ') label.pop_back();
-        if (line.compare(9, label.size(), label) == 0) {
+        const std::string name = InfoOf(k).name;
+        if (line.compare(9, name.size(), name) == 0) {
           info = &InfoOf(k);
           haveClock = true;
         }
@@ -750,7 +749,7 @@ void BenchCalibration() {
     } else {
       const ClockClassInfo& info = ClockClassInfoFor(r.calibrationTime);
       printf("  %-8s FindBoard %.3f ms, calibrationTime %u ms -> \"%s\", settling %u ms\n", clockName, r.findBoardMs,
-             r.calibrationTime, info.clockLabel, info.settlingMs);
+             r.calibrationTime, info.name, info.settlingMs);
     }
     if (!dir.empty()) RemoveWorkDir(dir);
   }

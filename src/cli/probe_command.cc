@@ -20,13 +20,6 @@ namespace {
 
 constexpr const char* kCommand = "probe";
 
-// "3.58 MHz  " as the polled screen pads it, without the blanks.
-std::string ClockName(const ClockClassInfo& info) {
-  std::string name = info.clockLabel;
-  while (!name.empty() && name.back() == ' ') name.pop_back();
-  return name;
-}
-
 void PrintLine(const std::string& line) {
   std::printf("%s\n", line.c_str());
   std::fflush(stdout);
@@ -93,7 +86,7 @@ int RunProbe(const ProbeOptions& options) {
       calibrated = true;
       const ClockClassInfo& info = ClockClassInfoFor(cfg.calibrationTime);
       std::snprintf(line, sizeof line, "%u found, calibration %u ms, %s class, %.0f conversions/s",
-                    address, cfg.calibrationTime, ClockName(info).c_str(),
+                    address, cfg.calibrationTime, info.name,
                     std::round(1.0 / info.conversionSeconds));
     }
     PrintLine(line);

@@ -29,8 +29,7 @@ std::string Iso8601(std::chrono::system_clock::time_point when) {
 
 HeaderLines CommonHeader(const char* command, std::chrono::system_clock::time_point start,
                          const Configuration& cfg) {
-  std::string clock = ClockClassInfoFor(cfg.calibrationTime).clockLabel;
-  while (!clock.empty() && clock.back() == ' ') clock.pop_back();
+  const std::string clock = ClockClassInfoFor(cfg.calibrationTime).name;
   return {{"adc786", command},
           {"start", Iso8601(start)},
           {"address", std::to_string(cfg.adcAddress)},

@@ -21,7 +21,8 @@ void DrawPolledScreen(const Configuration& cfg) {
   MoveCursor(5, 5);
   Print("P) %s", cfg.polarity == kBipolarRange ? "biPolar " : "uniPolar");
   MoveCursor(40, 22);
-  Print("A/D clock %s", ClockClassInfoFor(cfg.calibrationTime).clockLabel);
+  // Two blanks wipe what is left of a longer name shown before.
+  Print("A/D clock %s  ", ClockClassInfoFor(cfg.calibrationTime).name);
   MoveCursor(43, 3);
   Print("A) Averaging            %-5u", cfg.averaging);
   MoveCursor(43, 4);
