@@ -148,7 +148,7 @@ bool Fail(ChildReport& report, const std::string& what) {
 bool StartBoard(Configuration& cfg, ChildReport& report) {
   if (!LoadLibraries()) return Fail(report, std::string("LoadLibraries: ") + DriverErrorText());
   if (!CheckLibFuncs()) return Fail(report, std::string("CheckLibFuncs: ") + DriverErrorText());
-  if (!DLL_Init(0)) return Fail(report, std::string("DLL_Init: ") + DriverErrorText());
+  if (!InitDriver(0)) return Fail(report, std::string("DLL_Init: ") + DriverErrorText());
   // Ties the log's microseconds to the monotonic clock.
   const uint64_t before = MonotonicMicros();
   ReadPortByte(kMarkerPort);

@@ -41,7 +41,7 @@ double Seconds() {
 // The child: reads results for the given time and reports the count and the
 // span from the first result to the last through the pipe.
 int ReadResults(const ClockClass& c, double seconds, int out) {
-  if (!LoadLibraries() || !CheckLibFuncs() || !DLL_Init(0)) {
+  if (!LoadLibraries() || !CheckLibFuncs() || !InitDriver(0)) {
     fprintf(stderr, "driver_bench: %s\n", DriverErrorText());
     return 1;
   }

@@ -28,7 +28,7 @@ bool StartBoardDriver(const char* command) {
                 DriverErrorText());
     return false;
   }
-  if (!DLL_Init(debugLevel)) {
+  if (!InitDriver(debugLevel)) {
     const char* reason = DriverErrorText();
     ReportError(command, "the board's driver did not start: %s",
                 reason[0] != '\0' ? reason : "no reason given; check its set-up");

@@ -49,7 +49,7 @@ bool StartUp(Configuration& cfg) {
     ShowDriverFailure("\nFailed CheckLibFuncs(...). Cannot Start\n");
     return false;
   }
-  if (!DLL_Init(debugLevel)) {
+  if (!InitDriver(debugLevel)) {
     ShowDriverFailure("\nFailed DLL_Init(...). Cannot Start\n");
     FreeLibraries();
     return false;
