@@ -67,17 +67,27 @@ std::string ReadingLine(OutputFormat format, uint64_t number, double seconds, do
   return line + "\n";
 }
 
-void ReportStatistics(const NoiseStatistics& extremes, const RunningSpread& spread,
-                      uint32_t polarity, double seconds) {
+// The summary's labels for the figures of the whole run.
+struct SummaryLine {
+  const char* format;
+  double NoiseFigures::*figure;
+};
+constexpr SummaryLine kSummary[] = {
+    {"Maximum             %10.3f mV", &NoiseFigures::maximum},
+    {"Minimum             %10.3f mV", &NoiseFigures::minimum},
+    {"Delta               %10.3f mV", &NoiseFigures::delta},
+    {"Average             %10.3f mV", &NoiseFigures::average},
+    {"Standard deviation  %10.3f mV", &NoiseFigures::standardDeviation},
+    {"Effective resolution  %8.1f bits", &NoiseFigures::effectiveBits},
+};
+
+void ReportStatistics(NoiseStatistics& stats, const RunningSpread& spread, uint32_t polarity,
+                      double seconds) {
   ReportLine("%llu readings in %.3f s", static_cast<unsigned long long>(spread.count), seconds);
   if (spread.count == 0) return;
-  const double deviation = StandardDeviationOf(spread);
-  ReportLine("Maximum             %10.3f mV", extremes.maximum);
-  ReportLine("Minimum             %10.3f mV", extremes.minimum);
-  ReportLine("Delta               %10.3f mV", std::fabs(extremes.maximum - extremes.minimum));
-  ReportLine("Average             %10.3f mV", spread.mean);
-  ReportLine("Standard deviation  %10.3f mV", deviation);
-  ReportLine("Effective resolution  %8.1f bits", EffectiveBits(deviation, polarity));
+  TakeRunAsWindow(stats, spread, polarity);
+  const NoiseFigures figures = FiguresOf(stats);
+  for (const SummaryLine& line : kSummary) ReportLine(line.format, figures.*line.figure);
 }
 
 // False when the output cannot take more; reason is then set, or left

@@ -72,6 +72,21 @@ void UpdateStatistics(NoiseStatistics& stats, double reading, uint32_t polarity,
   stats.windowCount = 1;
 }
 
+void TakeRunAsWindow(NoiseStatistics& stats, const RunningSpread& spread, uint32_t polarity) {
+  stats.average = spread.mean;
+  stats.standardDeviation = StandardDeviationOf(spread);
+  stats.effectiveBits = EffectiveBits(stats.standardDeviation, polarity);
+}
+
+NoiseFigures FiguresOf(const NoiseStatistics& stats) {
+  return {.maximum = stats.maximum,
+          .minimum = stats.minimum,
+          .delta = std::fabs(stats.maximum - stats.minimum),
+          .average = stats.average,
+          .standardDeviation = stats.standardDeviation,
+          .effectiveBits = stats.effectiveBits};
+}
+
 void AddToSpread(RunningSpread& spread, double reading) {
   ++spread.count;
   const double before = reading - spread.mean;

@@ -5,6 +5,7 @@
 #include "board/converter.h"
 #include "console/console.h"
 #include "console/keys.h"
+#include "polled/statistics_block.h"
 #include "screens/settling_notice.h"
 
 namespace {
