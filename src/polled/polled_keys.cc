@@ -1,15 +1,15 @@
-// The polled mode's command keys: averaging, channel, sub-channel, range,
-// recalibration and the reset of the extremes; every key ends in a redraw.
-#include <cstdint>
+// Every key ends in a redraw. A key that changes the input or the range
+// lets the new input settle before the next reading.
+#include "polled/polled_keys.h"
 
-#include "screens/calibration_notice.h"
 #include "board/converter.h"
 #include "board/model786.h"
 #include "console/console.h"
-#include "settings/line_parse.h"
+#include "polled/polled_screen.h"
 #include "screens/averaging_dialog.h"
+#include "screens/calibration_notice.h"
 #include "screens/settling_notice.h"
-#include "polled/polled_mode.h"
+#include "settings/line_parse.h"
 
 namespace {
 

@@ -1,9 +1,10 @@
-// The fixed texts of the polled screen with the current settings; the
-// reading column and the statistics block are written by the loop.
+// Every text stands at its fixed place; the values carry blanks that wipe a
+// longer value of before.
+#include "polled/polled_screen.h"
+
 #include "board/clock_class.h"
 #include "board/model786.h"
 #include "console/console.h"
-#include "polled/polled_mode.h"
 
 void DrawPolledScreen(const Configuration& cfg) {
   const unsigned channel = cfg.channelCode >> 4;

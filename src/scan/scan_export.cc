@@ -1,25 +1,18 @@
 // The name is the line's first word, cut after 13 characters as the file
 // name prompt always has; the file is written by the block writer.
+#include "scan/scan_export.h"
+
 #include <cstddef>
 
-#include "board/model786.h"
 #include "console/console.h"
-#include "settings/line_parse.h"
 #include "scan/scan_file.h"
-#include "scan/scan_export.h"
+#include "settings/line_parse.h"
 
 namespace {
 
 constexpr size_t kMaxFileName = 13;
 
 }  // namespace
-
-uint32_t CompletedScans(const Configuration& cfg, const ScanBuffer& buffer) {
-  const uint32_t points = cfg.pointsPerScan == 0 ? 1 : cfg.pointsPerScan;
-  const uint32_t held = buffer.Entries() / points;
-  const uint32_t completed = cfg.controlCodes[kCompletedScansEntry];
-  return completed < held ? completed : held;
-}
 
 void SaveScanData(Configuration& cfg, const ScanBuffer& buffer) {
   Print("\n\nEnter the name of the text file ");

@@ -1,18 +1,10 @@
-// What a sampling run leaves to look at: the listing of its completed scans
-// in millivolts, page by page, and the export of them to a text file.
+// The export of a sampling run from the screen: the file name asked for on
+// the run's report, the completed scans written as the text file.
 #pragma once
-
-#include <cstdint>
 
 #include "scan/scan_buffer.h"
 #include "settings/configuration.h"
 
-// Scans the last run completed (controlCodes[kCompletedScansEntry]), never
-// more than the block holds.
-uint32_t CompletedScans(const Configuration& cfg, const ScanBuffer& buffer);
-
 // Asks for a file name and writes the completed scans; every failure is
 // told on the screen.
 void SaveScanData(Configuration& cfg, const ScanBuffer& buffer);
-// Lists the completed scans until all are shown or Escape at a page pause.
-void ShowScanResults(Configuration& cfg, const ScanBuffer& buffer);

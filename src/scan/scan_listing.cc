@@ -1,12 +1,13 @@
 // The listing follows the cursor rather than counting lines: it wraps a
 // scan's values once the cursor passes column 70 and pauses once the cursor
 // passes row 24, which only a console taller than the screen lets happen.
+#include "scan/scan_listing.h"
+
 #include <cstddef>
 
 #include "board/model786.h"
 #include "console/console.h"
 #include "console/keys.h"
-#include "scan/scan_export.h"
 #include "scan/scan_text.h"
 
 namespace {

@@ -1,6 +1,7 @@
 // The listing and the save dialog on the in-memory screen, over a block
 // filled by the test. The save dialog writes into a fresh working folder.
 #include "scan/scan_export.h"
+#include "scan/scan_listing.h"
 
 #include <dirent.h>
 #include <sys/stat.h>

@@ -11,6 +11,7 @@
 #include "console/keys.h"
 #include "console/long_wait.h"
 #include "scan/scan_export.h"
+#include "scan/scan_listing.h"
 #include "screens/settling_notice.h"
 
 namespace {
