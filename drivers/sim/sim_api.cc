@@ -10,7 +10,8 @@
 #include "common/driver_log.h"
 #include "nt786.h"
 #include "sim/sim_board.h"
-#include "sim/sim_config.h"
+#include "sim/sim_config_describe.h"
+#include "sim/sim_config_read.h"
 
 namespace {
 
