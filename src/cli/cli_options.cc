@@ -31,8 +31,11 @@ std::string AdcAddressRange() {
   return std::to_string(kFirstAdcAddress) + ".." + std::to_string(kLastAdcAddress);
 }
 
-CLI::Option* AddRangeOption(CLI::App& app, std::string& range) {
-  return app.add_option("--range", range, "input range: bipolar (-5..+5 V) or unipolar (0..+5 V)")
+CLI::Option* AddRangeOption(CLI::App& app, std::optional<uint32_t>& polarity) {
+  return app
+      .add_option_function<std::string>(
+          "--range", [&polarity](const std::string& range) { polarity = PolarityOf(range); },
+          "input range: bipolar (-5..+5 V) or unipolar (0..+5 V)")
       ->check(Quiet(CLI::IsMember({"bipolar", "unipolar"})))
       ->type_name("bipolar|unipolar");
 }
@@ -42,17 +45,6 @@ uint32_t PolarityOf(const std::string& range) {
 }
 
 const char* RangeName(uint32_t polarity) { return polarity == kBipolarRange ? "bipolar" : "unipolar"; }
-
-CLI::Option* AddFormatOption(CLI::App& app, std::string& format, const char* help) {
-  format = "text";
-  return app.add_option("--format", format, help)
-      ->check(Quiet(CLI::IsMember({"text", "csv"})))
-      ->type_name("text|csv");
-}
-
-OutputFormat FormatOf(const std::string& format) {
-  return format == "csv" ? OutputFormat::kCsv : OutputFormat::kText;
-}
 
 bool ParseCodeList(const std::string& text, std::vector<uint32_t>& codes, std::string& error) {
   codes.clear();
