@@ -1,7 +1,8 @@
 // The shape both drivers' port entry points share: the driver's own check of
 // the call, a place for the byte, the access, the error text and the log
-// line, in that order. Each driver's record derives from PortEntryState and
-// gives the parts that differ:
+// line, in that order; NT786_PORT_ENTRY_POINTS defines the entry points on
+// it. Each driver's record derives from PortEntryState and gives the parts
+// that differ:
 //   bool Admits(unsigned port)    false, with errorText set, to refuse the call
 //   uint64_t StampUs()            the log time of an access
 //   bool In(us, port, byte&)      false, with errorText set, when it failed
@@ -52,3 +53,14 @@ unsigned int WritePortEntry(Driver& d, unsigned int port, unsigned int value) {
   LogWrite(d.log, us, port, byte);
   return 1;
 }
+
+// A driver's port entry points and its DLL_GetErrorText over its record:
+// the same three definitions in every driver, given once here.
+#define NT786_PORT_ENTRY_POINTS(driver)                                               \
+  extern "C" unsigned int DLL_ReadPortUCHAR(unsigned int port, unsigned char* value) { \
+    return ReadPortEntry(driver, port, value);                                         \
+  }                                                                                    \
+  extern "C" unsigned int DLL_WritePortUCHAR(unsigned int port, unsigned int value) {  \
+    return WritePortEntry(driver, port, value);                                        \
+  }                                                                                    \
+  extern "C" const char* DLL_GetErrorText(void) { return (driver).errorText; }

@@ -108,14 +108,6 @@ unsigned int DLL_Init(unsigned int debugLevel) {
   return 1;
 }
 
-unsigned int DLL_ReadPortUCHAR(unsigned int port, unsigned char* value) {
-  return ReadPortEntry(driver, port, value);
-}
-
-unsigned int DLL_WritePortUCHAR(unsigned int port, unsigned int value) {
-  return WritePortEntry(driver, port, value);
-}
-
-const char* DLL_GetErrorText(void) { return driver.errorText; }
-
 }  // extern "C"
+
+NT786_PORT_ENTRY_POINTS(driver)
