@@ -6,8 +6,8 @@
 #include "board/model786.h"
 #include "board/sampling_run.h"
 #include "console/console.h"
-#include "settings/line_parse.h"
 #include "console/keys.h"
+#include "settings/line_parse.h"
 
 namespace {
 

@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "scan/scan_text.h"
 #include "files/testing/save_cases.h"
+#include "scan/scan_text.h"
 #include "support/temp_folder.h"
 
 namespace {

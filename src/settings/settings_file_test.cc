@@ -24,8 +24,8 @@
 
 #include "console/terminal.h"
 #include "files/file_replace.h"
-#include "settings/settings_range.h"
 #include "files/testing/save_cases.h"
+#include "settings/settings_range.h"
 #include "support/settings_text.h"
 #include "support/temp_folder.h"
 
