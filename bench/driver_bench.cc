@@ -21,6 +21,7 @@
 #include <string>
 
 #include "board/driver_binding.h"
+#include "board/model786.h"
 
 namespace {
 
@@ -40,11 +41,11 @@ double Seconds() {
 // The child: reads results for the given time and reports the count and the
 // span from the first result to the last through the pipe.
 int ReadResults(const ClockClass& c, double seconds, int out) {
-  if (!LoadLibraries() || !CheckLibFuncs() || !DLL_Init(0)) {
+  if (!LoadLibraries() || !CheckLibFuncs() || !InitDriver(0)) {
     fprintf(stderr, "driver_bench: %s\n", DriverErrorText());
     return 1;
   }
-  const uint32_t base = 560;
+  const uint32_t base = kDefaultAdcAddress;
   long results = 0, statusReads = 0;
   double first = 0, last = 0;
   const double end = Seconds() + seconds;
@@ -54,16 +55,17 @@ int ReadResults(const ClockClass& c, double seconds, int out) {
     double now;
     for (;;) {
       ++statusReads;
-      bool busy = ReadPortByte(base + 3) >= 128;
+      bool busy = ReadPortByte(base + kStatusPort) >= kStatusBusy;
       now = Seconds();
       if (now - previous > longestPause) longestPause = now - previous;
       previous = now;
       if (!busy || now > end + 1) break;
     }
     if (now > end) break;
-    WritePortByte(base + 1, 1);
-    sum += ReadPortByte(base + 2) << 16 | ReadPortByte(base + 1) << 8 | ReadPortByte(base);
-    WritePortByte(base + 1, 0);
+    WritePortByte(base + kHoldPort, 1);
+    sum += ReadPortByte(base + kHighPort) << 16 | ReadPortByte(base + kHoldPort) << 8 |
+           ReadPortByte(base + kControlPort);
+    WritePortByte(base + kHoldPort, 0);
     if (results++ == 0) first = now;
     last = now;
   }

@@ -39,7 +39,7 @@ bool WriteWithFprintf(const std::string& path, const std::vector<uint32_t>& code
   for (uint32_t s = 0; s < kScans; ++s) {
     std::fprintf(file, "%-5ld ", static_cast<long>(s) + 1);
     for (uint32_t p = 0; p < kPoints; ++p) {
-      std::fprintf(file, " %8.3lf", CodeToMillivolts(codes[static_cast<size_t>(s) * kPoints + p], polarity));
+      std::fprintf(file, " %8.3lf", ScanMillivolts(codes[static_cast<size_t>(s) * kPoints + p], polarity));
     }
     std::fprintf(file, "\n");
   }

@@ -18,21 +18,39 @@ if [ ! -f "$work/src/CMakeLists.txt" ] && [ ! -f "$work/CMakeLists.txt" ]; then
   mkdir -p "$work"
   git -C "$here" archive "$commit" | tar -x -C "$work"
 fi
-for f in acquisition_bench.cc scan_trace.h scan_trace.cc run_watch.h run_watch.cc; do
-  cp "$here/bench/$f" "$work/bench/$f"
-done
-# The older tree gathers its benchmarks from bench/*.cmake fragments: the
-# scan benchmark joins it as one.
-cat >"$work/bench/acquisition.cmake" <<'CMAKE'
-add_library(scan_trace STATIC ${CMAKE_CURRENT_LIST_DIR}/scan_trace.cc)
-target_include_directories(scan_trace PUBLIC ${PROJECT_SOURCE_DIR})
-add_executable(acquisition_bench ${CMAKE_CURRENT_LIST_DIR}/acquisition_bench.cc ${CMAKE_CURRENT_LIST_DIR}/run_watch.cc)
-target_link_libraries(acquisition_bench PRIVATE adc_board adc_scan scan_trace)
-# Its clock seam reads milliseconds: the run watch sees port accesses only.
-target_compile_definitions(acquisition_bench PRIVATE RUN_WATCH_WITHOUT_CLOCK)
-set_target_properties(acquisition_bench PROPERTIES BUILD_RPATH "\$ORIGIN")
-add_dependencies(acquisition_bench nt786)
-CMAKE
+# The older tree's bench/ is replaced by this tree's acquisition benchmark
+# alone, built by its own acquisition.cmake.
+rm -rf "$work/bench"
+mkdir -p "$work/bench"
+cp "$here"/bench/*.cc "$here"/bench/*.h "$work/bench/"
+cp "$here/bench/acquisition.cmake" "$work/bench/CMakeLists.txt"
+if ! grep -q ReadMicros "$work/src/board/clock.h"; then
+  # Its clock seam reads milliseconds: the run watch sees port accesses only.
+  echo 'target_compile_definitions(acquisition_bench PRIVATE RUN_WATCH_WITHOUT_CLOCK)' >>"$work/bench/CMakeLists.txt"
+fi
+if [ ! -f "$work/src/board/sampling_run.h" ]; then
+  # A tree from before the board's description and the one start of a
+  # sampling run: the names the benchmark takes, from its own calls, as its
+  # earlier benchmark made them.
+  cp "$here/src/board/model786.h" "$work/src/board/model786.h"
+  grep -q kCompletedScansEntry "$work/src/settings/configuration.h" ||
+    echo 'inline constexpr std::size_t kCompletedScansEntry = 33;' >>"$work/src/settings/configuration.h"
+  grep -q InitDriver "$work/src/board/driver_binding.h" ||
+    echo 'inline bool InitDriver(uint8_t level) { return DLL_Init(level); }' >>"$work/src/board/driver_binding.h"
+  cat >"$work/src/board/sampling_run.h" <<'HEADER'
+#pragma once
+#include "board/converter.h"
+#include "board/driver_binding.h"
+template <typename Settle>
+void PrepareSamplingRun(Configuration& cfg, Settle settle) {
+  cfg.controlCodes[cfg.pointsPerScan + 1] = cfg.controlCodes[1];
+  WritePortByte(cfg.adcAddress, (cfg.polarity + cfg.controlCodes[1]) & 0xFF);
+  settle(cfg);
+}
+HEADER
+  mkdir -p "$work/src/screens"
+  printf '#pragma once\n#include "board/converter.h"\n' >"$work/src/screens/settling_notice.h"
+fi
 cmake -S "$work" -B "$work/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$work/build" -j "$jobs" --target acquisition_bench nt786 >/dev/null
 cmake --build "$here/$build" -j "$jobs" --target acquisition_bench nt786 >/dev/null

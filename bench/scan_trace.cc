@@ -10,11 +10,11 @@
 #include <cstdlib>
 #include <fstream>
 
+#include "board/model786.h"
+
 namespace {
 
-constexpr uint32_t kBusy = 128;
-
-bool OnBoard(const TraceAccess& a, uint32_t base) { return a.port >= base && a.port <= base + 3; }
+bool OnBoard(const TraceAccess& a, uint32_t base) { return a.port >= base && a.port < base + kBoardPorts; }
 
 // The newest completion at or before t: what a latch at t takes.
 double CompletedBefore(const ScanLayout& layout, double t) {
@@ -89,13 +89,13 @@ std::vector<TraceConversion> FindConversions(const std::vector<TraceAccess>& run
   bool waiting = false, ready = false;
   uint64_t lastSelect = 0;
   for (const TraceAccess& a : run) {
-    if (a.kind == 'R' && a.port == base + 3) {
+    if (a.kind == 'R' && a.port == base + kStatusPort) {
       if (!waiting) {
         waiting = true;
         ready = false;
         current = {a.us, 0, false, 0, lastSelect};
       }
-      if (a.value < kBusy) {
+      if (a.value < kStatusBusy) {
         if (!ready) current.readyUs = a.us;
         ready = true;
       } else if (!ready) {
@@ -104,11 +104,11 @@ std::vector<TraceConversion> FindConversions(const std::vector<TraceAccess>& run
       continue;
     }
     if (a.kind != 'W') continue;
-    if (a.port == base + 1 && a.value == 1 && waiting && ready) {
+    if (a.port == base + kHoldPort && a.value == 1 && waiting && ready) {
       current.latchUs = a.us;
       conversions.push_back(current);
     }
-    if (a.port == base) lastSelect = a.us;
+    if (a.port == base + kControlPort) lastSelect = a.us;
     waiting = false;
   }
   return conversions;

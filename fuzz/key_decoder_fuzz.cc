@@ -12,7 +12,7 @@
 #include <string>
 
 #include "console/key_decoder.h"
-#include "console/testing_pipe_terminal.h"
+#include "console/testing/pipe_terminal.h"
 
 namespace {
 

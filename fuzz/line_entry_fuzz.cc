@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "console/console.h"
-#include "console/memory_screen.h"
+#include "console/testing/memory_screen.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 2) return 0;

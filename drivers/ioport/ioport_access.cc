@@ -37,7 +37,8 @@ bool BoardPortInRange(uint32_t port) { return port >= kFirstBoardPort && port <=
 PortMethod NativePortMethod() { return NT786_HAVE_IOPERM ? PortMethod::kIoperm : PortMethod::kDevPort; }
 
 std::string PortAccessFailure(int err, PortMethod method) {
-  const std::string ports = "I/O ports 544..627";
+  const std::string ports =
+      "I/O ports " + std::to_string(kFirstBoardPort) + ".." + std::to_string(kLastBoardPort);
   switch (err) {
     case EPERM:
     case EACCES:

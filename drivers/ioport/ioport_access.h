@@ -5,8 +5,7 @@
 #include <cstdint>
 #include <string>
 
-constexpr uint32_t kFirstBoardPort = 544;
-constexpr uint32_t kLastBoardPort = 627;  // 84 ports: every base address + 3
+#include "board/model786.h"
 
 enum class PortMethod { kIoperm, kDevPort };
 
@@ -16,7 +15,7 @@ struct IoPorts {
   int devPortFd = -1;
 };
 
-// True for the ports a board can occupy, 544..627.
+// True for the ports a board can occupy, kFirstBoardPort..kLastBoardPort.
 bool BoardPortInRange(uint32_t port);
 // The method this machine uses: ioperm on x86, /dev/port elsewhere.
 PortMethod NativePortMethod();

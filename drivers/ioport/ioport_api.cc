@@ -7,6 +7,7 @@
 #include <string>
 
 #include "common/driver_log.h"
+#include "common/port_entry.h"
 #include "ioport/ioport_access.h"
 #include "nt786.h"
 
@@ -14,12 +15,9 @@ namespace {
 
 constexpr const char* kLogFile = "nt786lib.log";
 
-struct IoportDriver {
+struct IoportDriver : PortEntryState {
   IoPorts ports;
-  DriverLog log;
-  uint64_t startNs = 0;
-  std::string why;  // the text DLL_GetErrorText gives
-  const char* errorText = "";
+  std::string why;  // the text DLL_GetErrorText gives after a failed DLL_Init
   char refusal[96] = "";
   uint64_t refusals = 0;  // since the last DLL_Init
 
@@ -31,27 +29,38 @@ struct IoportDriver {
     LogClose(log);
     refusals = 0;
   }
+
+  // A port outside the board's is refused, with the reason kept, before
+  // anything else is looked at.
+  bool Admits(unsigned int port) {
+    if (!BoardPortInRange(port)) {
+      snprintf(refusal, sizeof refusal, "port %u is outside the board's ports %u..%u", port,
+               kFirstBoardPort, kLastBoardPort);
+      if (refusals++ == 0) LogLine(log, "error: %s", refusal);
+      errorText = refusal;
+      return false;
+    }
+    if (!ports.open) {
+      errorText = kNotStartedText;
+      return false;
+    }
+    return true;
+  }
+  // Only a log reads the clock.
+  uint64_t StampUs() const { return log.level >= 1 ? SinceInitUs() : 0; }
+  bool In(uint64_t, unsigned int port, uint8_t& byte) {
+    if (PortIn(ports, port, byte)) return true;
+    errorText = "the port read failed";
+    return false;
+  }
+  bool Out(uint64_t, unsigned int port, uint8_t byte) {
+    if (PortOut(ports, port, byte)) return true;
+    errorText = "the port write failed";
+    return false;
+  }
 };
 
 IoportDriver driver;
-
-uint64_t NowUs() { return (MonotonicNs() - driver.startNs) / 1000; }
-
-// False, with the reason kept, when the call may not touch port.
-bool Allowed(IoportDriver& d, unsigned int port) {
-  if (!BoardPortInRange(port)) {
-    snprintf(d.refusal, sizeof d.refusal, "port %u is outside the board's ports %u..%u", port,
-             kFirstBoardPort, kLastBoardPort);
-    if (d.refusals++ == 0) LogLine(d.log, "error: %s", d.refusal);
-    d.errorText = d.refusal;
-    return false;
-  }
-  if (!d.ports.open) {
-    d.errorText = "DLL_Init has not succeeded";
-    return false;
-  }
-  return true;
-}
 
 }  // namespace
 
@@ -84,39 +93,6 @@ unsigned int DLL_Init(unsigned int debugLevel) {
   return 1;
 }
 
-unsigned int DLL_ReadPortUCHAR(unsigned int port, unsigned char* value) {
-  IoportDriver& d = driver;
-  if (!Allowed(d, port)) return 0;
-  if (value == nullptr) {
-    d.errorText = "DLL_ReadPortUCHAR needs a place for the byte";
-    return 0;
-  }
-  uint64_t now = d.log.level >= 1 ? NowUs() : 0;
-  uint8_t byte = 0;
-  if (!PortIn(d.ports, port, byte)) {
-    d.errorText = "the port read failed";
-    LogRead(d.log, now, port, kLogReadFailed);
-    return 0;
-  }
-  *value = byte;
-  d.errorText = "";
-  LogRead(d.log, now, port, byte);
-  return 1;
-}
-
-unsigned int DLL_WritePortUCHAR(unsigned int port, unsigned int value) {
-  IoportDriver& d = driver;
-  if (!Allowed(d, port)) return 0;
-  uint64_t now = d.log.level >= 1 ? NowUs() : 0;
-  if (!PortOut(d.ports, port, value & 0xFF)) {
-    d.errorText = "the port write failed";
-    return 0;
-  }
-  d.errorText = "";
-  LogWrite(d.log, now, port, value & 0xFF);
-  return 1;
-}
-
-const char* DLL_GetErrorText(void) { return driver.errorText; }
-
 }  // extern "C"
+
+NT786_PORT_ENTRY_POINTS(driver)

@@ -8,29 +8,46 @@
 #include <string>
 
 #include "common/driver_log.h"
+#include "common/port_entry.h"
 #include "nt786.h"
 #include "sim/sim_board.h"
-#include "sim/sim_config.h"
+#include "sim/sim_config_describe.h"
+#include "sim/sim_config_read.h"
 
 namespace {
 
 constexpr const char* kConfigFile = "nt786sim.cfg";
 constexpr const char* kLogFile = "nt786lib.log";
 
-struct SimDriver {
+struct SimDriver : PortEntryState {
   SimBoard board;
-  DriverLog log;
   bool ready = false;
-  uint64_t startNs = 0;
   std::string initError;        // kept for DLL_GetErrorText
-  const char* errorText = "";
   uint64_t failedReads = 0;
+
+  bool Admits(unsigned int) {
+    if (ready) return true;
+    errorText = kNotStartedText;
+    return false;
+  }
+  // The board works out its state from the time of every access.
+  uint64_t StampUs() const { return SinceInitUs(); }
+  bool In(uint64_t us, unsigned int port, uint8_t& byte) {
+    if (BoardRead(board, us, port, byte)) return true;
+    errorText = "the board's reads fail (fault = read_fails)";
+    if (failedReads++ == 0) LogLine(log, "error: reads fail (fault = read_fails)");
+    return false;
+  }
+  bool Out(uint64_t us, unsigned int port, uint8_t byte) {
+    BoardWrite(board, us, port, byte);
+    return true;
+  }
 
   ~SimDriver() {
     // At process exit (or unload) the log gets its summary, with the
     // conversions made since the last port access.
     if (log.level >= 1 && ready) {
-      AdvanceBoard(board, (MonotonicNs() - startNs) / 1000);
+      AdvanceBoard(board, SinceInitUs());
       LogLine(log, "conversions %llu, taken %llu, overruns %llu",
               (unsigned long long)board.conversions, (unsigned long long)board.taken,
               (unsigned long long)board.overruns);
@@ -40,8 +57,6 @@ struct SimDriver {
 };
 
 SimDriver driver;
-
-uint64_t NowUs() { return (MonotonicNs() - driver.startNs) / 1000; }
 
 void LogLines(DriverLog& log, const std::string& text) {
   size_t from = 0;
@@ -93,43 +108,6 @@ unsigned int DLL_Init(unsigned int debugLevel) {
   return 1;
 }
 
-unsigned int DLL_ReadPortUCHAR(unsigned int port, unsigned char* value) {
-  SimDriver& d = driver;
-  if (!d.ready) {
-    d.errorText = "DLL_Init has not succeeded";
-    return 0;
-  }
-  if (value == nullptr) {
-    d.errorText = "DLL_ReadPortUCHAR needs a place for the byte";
-    return 0;
-  }
-  uint64_t now = NowUs();
-  uint8_t byte = 0;
-  if (!BoardRead(d.board, now, port, byte)) {
-    d.errorText = "the board's reads fail (fault = read_fails)";
-    if (d.failedReads++ == 0) LogLine(d.log, "error: reads fail (fault = read_fails)");
-    LogRead(d.log, now, port, kLogReadFailed);
-    return 0;
-  }
-  *value = byte;
-  d.errorText = "";
-  LogRead(d.log, now, port, byte);
-  return 1;
-}
-
-unsigned int DLL_WritePortUCHAR(unsigned int port, unsigned int value) {
-  SimDriver& d = driver;
-  if (!d.ready) {
-    d.errorText = "DLL_Init has not succeeded";
-    return 0;
-  }
-  uint64_t now = NowUs();
-  BoardWrite(d.board, now, port, value & 0xFF);
-  d.errorText = "";
-  LogWrite(d.log, now, port, value & 0xFF);
-  return 1;
-}
-
-const char* DLL_GetErrorText(void) { return driver.errorText; }
-
 }  // extern "C"
+
+NT786_PORT_ENTRY_POINTS(driver)

@@ -10,14 +10,13 @@
 
 #include <cmath>
 
+#include "board/model786.h"
 #include "sim/sim_signal.h"
 
 namespace {
 
 constexpr uint64_t kMicrosPerSecond = 1000000;
 constexpr uint64_t kFileCheckUs = 50000;
-constexpr uint8_t kBusy = 128;
-constexpr uint8_t kDigitalInactive = 16;
 
 // Completion time of result k of the current grid (k >= 1), rounded up.
 uint64_t CompletionUs(const SimBoard& b, uint64_t k) {
@@ -33,7 +32,7 @@ void Complete(SimBoard& b, uint64_t atUs, uint64_t count) {
   b.conversions += count;
   double volts = NoiselessVolts(b, atUs) +
                  b.config.noiseUv * 1e-6 * GaussianSample(b.config.seed, b.conversions);
-  b.pendingCode = CodeForVolts(volts, (b.control & 128) != 0);
+  b.pendingCode = CodeForVolts(volts, (b.control & kBipolarRange) != 0);
   b.pending = true;
 }
 
@@ -55,7 +54,7 @@ bool DigitalInputActive(SimBoard& b, uint64_t nowUs) {
 }
 
 void WriteControl(SimBoard& b, uint64_t nowUs, uint8_t value) {
-  uint8_t newInput = value & 31;
+  uint8_t newInput = value & kInputBits;
   if (newInput != b.input) {
     b.startVolts = NoiselessVolts(b, nowUs);
     b.changeUs = nowUs;
@@ -63,9 +62,10 @@ void WriteControl(SimBoard& b, uint64_t nowUs, uint8_t value) {
   }
   b.control = value;
   if (!b.held) return;
-  bool bit5 = (value & 32) != 0, bit6 = (value & 64) != 0;
-  if (bit5 && bit6) b.pulseHigh = true;
-  if (bit5 && !bit6 && b.pulseHigh) b.pulseDone = true;
+  const bool command = (value & kCalibrationCommand) != 0;
+  const bool pulse = (value & kCalibrationPulse) != 0;
+  if (command && pulse) b.pulseHigh = true;
+  if (command && !pulse && b.pulseHigh) b.pulseDone = true;
 }
 
 void WriteHold(SimBoard& b, uint64_t nowUs, bool hold) {
@@ -86,7 +86,7 @@ void WriteHold(SimBoard& b, uint64_t nowUs, bool hold) {
   // busy through it and converts nothing.
   b.pulseDone = b.pulseHigh = false;
   b.inPhase = true;
-  b.phase = (b.control & 16) != 0 ? 1 : 2;
+  b.phase = (b.control & kFirstCalibrationPhase) != 0 ? 1 : 2;
   b.phaseEndUs = nowUs + uint64_t{b.config.calibrationMs} * 1000 / 2;
   b.pending = false;
 }
@@ -131,13 +131,13 @@ void AdvanceBoard(SimBoard& b, uint64_t nowUs) {
 bool BoardRead(SimBoard& b, uint64_t nowUs, uint32_t port, uint8_t& value) {
   if (b.config.fault == FaultMode::kReadFails) return false;
   uint32_t offset = port - b.config.address;
-  if (!b.config.boardPresent || port < b.config.address || offset > 3) {
+  if (!b.config.boardPresent || port < b.config.address || offset >= kBoardPorts) {
     value = 255;
     return true;
   }
   AdvanceBoard(b, nowUs);
   switch (offset) {
-    case 0:
+    case kControlPort:
       value = b.latchedCode & 0xFF;
       if (b.held && b.latchedUntaken) {
         b.latchedUntaken = false;
@@ -145,11 +145,11 @@ bool BoardRead(SimBoard& b, uint64_t nowUs, uint32_t port, uint8_t& value) {
         if (Stopped(b)) b.pending = false;  // not even one that came during the hold
       }
       break;
-    case 1: value = (b.latchedCode >> 8) & 0xFF; break;
-    case 2: value = (b.latchedCode >> 16) & 0x0F; break;
+    case kHoldPort: value = (b.latchedCode >> 8) & 0xFF; break;
+    case kHighPort: value = (b.latchedCode >> 16) & 0x0F; break;
     default:
-      value = (b.held || !b.pending) ? kBusy : 0;
-      if (!DigitalInputActive(b, nowUs)) value |= kDigitalInactive;
+      value = (b.held || !b.pending) ? kStatusBusy : 0;
+      if (!DigitalInputActive(b, nowUs)) value |= kStatusDigitalInput;
       break;
   }
   return true;
@@ -157,8 +157,8 @@ bool BoardRead(SimBoard& b, uint64_t nowUs, uint32_t port, uint8_t& value) {
 
 void BoardWrite(SimBoard& b, uint64_t nowUs, uint32_t port, uint32_t value) {
   uint32_t offset = port - b.config.address;
-  if (!b.config.boardPresent || port < b.config.address || offset > 3) return;
+  if (!b.config.boardPresent || port < b.config.address || offset >= kBoardPorts) return;
   AdvanceBoard(b, nowUs);
-  if (offset == 0) WriteControl(b, nowUs, value & 0xFF);
-  if (offset == 1) WriteHold(b, nowUs, (value & 0xFF) != 0);
+  if (offset == kControlPort) WriteControl(b, nowUs, value & 0xFF);
+  if (offset == kHoldPort) WriteHold(b, nowUs, (value & 0xFF) != 0);
 }

@@ -10,8 +10,9 @@
 #include <cstdio>
 #include <string>
 
+#include "sim/sim_config_read.h"
 #include "sim/sim_signal.h"
-#include "sim/sim_test_board.h"
+#include "sim/testing/sim_test_board.h"
 #include "support/temp_folder.h"
 
 namespace {

@@ -1,5 +1,7 @@
-// The simulated board's settings, read from nt786sim.cfg: the record with its
-// defaults and the parser, which names the file, line and fault of a bad line.
+// The simulated board's settings, as nt786sim.cfg gives them: the record with
+// its defaults, and one table of names for each choice in it, which the
+// reader (sim_config_read.h) and the description for the log
+// (sim_config_describe.h) both go by.
 #pragma once
 
 #include <array>
@@ -7,13 +9,14 @@
 #include <cstdint>
 #include <string>
 
+#include "board/model786.h"
+
 enum class SimClock { k3580kHz, k895kHz, k224kHz };
 enum class SignalKind { kDc, kSine };
 enum class DigitalInputMode { kOff, kOn, kAfter, kFile };
 enum class FaultMode { kNone, kStopAfter, kCalibrationFails, kReadFails };
 
-constexpr int kSimInputs = 32;
-constexpr uint32_t kDefaultAddress = 560;
+constexpr int kSimInputs = kInputs;
 
 struct SignalSpec {
   SignalKind kind = SignalKind::kDc;
@@ -24,7 +27,7 @@ struct SignalSpec {
 
 struct SimConfig {
   bool boardPresent = true;  // false: "address none"
-  uint32_t address = kDefaultAddress;
+  uint32_t address = kDefaultAdcAddress;
   SimClock clock = SimClock::k3580kHz;
   uint32_t calibrationMs = 1000;  // follows the clock unless given
   double noiseUv = 10;
@@ -38,20 +41,38 @@ struct SimConfig {
   int trace = 0;
 };
 
+// A value of an enum and the word the file gives it.
+template <typename Enum>
+struct EnumName {
+  Enum value;
+  const char* name;
+};
+
+inline constexpr EnumName<SimClock> kClockNames[] = {
+    {SimClock::k3580kHz, "3.58MHz"}, {SimClock::k895kHz, "895kHz"}, {SimClock::k224kHz, "224kHz"}};
+inline constexpr EnumName<SignalKind> kSignalNames[] = {{SignalKind::kDc, "dc"},
+                                                        {SignalKind::kSine, "sine"}};
+inline constexpr EnumName<DigitalInputMode> kDigitalInputNames[] = {
+    {DigitalInputMode::kOff, "off"},
+    {DigitalInputMode::kOn, "on"},
+    {DigitalInputMode::kAfter, "after"},
+    {DigitalInputMode::kFile, "file"}};
+inline constexpr EnumName<FaultMode> kFaultNames[] = {
+    {FaultMode::kNone, "none"},
+    {FaultMode::kStopAfter, "stop_after"},
+    {FaultMode::kCalibrationFails, "calibration_fails"},
+    {FaultMode::kReadFails, "read_fails"}};
+
+// The word of value in its table ("?" for none).
+template <typename Enum, size_t N>
+const char* NameOf(const EnumName<Enum> (&names)[N], Enum value) {
+  for (const EnumName<Enum>& n : names)
+    if (n.value == value) return n.name;
+  return "?";
+}
+
 // Conversions per second, settling time and default calibration time of a clock.
 uint32_t ConversionRate(SimClock clock);
 uint32_t SettlingMs(SimClock clock);
 uint32_t DefaultCalibrationMs(SimClock clock);
 const char* ClockName(SimClock clock);
-
-enum class ConfigStatus { kRead, kNoFile, kBad };
-
-// Parses the text of a configuration file into config (starting from the
-// defaults). On a bad line: false, and error holds "FILE line N: what".
-bool ParseSimConfig(const std::string& text, const char* fileName, SimConfig& config,
-                    std::string& error);
-// Reads path, a regular file of at most 1 MiB: kNoFile leaves the defaults,
-// kBad fills error (also for a FIFO, a device or a folder of that name).
-ConfigStatus ReadSimConfig(const char* path, SimConfig& config, std::string& error);
-// One line per setting, for the log.
-std::string DescribeSimConfig(const SimConfig& config);

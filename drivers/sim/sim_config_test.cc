@@ -1,6 +1,8 @@
 // nt786sim.cfg: every key with good and bad values, comments, the defaults,
 // and error texts that name the file, the line and what is wrong.
 #include "sim/sim_config.h"
+#include "sim/sim_config_describe.h"
+#include "sim/sim_config_read.h"
 
 #include <gtest/gtest.h>
 
@@ -145,6 +147,42 @@ TEST(SimConfigRead, NoFileMeansTheDefaults) {
   std::string error;
   EXPECT_EQ(ReadSimConfig("/nonexistent/nt786sim.cfg", c, error), ConfigStatus::kNoFile);
   EXPECT_EQ(c.seed, 1u);
+}
+
+
+// The log describes the settings in the file's own words, each choice with
+// its argument, and runs of inputs with one signal on a line.
+TEST(SimConfigDescribe, EveryChoiceInTheFilesWords) {
+  struct Case {
+    const char* text;
+    const char* description;
+  };
+  const Case cases[] = {
+      {"",
+       "address 560 (ports 560..563)\nclock 3.58MHz (3500 results/s, settling 142 ms)\n"
+       "calibration_ms 1000\nnoise_uv 10\nseed 1\ninput.0..31 dc 0\ndigital_input off\n"
+       "fault none\ntrace 0"},
+      {"address = none\nclock = 224KHZ\ncalibration_ms = 5200\nnoise_uv = 2.5\nseed = 7\n"
+       "input.3 = sine 1.5 50 0.25\ninput.4 = sine 1.5 50 0.25\ninput.31 = dc -4.75\n"
+       "digital_input = after 12\nfault = stop_after 99\ntrace = 2\n",
+       "address none\nclock 224kHz (218 results/s, settling 2270 ms)\ncalibration_ms 5200\n"
+       "noise_uv 2.5\nseed 7\ninput.0..2 dc 0\ninput.3..4 sine 1.5 50 0.25\ninput.5..30 dc 0\n"
+       "input.31 dc -4.75\ndigital_input after 12\nfault stop_after 99\ntrace 2"},
+      {"address = 0x230\nclock = 895kHz\ndigital_input = file /tmp/x y\nfault = calibration_fails\n",
+       "address 560 (ports 560..563)\nclock 895kHz (874 results/s, settling 568 ms)\n"
+       "calibration_ms 4000\nnoise_uv 10\nseed 1\ninput.0..31 dc 0\ndigital_input file /tmp/x y\n"
+       "fault calibration_fails\ntrace 0"},
+      {"digital_input = on\nfault = read_fails\n",
+       "address 560 (ports 560..563)\nclock 3.58MHz (3500 results/s, settling 142 ms)\n"
+       "calibration_ms 1000\nnoise_uv 10\nseed 1\ninput.0..31 dc 0\ndigital_input on\n"
+       "fault read_fails\ntrace 0"},
+  };
+  for (const Case& c : cases) {
+    SimConfig config;
+    std::string error;
+    ASSERT_TRUE(ParseSimConfig(c.text, "nt786sim.cfg", config, error)) << error;
+    EXPECT_EQ(DescribeSimConfig(config), c.description) << c.text;
+  }
 }
 
 }  // namespace

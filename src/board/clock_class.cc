@@ -5,9 +5,9 @@
 namespace {
 
 constexpr ClockClassInfo kInfo[] = {
-    {142, "3.58 MHz  ", 200, 1.0 / 3500, "142 milliseconds"},
-    {568, "895 KHz  ", 100, 1.0 / 874, "568 milliseconds"},
-    {2270, "224 KHz  ", 40, 1.0 / 218, "2270 milliseconds"},
+    {142, "3.58 MHz", 200, 1.0 / 3500, "142 milliseconds"},
+    {568, "895 KHz", 100, 1.0 / 874, "568 milliseconds"},
+    {2270, "224 KHz", 40, 1.0 / 218, "2270 milliseconds"},
 };
 
 }  // namespace

@@ -12,7 +12,7 @@ struct ClassCase {
   uint32_t calibrationTime;
   ClockClass clockClass;
   uint32_t settlingMs;
-  const char* label;
+  const char* name;
   int32_t window;
   double conversionSeconds;
   const char* settlingText;
@@ -26,15 +26,15 @@ TEST_P(ClockClassTest, BoundariesSelectTheRightRow) {
   EXPECT_EQ(ClockClassOf(c.calibrationTime), c.clockClass);
   const ClockClassInfo& info = ClockClassInfoFor(c.calibrationTime);
   EXPECT_EQ(info.settlingMs, c.settlingMs);
-  EXPECT_EQ(std::string(info.clockLabel), c.label);
+  EXPECT_EQ(std::string(info.name), c.name);
   EXPECT_EQ(info.windowLength, c.window);
   EXPECT_EQ(info.conversionSeconds, c.conversionSeconds);
   EXPECT_EQ(std::string(info.settlingText), c.settlingText);
 }
 
-const ClassCase kFast{0, ClockClass::k3_58MHz, 142, "3.58 MHz  ", 200, 1.0 / 3500, "142 milliseconds"};
-const ClassCase kMiddle{0, ClockClass::k895kHz, 568, "895 KHz  ", 100, 1.0 / 874, "568 milliseconds"};
-const ClassCase kSlow{0, ClockClass::k224kHz, 2270, "224 KHz  ", 40, 1.0 / 218, "2270 milliseconds"};
+const ClassCase kFast{0, ClockClass::k3_58MHz, 142, "3.58 MHz", 200, 1.0 / 3500, "142 milliseconds"};
+const ClassCase kMiddle{0, ClockClass::k895kHz, 568, "895 KHz", 100, 1.0 / 874, "568 milliseconds"};
+const ClassCase kSlow{0, ClockClass::k224kHz, 2270, "224 KHz", 40, 1.0 / 218, "2270 milliseconds"};
 
 ClassCase At(uint32_t calibrationTime, ClassCase row) {
   row.calibrationTime = calibrationTime;

@@ -9,7 +9,6 @@
 #include "board/clock_class.h"
 #include "board/driver_binding.h"
 #include "board/stop_request.h"
-#include "console/console.h"
 
 namespace {
 
@@ -26,7 +25,7 @@ void WriteControl(uint32_t base, uint32_t value) { WritePortByte(base + kControl
 void SendCalibrationCommand(uint32_t base, uint32_t command) {
   WritePortByte(base + kHoldPort, 1);
   WriteControl(base, command);
-  WriteControl(base, command + 64);
+  WriteControl(base, command + kCalibrationPulse);
   WriteControl(base, command);
   WritePortByte(base + kHoldPort, 0);
 }
@@ -88,7 +87,7 @@ bool IsValidAdcAddress(uint32_t address) {
 
 uint16_t FindBoard(uint32_t base) {
   const uint32_t status = base + kStatusPort;
-  WritePortByte(base + kControlPort, 128);
+  WritePortByte(base + kControlPort, kBipolarRange);
   WritePortByte(base + kHoldPort, 1);
   if (!IsBusy(ReadPortByte(status))) {
     // Ready while held: no board here. The hold is released all the same,
@@ -112,9 +111,9 @@ uint16_t Calibrate(Configuration& cfg) {
   const uint32_t base = cfg.adcAddress;
   const uint32_t p = cfg.polarity;
   const uint64_t t0 = TickCount();
-  SendCalibrationCommand(base, p + 48);
+  SendCalibrationCommand(base, p + kCalibrationCommand + kFirstCalibrationPhase);
   if (!WaitCalibrationPhase(cfg)) return 0;
-  SendCalibrationCommand(base, p + 32);
+  SendCalibrationCommand(base, p + kCalibrationCommand);
   if (!WaitCalibrationPhase(cfg)) return 0;
   SelectInput(cfg, cfg.channelCode);
   // Kept in 32 bits like the settings field; the difference of the 64-bit
@@ -143,7 +142,7 @@ double ReadVolts(Configuration& cfg) {
     if (WaitReady(cfg, statusPort) == 0) return -10.0;
   }
   const double mean = static_cast<double>(sum) / static_cast<double>(averaging);
-  return CodeToVolts(mean, cfg.polarity);
+  return ReadingVolts(mean, cfg.polarity);
 }
 
 void WaitSettling(const Configuration& cfg) {
@@ -153,16 +152,4 @@ void WaitSettling(const Configuration& cfg) {
   const uint64_t start = TickMicros();
   while (!FullMicrosPassed(start, settlingMs * 1000)) {
   }
-}
-
-void WaitSettlingTime(Configuration& cfg) {
-  MoveCursor(1, kStatusRow);
-  Print("%s", "                        waiting settling time...                        ");
-  WaitSettling(cfg);
-  MoveCursor(1, kStatusRow);
-  Print("%72s", "");
-}
-
-double CodeToVolts(double code, uint32_t polarity) {
-  return polarity == 128 ? code * 9.536743e-6 - 5.0 : code * 4.768372e-6;
 }

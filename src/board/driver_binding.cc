@@ -83,7 +83,7 @@ bool FreeLibraries() {
   return true;
 }
 
-bool DLL_Init(uint8_t level) {
+bool InitDriver(uint8_t level) {
   if ((driver.init(level) & 0xFF) != 0) {
     errorText.clear();
     return true;

@@ -23,7 +23,10 @@ bool LoadLibraries();
 bool LoadLibraryFile(const char* file);
 bool CheckLibFuncs();   // the three entry points in order; unloads on the first missing
 bool FreeLibraries();   // unloads if loaded; always true
-bool DLL_Init(uint8_t debugLevel);
+// The bound driver's DLL_Init with the debug level: true when the driver is
+// ready. (Named apart from the driver's own entry point, which a program
+// linked with a driver would otherwise meet under the same name.)
+bool InitDriver(uint8_t debugLevel);
 // Why the last binding step failed: dlerror()'s text, the missing symbol, or
 // the driver's DLL_GetErrorText(); "" when there is nothing to say.
 const char* DriverErrorText();

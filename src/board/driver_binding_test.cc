@@ -51,12 +51,12 @@ TEST_F(Binding, LoadsTheDriverByItsBareNameBesideTheProgram) {
   ASSERT_TRUE(CheckLibFuncs()) << DriverErrorText();
   if (std::string(ADC786_DRIVER_NAME) != "sim") {
     // The hardware driver: ready, or refused with a reason, never silent.
-    if (!DLL_Init(0)) {
+    if (!InitDriver(0)) {
       EXPECT_STRNE(DriverErrorText(), "");
     }
     return;
   }
-  ASSERT_TRUE(DLL_Init(0)) << DriverErrorText();
+  ASSERT_TRUE(InitDriver(0)) << DriverErrorText();
   EXPECT_STREQ(DriverErrorText(), "");
   EXPECT_EQ(ReadPortByte(600), 255) << "no board there";
   EXPECT_TRUE(WritePortByte(561, 1));
@@ -95,7 +95,7 @@ TEST_F(Binding, TheFirstMissingEntryPointIsNamedAndTheLibraryUnloaded) {
     EXPECT_EQ(text.find(c.notNamed), std::string::npos) << "only the first missing: " << text;
     EXPECT_FALSE(StillLoaded(c.path)) << "FreeLibraries was called";
     EXPECT_FALSE(CheckLibFuncs()) << "no handle is kept";
-    EXPECT_FALSE(DLL_Init(0));
+    EXPECT_FALSE(InitDriver(0));
   }
 }
 
@@ -105,7 +105,7 @@ TEST_F(Binding, AFailingInitGivesTheDriversOwnReason) {
   auto lastLevel = Probe<unsigned (*)()>(TESTLIB_INIT_FAILS, "TestLastDebugLevel");
   ASSERT_NE(lastLevel, nullptr);
   for (uint8_t level : {0, 2, 255}) {
-    EXPECT_FALSE(DLL_Init(level)) << "0x100 has a zero low byte: a failure";
+    EXPECT_FALSE(InitDriver(level)) << "0x100 has a zero low byte: a failure";
     EXPECT_EQ(lastLevel(), level);
     EXPECT_STREQ(DriverErrorText(), "the test board is unplugged");
   }
@@ -117,7 +117,7 @@ TEST_F(Binding, AFailingInitGivesTheDriversOwnReason) {
 TEST_F(Binding, AFailedReadGivesZeroAndOnlyTheLowByteOfAResultCounts) {
   ASSERT_TRUE(LoadLibraryFile(TESTLIB_READS_FAIL));
   ASSERT_TRUE(CheckLibFuncs()) << "DLL_GetErrorText is optional";
-  ASSERT_TRUE(DLL_Init(0));
+  ASSERT_TRUE(InitDriver(0));
   EXPECT_EQ(ReadPortByte(1), 0) << "returned 0: the stored 77 is not used";
   EXPECT_EQ(ReadPortByte(2), 0) << "returned 0x100";
   EXPECT_EQ(ReadPortByte(3), 200);
@@ -147,7 +147,7 @@ TEST_F(Binding, TheVariableLoadsTheSimulatedBoardForThisRun) {
   EXPECT_TRUE(StillLoaded("libnt786-sim.so"));
   EXPECT_FALSE(StillLoaded("libnt786.so")) << "the chosen driver in place of the default";
   ASSERT_TRUE(CheckLibFuncs()) << DriverErrorText();
-  ASSERT_TRUE(DLL_Init(0)) << DriverErrorText();
+  ASSERT_TRUE(InitDriver(0)) << DriverErrorText();
   EXPECT_EQ(ReadPortByte(600), 255) << "the simulated board answers at 560 only";
 }
 
@@ -160,7 +160,7 @@ TEST_F(Binding, TheVariableLoadsThePortDriverAndItsRefusalNamesTheSimulatedBoard
   ASSERT_TRUE(LoadLibraries()) << DriverErrorText();
   EXPECT_TRUE(StillLoaded("libnt786-ioport.so"));
   ASSERT_TRUE(CheckLibFuncs()) << DriverErrorText();
-  if (DLL_Init(0)) GTEST_SKIP() << "this process may use the ports: the port driver started";
+  if (InitDriver(0)) GTEST_SKIP() << "this process may use the ports: the port driver started";
   const std::string reason = DriverErrorText();
   ASSERT_NE(reason, "");
   EXPECT_EQ(DriverFailureText(DriverStep::kInit),

@@ -9,6 +9,7 @@
 
 #include "board/clock.h"
 #include "board/converter.h"
+#include "board/model786.h"
 #include "board/stop_request.h"
 
 namespace {
@@ -35,7 +36,7 @@ bool WaitScanDeadline(double scanDeadline) {
 
 uint16_t Finish(Configuration& cfg, uint32_t completedScans, uint16_t result) {
   ReleaseHold(cfg.adcAddress);
-  cfg.controlCodes[33] = completedScans;
+  cfg.controlCodes[kCompletedScansEntry] = completedScans;
   return result;
 }
 
@@ -72,7 +73,7 @@ uint16_t AcquireScans(Configuration& cfg, uint32_t* buffer, std::atomic<uint32_t
   const uint32_t points = cfg.pointsPerScan;
   // The set-up keeps these in range; a set-up that is not is refused before
   // any entry past the table or the buffer could be touched.
-  if (buffer == nullptr || points < 1 || points > 32 || cfg.scansPerRun < 1 || !(cfg.scanRate > 0.0))
+  if (buffer == nullptr || points < 1 || points > kMaxPointsPerScan || cfg.scansPerRun < 1 || !(cfg.scanRate > 0.0))
     return Finish(cfg, 0, kScanTimedOut);
   const uint32_t averaging = std::max<uint32_t>(cfg.averaging, 1);
   // The period in milliseconds as the set-up states it, the grid in

@@ -14,9 +14,10 @@ enum : uint16_t {
   kScanStoppedByRequest = 3,  // a stop request (board/stop_request.h) came
 };
 
-// Returns one of the results above; controlCodes[33] = completed scans. A stop
-// request is seen where the digital input is, and inside the scan-grid wait
-// and the inter-channel delay, so that a slow run ends at once.
+// Returns one of the results above, with the completed scans in
+// controlCodes[kCompletedScansEntry] (board/model786.h). A stop request is
+// seen where the digital input is, and inside the scan-grid wait and the
+// inter-channel delay, so that a slow run ends at once.
 // Prints nothing, reads no keys, allocates nothing. When progress is given,
 // the count of completed scans is stored there as each scan completes (a
 // relaxed store), so another thread can show it without touching the run.

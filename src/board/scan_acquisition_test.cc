@@ -135,7 +135,7 @@ TEST_P(CompleteRunTest, EveryPointOnItsInputAfterItsDelay) {
     for (uint32_t p = 2; p <= c.points + 1; ++p) expected.push_back(Control(p));
 
   EXPECT_EQ(Run(), kScanComplete);
-  EXPECT_EQ(cfg.controlCodes[33], c.scans);
+  EXPECT_EQ(cfg.controlCodes[kCompletedScansEntry], c.scans);
   EXPECT_EQ(board.ControlWrites(), expected);
   ExpectPointsStored(c.points * c.scans);
   ExpectReleased();
@@ -196,9 +196,9 @@ TEST_F(ScanTest, MeanIsTruncated) {
 
 TEST_F(ScanTest, ThirtyTwoPointsLeaveTheCountInTheWrapAroundEntry) {
   SetUp(32, 1, 3);
-  EXPECT_EQ(cfg.controlCodes[33], cfg.controlCodes[1]);
+  EXPECT_EQ(cfg.controlCodes[kCompletedScansEntry], cfg.controlCodes[1]);
   EXPECT_EQ(Run(), kScanComplete);
-  EXPECT_EQ(cfg.controlCodes[33], 3u);
+  EXPECT_EQ(cfg.controlCodes[kCompletedScansEntry], 3u);
   ExpectPointsStored(96);
 }
 
@@ -219,7 +219,7 @@ TEST_F(ScanTest, ProgressCountsEachScanOnceItIsStored) {
   });
   EXPECT_EQ(AcquireScans(cfg, buffer.data(), &progress), kScanStoppedByInput);
   EXPECT_EQ(seen, (std::vector<uint32_t>{0, 1, 2, 3}));
-  EXPECT_EQ(progress.load(), cfg.controlCodes[33]);
+  EXPECT_EQ(progress.load(), cfg.controlCodes[kCompletedScansEntry]);
 }
 
 // --- runs cut short -----------------------------------------------------
@@ -229,10 +229,10 @@ class DigitalInputStopTest : public ScanTest, public ::testing::WithParamInterfa
 TEST_P(DigitalInputStopTest, AfterTwoPointsOfTheThirdScan) {
   const uint32_t a = GetParam();
   SetUp(4, a, 5);
-  cfg.controlCodes[33] = 9;
+  cfg.controlCodes[kCompletedScansEntry] = 9;
   board.SetDigitalInputAfter(1 + 10 * a);  // the dropped one, two scans and two points
   EXPECT_EQ(Run(), kScanStoppedByInput);
-  EXPECT_EQ(cfg.controlCodes[33], 2u);
+  EXPECT_EQ(cfg.controlCodes[kCompletedScansEntry], 2u);
   ExpectPointsStored(10);  // entries 0..9, the rest left at zero
   ExpectReleased();
 }
@@ -241,10 +241,10 @@ INSTANTIATE_TEST_SUITE_P(Averaging, DigitalInputStopTest, ::testing::Values(1u, 
 
 TEST_F(ScanTest, DigitalInputActiveAtTheFirstConversionStoresNothing) {
   SetUp(2, 1, 3);
-  cfg.controlCodes[33] = 9;
+  cfg.controlCodes[kCompletedScansEntry] = 9;
   board.SetDigitalInputAfter(0);
   EXPECT_EQ(Run(), kScanStoppedByInput);
-  EXPECT_EQ(cfg.controlCodes[33], 0u);
+  EXPECT_EQ(cfg.controlCodes[kCompletedScansEntry], 0u);
   ExpectPointsStored(0);
   const std::vector<PortAccess> expected{{PortAccess::kWrite, kBase, Control(1)},
                                          {PortAccess::kWrite, kBase + 1, 1},
@@ -265,11 +265,11 @@ class ReadyTimeOutTest : public ScanTest, public ::testing::WithParamInterface<T
 TEST_P(ReadyTimeOutTest, EndsTheRunWithoutThePartialPoint) {
   const TimeOutCase& c = GetParam();
   SetUp(2, 3, 3);
-  cfg.controlCodes[33] = 9;
+  cfg.controlCodes[kCompletedScansEntry] = 9;
   board.StopAfter(c.resultsBeforeSilence);
   const uint64_t start = clock.NowMicros();
   EXPECT_EQ(Run(), kScanTimedOut);
-  EXPECT_EQ(cfg.controlCodes[33], c.completedScans);
+  EXPECT_EQ(cfg.controlCodes[kCompletedScansEntry], c.completedScans);
   ExpectPointsStored(c.storedPoints);
   ExpectReleased();
   EXPECT_GE(clock.NowMicros() - start, 500000u);
@@ -303,13 +303,13 @@ TEST_P(StopInAWaitTest, EndsTheRunAtOnceKeepingTheCompletedScans) {
   // follows until 1000 s.
   SetUp(2, 1, 3, 0.001);
   cfg.interChannelDelay = 60000;
-  cfg.controlCodes[33] = 9;
+  cfg.controlCodes[kCompletedScansEntry] = 9;
   clock.SetStep(1000);
   ScheduledStop stop(clock, port, clock.NowMicros() + c.atMs * 1000);
   EXPECT_EQ(Run(), kScanStoppedByRequest);
   ASSERT_TRUE(stop.Requested());
   EXPECT_LE(clock.NowMicros() - stop.RequestMicros(), 1000u);
-  EXPECT_EQ(cfg.controlCodes[33], c.completedScans);
+  EXPECT_EQ(cfg.controlCodes[kCompletedScansEntry], c.completedScans);
   ExpectPointsStored(c.storedPoints);
   // After the request only the hold is released.
   ASSERT_EQ(port.Log().size(), stop.LogSizeAtRequest() + 1);
@@ -334,7 +334,7 @@ TEST_F(ScanTest, StopRequestAtAConversionEndsTheRunAfterItsLatchedRead) {
   ScheduledStop stop(clock, port, 0, [this] { return board.TakenResults().size() == 11; });
   EXPECT_EQ(Run(), kScanStoppedByRequest);
   ASSERT_TRUE(stop.Requested());
-  EXPECT_EQ(cfg.controlCodes[33], 2u);
+  EXPECT_EQ(cfg.controlCodes[kCompletedScansEntry], 2u);
   ExpectPointsStored(5);
   EXPECT_EQ(board.TakenResults().size(), 12u);
   ExpectReleased();
@@ -357,7 +357,7 @@ TEST_F(ScanTest, DigitalInputWinsOverAStopRequestAtTheSameConversion) {
   board.SetDigitalInputAfter(0);
   ScheduledStop stop(clock, port, 0);
   EXPECT_EQ(Run(), kScanStoppedByInput);
-  EXPECT_EQ(cfg.controlCodes[33], 0u);
+  EXPECT_EQ(cfg.controlCodes[kCompletedScansEntry], 0u);
   ExpectReleased();
 }
 
@@ -397,7 +397,7 @@ TEST_F(ScanTest, LateScanIsFollowedAtOnceAndTheGridKept) {
   // The third scan's result comes 30 ms late (taken so far: dropped, scans 1 and 2).
   board.SetConversionMicros([](uint64_t taken) -> uint64_t { return taken == 3 ? 30000 : 0; });
   EXPECT_EQ(Run(), kScanComplete);
-  EXPECT_EQ(cfg.controlCodes[33], 6u);
+  EXPECT_EQ(cfg.controlCodes[kCompletedScansEntry], 6u);
   const std::vector<double> lags = StartLags();
   ASSERT_EQ(lags.size(), 6u);
   // Scan 3's deadline passed while scan 2 waited: it starts as soon as scan
@@ -432,7 +432,7 @@ TEST_F(ScanTest, PeriodShorterThanAScanStartsEveryScanAtOnce) {
   cfg.interChannelDelay = 0;
   board.SetConversionMicros(1500);
   EXPECT_EQ(Run(), kScanComplete);
-  EXPECT_EQ(cfg.controlCodes[33], 20u);
+  EXPECT_EQ(cfg.controlCodes[kCompletedScansEntry], 20u);
   ExpectPointsStored(40);
   // Each conversion follows the last as soon as the board has it, scan
   // boundaries included: no scan waits, none is skipped.
@@ -449,7 +449,7 @@ TEST_F(ScanTest, OutOfRangeSetUpTouchesNothingButTheHold) {
     cfg.pointsPerScan = points;
     port.ClearLog();
     EXPECT_EQ(Run(), kScanTimedOut);
-    EXPECT_EQ(cfg.controlCodes[33], 0u);
+    EXPECT_EQ(cfg.controlCodes[kCompletedScansEntry], 0u);
     EXPECT_EQ(port.Describe(), "W561=0");
   }
   SetUp(1, 1, 2, 0.0);

@@ -7,6 +7,7 @@
 #include "board/converter.h"
 #include "board/driver_advice.h"
 #include "board/driver_binding.h"
+#include "cli/cli_options.h"
 #include "cli/cli_report.h"
 #include "cli/exit_status.h"
 #include "cli/stop_signals.h"
@@ -27,7 +28,7 @@ bool StartBoardDriver(const char* command) {
                 DriverFailureText(DriverStep::kEntryPoints).c_str());
     return false;
   }
-  if (!DLL_Init(debugLevel)) {
+  if (!InitDriver(debugLevel)) {
     const std::string reason = DriverFailureText(DriverStep::kInit);
     ReportError(command, "the board's driver did not start: %s",
                 !reason.empty() ? reason.c_str() : "no reason given; check its set-up");
@@ -50,9 +51,9 @@ BoardCheck CheckBoard(Configuration& cfg) {
 int PrepareBoard(const char* command, Configuration& cfg) {
   if (!IsValidAdcAddress(cfg.adcAddress)) {
     ReportError(command,
-                "%u in %s is not a board address; set it to one of 544, 552, ... 624 "
+                "%u in %s is not a board address; set it to one of %s "
                 "(adc786 probe --all finds the board)",
-                cfg.adcAddress, kSettingsFileName);
+                cfg.adcAddress, kSettingsFileName, AdcAddressList().c_str());
     return kExitError;
   }
   switch (CheckBoard(cfg)) {

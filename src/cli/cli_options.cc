@@ -5,12 +5,9 @@
 #include <cctype>
 #include <cstdlib>
 
-#include "scan/control_codes.h"
-#include "scan/scan_limits.h"
+#include "board/model786.h"
 
 namespace {
-
-constexpr uint32_t kBipolar = 128;
 
 // A whole number 0..kMaxControlCode at text[at...]; at moves past it.
 bool ParseCode(const std::string& text, size_t& at, uint32_t& code) {
@@ -25,26 +22,29 @@ bool ParseCode(const std::string& text, size_t& at, uint32_t& code) {
 
 }  // namespace
 
-CLI::Option* AddRangeOption(CLI::App& app, std::string& range) {
-  return app.add_option("--range", range, "input range: bipolar (-5..+5 V) or unipolar (0..+5 V)")
+std::string AdcAddressList() {
+  return std::to_string(kFirstAdcAddress) + ", " + std::to_string(kFirstAdcAddress + kAdcAddressStep) +
+         ", ... " + std::to_string(kLastAdcAddress);
+}
+
+std::string AdcAddressRange() {
+  return std::to_string(kFirstAdcAddress) + ".." + std::to_string(kLastAdcAddress);
+}
+
+CLI::Option* AddRangeOption(CLI::App& app, std::optional<uint32_t>& polarity) {
+  return app
+      .add_option_function<std::string>(
+          "--range", [&polarity](const std::string& range) { polarity = PolarityOf(range); },
+          "input range: bipolar (-5..+5 V) or unipolar (0..+5 V)")
       ->check(Quiet(CLI::IsMember({"bipolar", "unipolar"})))
       ->type_name("bipolar|unipolar");
 }
 
-uint32_t PolarityOf(const std::string& range) { return range == "unipolar" ? 0 : kBipolar; }
-
-const char* RangeName(uint32_t polarity) { return polarity == kBipolar ? "bipolar" : "unipolar"; }
-
-CLI::Option* AddFormatOption(CLI::App& app, std::string& format, const char* help) {
-  format = "text";
-  return app.add_option("--format", format, help)
-      ->check(Quiet(CLI::IsMember({"text", "csv"})))
-      ->type_name("text|csv");
+uint32_t PolarityOf(const std::string& range) {
+  return range == "unipolar" ? kUnipolarRange : kBipolarRange;
 }
 
-OutputFormat FormatOf(const std::string& format) {
-  return format == "csv" ? OutputFormat::kCsv : OutputFormat::kText;
-}
+const char* RangeName(uint32_t polarity) { return polarity == kBipolarRange ? "bipolar" : "unipolar"; }
 
 bool ParseCodeList(const std::string& text, std::vector<uint32_t>& codes, std::string& error) {
   codes.clear();
@@ -52,20 +52,22 @@ bool ParseCodeList(const std::string& text, std::vector<uint32_t>& codes, std::s
   for (;;) {
     uint32_t first = 0;
     if (!ParseCode(text, at, first)) {
-      error = "expected a control code 0..31 at \"" + text.substr(at) + "\"";
+      error = "expected a control code 0.." + std::to_string(kMaxControlCode) + " at \"" +
+              text.substr(at) + "\"";
       return false;
     }
     uint32_t last = first;
     if (at < text.size() && text[at] == '-') {
       ++at;
       if (!ParseCode(text, at, last) || last < first) {
-        error = "expected a range such as 0-3, ending at a code 0..31 no lower than its start";
+        error = "expected a range such as 0-3, ending at a code 0.." +
+                std::to_string(kMaxControlCode) + " no lower than its start";
         return false;
       }
     }
     for (uint32_t code = first; code <= last; ++code) {
       if (codes.size() == kMaxPointsPerScan) {
-        error = "at most 32 data points per scan";
+        error = "at most " + std::to_string(kMaxPointsPerScan) + " data points per scan";
         return false;
       }
       codes.push_back(code);

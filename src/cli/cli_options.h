@@ -1,27 +1,27 @@
-// Option pieces the commands share: the input range, the output format,
-// and the list of control codes with ranges ("0-3,8").
+// Option pieces the commands share: the input range, the list of control
+// codes with ranges ("0-3,8"), and the board addresses in messages.
 #pragma once
 
 #include <CLI/CLI.hpp>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
-
-enum class OutputFormat { kText, kCsv };
 
 // A check whose text stays out of --help: each option's own help says
 // what it takes.
 inline CLI::Validator Quiet(CLI::Validator validator) { return validator.description(""); }
 
-// --range bipolar|unipolar into range; PolarityOf turns it into the
-// control byte's range bit (128 bipolar, 0 unipolar).
-CLI::Option* AddRangeOption(CLI::App& app, std::string& range);
+// The board addresses as the messages name them: "544, 552, ... 624" and
+// "544..624".
+std::string AdcAddressList();
+std::string AdcAddressRange();
+
+// --range bipolar|unipolar into polarity, as the control byte's range bit
+// (PolarityOf); RangeName names a range bit.
+CLI::Option* AddRangeOption(CLI::App& app, std::optional<uint32_t>& polarity);
 uint32_t PolarityOf(const std::string& range);
 const char* RangeName(uint32_t polarity);
-
-// --format text|csv (text when not given).
-CLI::Option* AddFormatOption(CLI::App& app, std::string& format, const char* help);
-OutputFormat FormatOf(const std::string& format);
 
 // "0-3,8" -> 0 1 2 3 8: comma-separated codes 0..31 and ascending ranges,
 // at most 32 in all. False, with the reason in error, for anything else.

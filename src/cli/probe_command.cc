@@ -13,6 +13,7 @@
 #include "board/converter.h"
 #include "board/stop_request.h"
 #include "cli/board_session.h"
+#include "cli/cli_options.h"
 #include "cli/cli_report.h"
 #include "cli/exit_status.h"
 #include "settings/configuration.h"
@@ -20,13 +21,6 @@
 namespace {
 
 constexpr const char* kCommand = "probe";
-
-// "3.58 MHz  " as the polled screen pads it, without the blanks.
-std::string ClockName(const ClockClassInfo& info) {
-  std::string name = info.clockLabel;
-  while (!name.empty() && name.back() == ' ') name.pop_back();
-  return name;
-}
 
 // CheckBoard for an address the search of all has already looked at.
 BoardCheck CalibrateFoundBoard(Configuration& cfg, uint16_t found) {
@@ -49,20 +43,21 @@ CLI::App* AddProbeCommand(CLI::App& app, ProbeOptions& options) {
   options.addressOption =
       probe
           ->add_option("--address", options.address,
-                       "base port to look at (544, 552, ... 624); default: the settings file's")
+                       "base port to look at (" + AdcAddressList() + "); default: the settings file's")
           ->check(CLI::Validator(
               [](std::string& text) -> std::string {
                 const unsigned long value = std::strtoul(text.c_str(), nullptr, 10);
                 return IsValidAdcAddress(static_cast<uint32_t>(value))
                            ? ""
-                           : "not a board address: use one of 544, 552, ... 624";
+                           : "not a board address: use one of " + AdcAddressList();
               },
               ""))
           ->type_name("N");
   CLI::Option* all = probe->add_flag(
       "--all", options.all,
-      "look at all eleven addresses 544..624 in one search of 10 s; this writes to the I/O ports "
-      "of every address, whatever else sits there");
+      "look at all eleven addresses " + AdcAddressRange() +
+          " in one search of 10 s; this writes to the I/O ports of every address, whatever else "
+          "sits there");
   options.addressOption->excludes(all);
   probe->footer(kExitStatusHelp);
   return probe;
@@ -79,8 +74,8 @@ int RunProbe(const ProbeOptions& options) {
     if (options.addressOption->count() > 0) cfg.adcAddress = options.address;
     if (!IsValidAdcAddress(cfg.adcAddress)) {
       ReportError(kCommand,
-                  "%u in 786ewin.cfg is not a board address; give --address 544..624 or --all",
-                  cfg.adcAddress);
+                  "%u in 786ewin.cfg is not a board address; give --address %s or --all",
+                  cfg.adcAddress, AdcAddressRange().c_str());
       return kExitError;
     }
     addresses.push_back(cfg.adcAddress);
@@ -109,7 +104,7 @@ int RunProbe(const ProbeOptions& options) {
       calibrated = true;
       const ClockClassInfo& info = ClockClassInfoFor(cfg.calibrationTime);
       std::snprintf(line, sizeof line, "%u found, calibration %u ms, %s class, %.0f conversions/s",
-                    address, cfg.calibrationTime, ClockName(info).c_str(),
+                    address, cfg.calibrationTime, info.name,
                     std::round(1.0 / info.conversionSeconds));
     }
     PrintLine(line);

@@ -12,7 +12,7 @@
 #include <chrono>
 #include <cstdio>
 
-#include "settings/file_replace.h"
+#include "files/file_replace.h"
 
 namespace {
 

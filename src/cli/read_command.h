@@ -4,23 +4,17 @@
 
 #include <CLI/CLI.hpp>
 #include <cstdint>
-#include <string>
+#include <optional>
+
+#include "cli/output_format.h"
+#include "cli/run_options.h"
 
 struct ReadOptions {
-  uint32_t channel = 0;
-  uint32_t sub = 0;
-  std::string range;
-  uint32_t averaging = 1;
-  uint64_t count = 0;
-  double seconds = 0;
+  RunOptions run;  // its input is set: a read takes one
+  std::optional<uint64_t> count;
+  std::optional<double> seconds;
   uint32_t intervalMs = 0;
-  std::string format;
-  CLI::Option* channelOption = nullptr;
-  CLI::Option* subOption = nullptr;
-  CLI::Option* rangeOption = nullptr;
-  CLI::Option* averagingOption = nullptr;
-  CLI::Option* countOption = nullptr;
-  CLI::Option* secondsOption = nullptr;
+  OutputFormat format = OutputFormat::kText;
 };
 
 CLI::App* AddReadCommand(CLI::App& app, ReadOptions& options);

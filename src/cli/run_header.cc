@@ -27,16 +27,23 @@ std::string Iso8601(std::chrono::system_clock::time_point when) {
   return text;
 }
 
-HeaderLines CommonHeader(const char* command, std::chrono::system_clock::time_point start,
-                         const Configuration& cfg) {
-  std::string clock = ClockClassInfoFor(cfg.calibrationTime).clockLabel;
-  while (!clock.empty() && clock.back() == ' ') clock.pop_back();
-  return {{"adc786", command},
-          {"start", Iso8601(start)},
-          {"address", std::to_string(cfg.adcAddress)},
-          {"clock", clock + " class"},
-          {"range", RangeName(cfg.polarity)},
-          {"averaging", std::to_string(cfg.averaging)}};
+RunHeader RunHeaderOf(const char* command, std::chrono::system_clock::time_point start,
+                      const Configuration& cfg) {
+  return {.command = command,
+          .start = start,
+          .address = cfg.adcAddress,
+          .clock = ClockClassInfoFor(cfg.calibrationTime).name,
+          .range = RangeName(cfg.polarity),
+          .averaging = cfg.averaging};
+}
+
+HeaderLines CsvHeaderLines(const RunHeader& header) {
+  return {{"adc786", header.command},
+          {"start", Iso8601(header.start)},
+          {"address", std::to_string(header.address)},
+          {"clock", std::string(header.clock) + " class"},
+          {"range", header.range},
+          {"averaging", std::to_string(header.averaging)}};
 }
 
 std::string CommentLines(const HeaderLines& lines) {

@@ -1,8 +1,9 @@
-// The run is the scanning mode's: the first point's input selected and
-// settled, then AcquireScans on its thread with its busy waits; only the
-// progress line runs beside it, on a thread of its own. The output is
-// written after the run, complete or not at all, and holds the completed
-// scans however the run ended.
+// The run is the scanning mode's, in three steps. Prepare: the board found
+// and calibrated, the rate and the block settled, the first point's input
+// selected and given its settling time. Acquire: AcquireScans on this
+// thread with its busy waits; only the progress line runs beside it, on a
+// thread of its own. Write: the output, complete or not at all, holding the
+// completed scans however the run ended, in the format the table gives.
 #include "cli/scan_command.h"
 
 #include <sys/stat.h>
@@ -19,22 +20,20 @@
 #include <vector>
 
 #include "board/clock_class.h"
-#include "board/converter.h"
+#include "board/model786.h"
+#include "board/sampling_run.h"
 #include "board/scan_acquisition.h"
 #include "cli/board_session.h"
 #include "cli/cli_options.h"
 #include "cli/cli_report.h"
 #include "cli/exit_status.h"
 #include "cli/progress_line.h"
-#include "cli/run_header.h"
-#include "cli/scan_csv.h"
+#include "cli/scan_output.h"
 #include "cli/stop_signals.h"
-#include "scan/control_codes.h"
+#include "files/file_replace.h"
 #include "scan/scan_buffer.h"
-#include "scan/scan_file.h"
 #include "scan/scan_limits.h"
 #include "settings/configuration.h"
-#include "settings/file_replace.h"
 
 namespace {
 
@@ -51,16 +50,6 @@ std::string RateAtMost(double rate) {
   return text;
 }
 
-// Blank-separated, so that every comment line is a single csv field.
-std::string CodeList(const Configuration& cfg) {
-  std::string list;
-  for (uint32_t p = 1; p <= cfg.pointsPerScan; ++p) {
-    if (p > 1) list += ' ';
-    list += std::to_string(cfg.controlCodes[p]);
-  }
-  return list;
-}
-
 // Where the scans go: a file replaced whole at the end, or standard output.
 struct Output {
   bool toFile = false;
@@ -69,9 +58,9 @@ struct Output {
 };
 
 int OpenOutput(const ScanOptions& options, Output& output) {
-  if (options.outputOption->count() == 0) return kExitDone;
+  if (!options.output) return kExitDone;
   output.toFile = true;
-  output.name = options.output;
+  output.name = *options.output;
   struct stat existing;
   if (!options.force && ::stat(output.name.c_str(), &existing) == 0 && S_ISREG(existing.st_mode)) {
     ReportError(kCommand, "%s already exists; give --force to replace it, or another --output",
@@ -90,9 +79,9 @@ int OpenOutput(const ScanOptions& options, Output& output) {
 // The rate the run takes: --rate, "max", or the settings file's; refused
 // above the set-up's limit. 0 when refused.
 double ChooseRate(const ScanOptions& options, const Configuration& cfg, double maxScanRate) {
-  if (options.rateOption->count() > 0 && options.rate == "max") return maxScanRate;
-  const bool given = options.rateOption->count() > 0;
-  const double rate = given ? std::strtod(options.rate.c_str(), nullptr) : cfg.scanRate;
+  if (options.rate && *options.rate == "max") return maxScanRate;
+  const bool given = options.rate.has_value();
+  const double rate = given ? std::strtod(options.rate->c_str(), nullptr) : cfg.scanRate;
   if (rate <= maxScanRate) return rate;
   ReportError(kCommand,
               "a scan rate of %g Hz%s is above the maximum of %s Hz for %u point(s), averaging %u "
@@ -111,13 +100,6 @@ void WarnIfUnsettled(const Configuration& cfg) {
                 "a delay of %u ms between data points is below the settling time of %u ms: the "
                 "values of the points after the first will not have settled; --delay %u avoids it",
                 cfg.interChannelDelay, info.settlingMs, info.settlingMs);
-}
-
-// Standard output waits for a slow reader (a pager); a file is saved whole.
-bool Write(Output& output, const std::function<bool(int fd, int stallLimitMs)>& write) {
-  if (!output.toFile) return write(STDOUT_FILENO, -1);
-  return FinishFileSave(output.file, write(output.file.fd, kWriteStallLimitMs)) ==
-         SaveStatus::kSaved;
 }
 
 const char* EndText(uint16_t result) {
@@ -146,16 +128,22 @@ int StatusOf(uint16_t result) {
   }
 }
 
-int Run(const ScanOptions& options, Configuration& cfg, Output& output) {
+// What the three steps hand on to each other.
+struct Run {
+  ScanBuffer buffer;
+  double maxScanRate = 0;
+  std::chrono::system_clock::time_point start;
+  uint16_t result = kScanTimedOut;
+};
+
+int Prepare(const ScanOptions& options, Configuration& cfg, Run& run) {
   if (!StartBoardDriver(kCommand)) return kExitError;
   if (const int status = PrepareBoard(kCommand, cfg); status != kExitDone) return status;
-  const double maxScanRate = MaxScanRate(cfg);
-  cfg.scanRate = ChooseRate(options, cfg, maxScanRate);
+  run.maxScanRate = MaxScanRate(cfg);
+  cfg.scanRate = ChooseRate(options, cfg, run.maxScanRate);
   if (cfg.scanRate <= 0) return kExitError;
   WarnIfUnsettled(cfg);
-
-  ScanBuffer buffer;
-  if (!buffer.Allocate(cfg.pointsPerScan, cfg.scansPerRun)) {
+  if (!run.buffer.Allocate(cfg.pointsPerScan, cfg.scansPerRun)) {
     ReportError(
         kCommand,
         "cannot hold %lu scans of %u points (%llu bytes) in memory; ask for fewer "
@@ -164,49 +152,51 @@ int Run(const ScanOptions& options, Configuration& cfg, Output& output) {
         static_cast<unsigned long long>(ScanBufferBytes(cfg.pointsPerScan, cfg.scansPerRun)));
     return kExitError;
   }
-  SetWrapAroundEntry(cfg);
-  SelectInput(cfg, cfg.controlCodes[1]);
-  WaitSettling(cfg);
-  if (StopRequested()) return kExitStoppedByRequest;
+  PrepareSamplingRun(cfg);
+  return StopRequested() ? kExitStoppedByRequest : kExitDone;
+}
 
+void Acquire(Configuration& cfg, Run& run) {
   std::atomic<uint32_t> progress{0};
-  const auto start = std::chrono::system_clock::now();
-  uint16_t result;
-  {
-    ProgressLine line(STDERR_FILENO, progress, cfg.scansPerRun, RunDuration(cfg, maxScanRate));
-    result = AcquireScans(cfg, buffer.Data(), &progress);
-  }
-  const ScanData data{buffer.Data(), cfg.pointsPerScan, cfg.controlCodes[33], cfg.polarity};
-  const double scanPeriodMs = (1.0 / cfg.scanRate) * 1000.0;
-  bool written;
-  if (FormatOf(options.format) == OutputFormat::kText) {
-    written = Write(output, [&](int fd, int stall) { return WriteScanLines(fd, data, stall); });
-  } else {
-    HeaderLines lines = CommonHeader(kCommand, start, cfg);
-    char rate[64];
-    std::snprintf(rate, sizeof rate, "%.6f Hz", cfg.scanRate);
-    lines.push_back({"rate", rate});
-    lines.push_back({"delay", std::to_string(cfg.interChannelDelay) + " ms"});
-    lines.push_back({"codes", CodeList(cfg)});
-    lines.push_back({"scans", std::to_string(cfg.controlCodes[33]) + " of " +
-                                  std::to_string(cfg.scansPerRun) + " (" + EndText(result) + ")"});
-    const std::string head =
-        CommentLines(lines) + CsvHeaderRow(&cfg.controlCodes[1], cfg.pointsPerScan);
-    written = Write(output, [&](int fd, int stall) {
-      return WriteScanCsv(fd, head, data, scanPeriodMs, stall);
-    });
-  }
+  run.start = std::chrono::system_clock::now();
+  ProgressLine line(STDERR_FILENO, progress, cfg.scansPerRun, RunDuration(cfg, run.maxScanRate));
+  run.result = AcquireScans(cfg, run.buffer.Data(), &progress);
+}
+
+// The run as every format's writer takes it, built once.
+ScanOutput OutputOf(const Configuration& cfg, const Run& run) {
+  const uint32_t completed = cfg.controlCodes[kCompletedScansEntry];
+  ScanHeader header{RunHeaderOf(kCommand, run.start, cfg),
+                    cfg.scanRate,
+                    cfg.interChannelDelay,
+                    std::vector<uint32_t>(cfg.controlCodes.begin() + 1,
+                                          cfg.controlCodes.begin() + 1 + cfg.pointsPerScan),
+                    completed,
+                    cfg.scansPerRun,
+                    EndText(run.result)};
+  return {std::move(header), ScanData{run.buffer.Data(), cfg.pointsPerScan, completed, cfg.polarity},
+          (1.0 / cfg.scanRate) * 1000.0};
+}
+
+// Standard output waits for a slow reader (a pager); a file is saved whole.
+int Write(const ScanOptions& options, const Configuration& cfg, const Run& run, Output& output) {
+  const ScanOutput scans = OutputOf(cfg, run);
+  const ScanFormat& format = EntryFor(kScanFormats, options.format);
+  const bool written =
+      output.toFile ? FinishFileSave(output.file, format.write(output.file.fd, scans, kWriteStallLimitMs)) ==
+                          SaveStatus::kSaved
+                    : format.write(STDOUT_FILENO, scans, -1);
   const std::string where = output.toFile ? output.name : "standard output";
   if (!written) {
     ReportError(kCommand, "cannot write the scans to %s (%s); check the free space and try again",
                 where.c_str(), std::strerror(errno));
     return kExitError;
   }
-  if (result != kScanComplete)
-    ReportError(kCommand, "%s: %lu of %lu scans completed, written to %s", EndText(result),
-                static_cast<unsigned long>(cfg.controlCodes[33]),
+  if (run.result != kScanComplete)
+    ReportError(kCommand, "%s: %lu of %lu scans completed, written to %s", EndText(run.result),
+                static_cast<unsigned long>(scans.header.completed),
                 static_cast<unsigned long>(cfg.scansPerRun), where.c_str());
-  return StatusOf(result);
+  return StatusOf(run.result);
 }
 
 }  // namespace
@@ -214,53 +204,57 @@ int Run(const ScanOptions& options, Configuration& cfg, Output& output) {
 CLI::App* AddScanCommand(CLI::App& app, ScanOptions& options) {
   CLI::App* scan = app.add_subcommand(
       "scan", "One timed sampling run of control codes, written as text or csv.");
-  options.codesOption =
-      scan->add_option("--codes", options.codes,
-                       "control codes of the data points, e.g. 0-3,8 (bit 4 the channel, bits 3..0 "
-                       "the sub-channel)")
+  ScanSetUp& setUp = options.run.scan.emplace();
+  CLI::Option* codes =
+      scan->add_option_function<std::string>(
+              "--codes",
+              [&setUp](const std::string& text) {
+                std::vector<uint32_t> list;
+                std::string error;
+                ParseCodeList(text, list, error);
+                setUp.codes = list;
+              },
+              "control codes of the data points, e.g. 0-3,8 (bit 4 the channel, bits 3..0 "
+              "the sub-channel)")
           ->check(CLI::Validator(
               [](std::string& text) {
-                std::vector<uint32_t> codes;
+                std::vector<uint32_t> list;
                 std::string error;
-                return ParseCodeList(text, codes, error) ? std::string() : error;
+                return ParseCodeList(text, list, error) ? std::string() : error;
               },
               ""))
           ->type_name("LIST");
-  options.pointsOption = scan->add_option("--points", options.points,
-                                          "take the first N codes of 786ewin.cfg's table, 1..32")
-                             ->type_name("N")
-                             ->check(Quiet(CLI::Range(1, 32)));
-  options.codesOption->excludes(options.pointsOption);
-  options.rateOption =
-      scan->add_option("--rate", options.rate, "scans per second, or max for the set-up's highest")
-          ->check(CLI::Validator(
-              [](std::string& text) -> std::string {
-                if (text == "max") return "";
-                char* end = nullptr;
-                const double rate = std::strtod(text.c_str(), &end);
-                return end != text.c_str() && *end == '\0' && rate > 0 && std::isfinite(rate)
-                           ? ""
-                           : "a rate in Hz above 0, or max";
-              },
-              ""))
-          ->type_name("HZ|max");
-  options.scansOption = scan->add_option("--scans", options.scans, "scans in the run, at least 1")
-                            ->type_name("N")
-                            ->check(Quiet(CLI::PositiveNumber));
-  options.delayOption =
-      scan->add_option("--delay", options.delayMs, "milliseconds between the data points of a scan")
-          ->type_name("MS");
-  options.averagingOption = scan->add_option("--averaging", options.averaging,
-                                             "conversions averaged into one data point, 1..256")
-                                ->type_name("N")
-                                ->check(Quiet(CLI::Range(1, 256)));
-  options.rangeOption = AddRangeOption(*scan, options.range);
-  options.outputOption =
-      scan->add_option("--output", options.output, "file to write (default: standard output)")
-          ->type_name("FILE");
-  AddFormatOption(*scan, options.format,
-                  "text: the scanning mode's export format; csv: '#' comment lines, then "
-                  "scan,time_s,code_<c>_mV,... rows");
+  CLI::Option* points =
+      scan->add_option("--points", setUp.points,
+                       "take the first N codes of 786ewin.cfg's table, 1.." +
+                           std::to_string(kMaxPointsPerScan))
+          ->type_name("N")
+          ->check(Quiet(CLI::Range(1, static_cast<int>(kMaxPointsPerScan))));
+  codes->excludes(points);
+  scan->add_option("--rate", options.rate, "scans per second, or max for the set-up's highest")
+      ->check(CLI::Validator(
+          [](std::string& text) -> std::string {
+            if (text == "max") return "";
+            char* end = nullptr;
+            const double rate = std::strtod(text.c_str(), &end);
+            return end != text.c_str() && *end == '\0' && rate > 0 && std::isfinite(rate)
+                       ? ""
+                       : "a rate in Hz above 0, or max";
+          },
+          ""))
+      ->type_name("HZ|max");
+  scan->add_option("--scans", setUp.scans, "scans in the run, at least 1")
+      ->type_name("N")
+      ->check(Quiet(CLI::PositiveNumber));
+  scan->add_option("--delay", setUp.delayMs, "milliseconds between the data points of a scan")
+      ->type_name("MS");
+  scan->add_option("--averaging", options.run.averaging, "conversions averaged into one data point, 1..256")
+      ->type_name("N")
+      ->check(Quiet(CLI::Range(1, 256)));
+  AddRangeOption(*scan, options.run.polarity);
+  scan->add_option("--output", options.output, "file to write (default: standard output)")
+      ->type_name("FILE");
+  AddFormatOption(*scan, options.format, kScanFormats);
   scan->add_flag("--force", options.force, "replace an existing --output file");
   scan->footer(
       std::string("Options not given take their value from 786ewin.cfg, which is never written.\n"
@@ -273,25 +267,16 @@ CLI::App* AddScanCommand(CLI::App& app, ScanOptions& options) {
 int RunScan(const ScanOptions& options) {
   Configuration cfg;
   ReadCommandSettings(kCommand, cfg);
-  if (options.codesOption->count() > 0) {
-    std::vector<uint32_t> codes;
-    std::string error;
-    ParseCodeList(options.codes, codes, error);
-    cfg.pointsPerScan = static_cast<uint32_t>(codes.size());
-    for (size_t i = 0; i < codes.size(); ++i) cfg.controlCodes[i + 1] = codes[i];
-  } else if (options.pointsOption->count() > 0) {
-    cfg.pointsPerScan = options.points;
-  }
-  if (options.averagingOption->count() > 0) cfg.averaging = options.averaging;
-  if (options.rangeOption->count() > 0) cfg.polarity = PolarityOf(options.range);
-  if (options.scansOption->count() > 0) cfg.scansPerRun = options.scans;
-  if (options.delayOption->count() > 0) cfg.interChannelDelay = options.delayMs;
-  // As the set-up dialog has it: one point per scan has no delay.
-  if (cfg.pointsPerScan == 1) cfg.interChannelDelay = 0;
+  ApplyRunOptions(options.run, cfg);
 
   Output output;
   if (const int status = OpenOutput(options, output); status != kExitDone) return status;
-  const int status = Run(options, cfg, output);
+  Run run;
+  int status = Prepare(options, cfg, run);
+  if (status == kExitDone) {
+    Acquire(cfg, run);
+    status = Write(options, cfg, run, output);
+  }
   // A file opened but never finished (an error or a stop before the run)
   // is given up, leaving an older file of that name as it was.
   if (output.toFile && output.file.fd >= 0) FinishFileSave(output.file, false);

@@ -4,28 +4,18 @@
 #pragma once
 
 #include <CLI/CLI.hpp>
-#include <cstdint>
+#include <optional>
 #include <string>
 
+#include "cli/output_format.h"
+#include "cli/run_options.h"
+
 struct ScanOptions {
-  std::string codes;
-  uint32_t points = 1;
-  std::string rate;
-  uint32_t scans = 1;
-  uint32_t delayMs = 0;
-  uint32_t averaging = 1;
-  std::string range;
-  std::string output;
-  std::string format;
+  RunOptions run;                   // its scan part is set: a run of scans
+  std::optional<std::string> rate;  // Hz, or "max"
+  std::optional<std::string> output;
+  OutputFormat format = OutputFormat::kText;
   bool force = false;
-  CLI::Option* codesOption = nullptr;
-  CLI::Option* pointsOption = nullptr;
-  CLI::Option* rateOption = nullptr;
-  CLI::Option* scansOption = nullptr;
-  CLI::Option* delayOption = nullptr;
-  CLI::Option* averagingOption = nullptr;
-  CLI::Option* rangeOption = nullptr;
-  CLI::Option* outputOption = nullptr;
 };
 
 CLI::App* AddScanCommand(CLI::App& app, ScanOptions& options);

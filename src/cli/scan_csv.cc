@@ -4,6 +4,7 @@
 
 #include <cstdio>
 
+#include "board/model786.h"
 #include "cli/run_header.h"
 #include "scan/scan_text.h"
 
@@ -31,7 +32,7 @@ bool WriteScanCsv(int fd, const std::string& head, const ScanData& data, double 
     const uint32_t* codes = data.codes + static_cast<size_t>(s) * data.pointsPerScan;
     for (uint32_t p = 0; p < data.pointsPerScan; ++p) {
       block += ',';
-      AppendMillivolts(block, CodeToMillivolts(codes[p], data.polarity));
+      AppendMillivolts(block, ScanMillivolts(codes[p], data.polarity));
     }
     block += '\n';
     if (block.size() >= kBlockBytes) {

@@ -7,7 +7,7 @@
 
 #include <signal.h>
 
-#include "settings/file_replace.h"
+#include "files/file_replace.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 
 #include "console/console.h"
 #include "console/curses_backend.h"
-#include "console/memory_screen.h"
-#include "console/testing_pipe_terminal.h"
+#include "console/testing/memory_screen.h"
+#include "console/testing/pipe_terminal.h"
 
 namespace {
 

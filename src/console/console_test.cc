@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "console/memory_screen.h"
+#include "console/testing/memory_screen.h"
 
 namespace {
 

@@ -10,7 +10,9 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <term.h>
+#include <vector>
 
 namespace {
 
@@ -31,6 +33,94 @@ FunctionKeyLayout LayoutOfTerminal() {
   if (!IsString(f13)) return FunctionKeyLayout::kXterm;  // our own xF names serve
   return std::strcmp(f13, "\033[1;2P") == 0 ? FunctionKeyLayout::kXterm
                                             : FunctionKeyLayout::kVt220;
+}
+
+// The xterm-style sequences this program binds itself where the terminal's
+// terminfo lacks them (TERM=screen knows no modified keys, an xterm TERM
+// inside tmux gets ESC [ 1 ~ for Home). A standard key is bound to its KEY_
+// code (name empty); a modified one, or a keypad key without a KEY_ code, to
+// a code of the program's own, under a name as terminfo spells it ("kUP5":
+// Ctrl+Up, "kpADD": keypad +) or, for a function key,
+// "xF<n>;<m>" (F<n> with the xterm modifier parameter m: 2 Shift, 3 Alt,
+// 5 Ctrl, ...).
+struct OwnKeySequence {
+  std::string sequence;
+  std::string name;
+  int code = 0;
+};
+
+const std::vector<OwnKeySequence>& OwnKeySequences() {
+  static const std::vector<OwnKeySequence> sequences = [] {
+    std::vector<OwnKeySequence> list;
+    const std::string esc = "\033";
+    auto standard = [&](const std::string& sequence, int code) {
+      list.push_back({esc + sequence, std::string(), code});
+    };
+    auto own = [&](const std::string& sequence, const std::string& name) {
+      list.push_back({esc + sequence, name, 0});
+    };
+    struct Letter {
+      char letter;
+      const char* name;
+      int code;
+    };
+    const Letter letters[] = {{'A', "UP", KEY_UP},     {'B', "DN", KEY_DOWN},
+                              {'C', "RIT", KEY_RIGHT}, {'D', "LFT", KEY_LEFT},
+                              {'H', "HOM", KEY_HOME},  {'F', "END", KEY_END},
+                              {'E', "BEG", KEY_BEG}};
+    struct Tilde {
+      int number;
+      const char* name;
+      int code;
+    };
+    const Tilde tildes[] = {{1, "HOM", KEY_HOME}, {4, "END", KEY_END},   {7, "HOM", KEY_HOME},
+                            {8, "END", KEY_END},  {2, "IC", KEY_IC},     {3, "DC", KEY_DC},
+                            {5, "PRV", KEY_PPAGE}, {6, "NXT", KEY_NPAGE}};
+    for (const Letter& l : letters) {
+      standard(std::string("[") + l.letter, l.code);
+      standard(std::string("O") + l.letter, l.code);
+    }
+    for (const Tilde& t : tildes) standard("[" + std::to_string(t.number) + "~", t.code);
+    standard("[Z", KEY_BTAB);
+    const char* pqrs = "PQRS";
+    const int fTilde[] = {0, 0, 0, 0, 0, 15, 17, 18, 19, 20, 21, 23, 24};  // F5..F12
+    for (int n = 1; n <= 4; ++n) {
+      standard(std::string("O") + pqrs[n - 1], KEY_F(n));
+      standard("[" + std::to_string(10 + n) + "~", KEY_F(n));
+    }
+    for (int n = 5; n <= 12; ++n) standard("[" + std::to_string(fTilde[n]) + "~", KEY_F(n));
+    // The keypad in application mode (tmux sends these whatever TERM says).
+    const Letter keypad[] = {{'w', "", KEY_A1},    {'y', "", KEY_A3},    {'u', "", KEY_B2},
+                             {'q', "", KEY_C1},    {'s', "", KEY_C3},    {'M', "", KEY_ENTER},
+                             {'x', "ka2", 0},      {'t', "kb1", 0},      {'v', "kb3", 0},
+                             {'r', "kc2", 0},      {'p', "kpZRO", 0},    {'n', "kpDOT", 0},
+                             {'k', "kpADD", 0},    {'m', "kpSUB", 0},    {'j', "kpMUL", 0},
+                             {'o', "kpDIV", 0},    {'l', "kpCMA", 0}};
+    for (const Letter& k : keypad) {
+      if (k.code != 0) {
+        standard(std::string("O") + k.letter, k.code);
+      } else {
+        own(std::string("O") + k.letter, k.name);
+      }
+    }
+    for (int m = 2; m <= 8; ++m) {
+      const std::string suffix = m == 2 ? "" : std::to_string(m);
+      const std::string param = ";" + std::to_string(m);
+      for (const Letter& l : letters) own("[1" + param + l.letter, std::string("k") + l.name + suffix);
+      for (int i = 4; i < 8; ++i) {
+        const Tilde& t = tildes[i];
+        own("[" + std::to_string(t.number) + param + "~", std::string("k") + t.name + suffix);
+      }
+      for (int n = 1; n <= 4; ++n) {
+        own("[1" + param + pqrs[n - 1], "xF" + std::to_string(n) + param);
+      }
+      for (int n = 5; n <= 12; ++n) {
+        own("[" + std::to_string(fTilde[n]) + param + "~", "xF" + std::to_string(n) + param);
+      }
+    }
+    return list;
+  }();
+  return sequences;
 }
 
 }  // namespace

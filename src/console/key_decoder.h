@@ -2,9 +2,6 @@
 // program's codes, a character or the prefix and PC BIOS code of the key.
 #pragma once
 
-#include <string>
-#include <vector>
-
 #include "console/console_backend.h"
 
 // How a terminal numbers its function keys past F12 in terminfo.
@@ -29,18 +26,3 @@ struct TerminalKey {
 // (a resize, a mouse report, a key without a character or BIOS code, or an
 // Alt form the BIOS has no code for).
 bool DecodeKey(const TerminalKey& key, KeyPress& press);
-
-// The xterm-style sequences this program binds itself where the terminal's
-// terminfo lacks them (TERM=screen knows no modified keys, an xterm TERM
-// inside tmux gets ESC [ 1 ~ for Home). A standard key is bound to its KEY_
-// code (name empty); a modified one, or a keypad key without a KEY_ code, to
-// a code of the program's own, under a name as terminfo spells it ("kUP5":
-// Ctrl+Up, "kpADD": keypad +) or, for a function key,
-// "xF<n>;<m>" (F<n> with the xterm modifier parameter m: 2 Shift, 3 Alt,
-// 5 Ctrl, ...).
-struct OwnKeySequence {
-  std::string sequence;
-  std::string name;
-  int code = 0;
-};
-const std::vector<OwnKeySequence>& OwnKeySequences();

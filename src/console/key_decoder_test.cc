@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "console/testing_pipe_terminal.h"
+#include "console/testing/pipe_terminal.h"
 
 namespace {
 

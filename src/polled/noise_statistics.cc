@@ -5,14 +5,10 @@
 #include <cmath>
 
 #include "board/clock_class.h"
+#include "board/model786.h"
 
 namespace {
 
-// Counts per millivolt: the reciprocals of the millivolt size of one count
-// in each range (0.009536743 mV bipolar, 0.004768372 mV unipolar).
-constexpr double kBipolarCountsPerMv = 104.8576018038863;
-constexpr double kUnipolarCountsPerMv = 209.7151816175416;
-constexpr uint32_t kBipolar = 128;
 constexpr int32_t kLargestWindow = 200;  // windowReadings holds positions 1..200
 
 }  // namespace
@@ -37,7 +33,7 @@ int32_t WindowLength(uint32_t calibrationTime) {
 }
 
 double EffectiveBits(double standardDeviation, uint32_t polarity) {
-  double d = standardDeviation * (polarity == kBipolar ? kBipolarCountsPerMv : kUnipolarCountsPerMv);
+  double d = standardDeviation * NoiseCountsPerMillivolt(polarity);
   // Halving infinity never ends; no finite reading can get here, but a hang
   // would be worse than a figure of nothing resolved.
   if (!std::isfinite(d)) return 0.0;
@@ -74,6 +70,21 @@ void UpdateStatistics(NoiseStatistics& stats, double reading, uint32_t polarity,
   stats.average = mean;
   stats.windowSum = 0.0;
   stats.windowCount = 1;
+}
+
+void TakeRunAsWindow(NoiseStatistics& stats, const RunningSpread& spread, uint32_t polarity) {
+  stats.average = spread.mean;
+  stats.standardDeviation = StandardDeviationOf(spread);
+  stats.effectiveBits = EffectiveBits(stats.standardDeviation, polarity);
+}
+
+NoiseFigures FiguresOf(const NoiseStatistics& stats) {
+  return {.maximum = stats.maximum,
+          .minimum = stats.minimum,
+          .delta = std::fabs(stats.maximum - stats.minimum),
+          .average = stats.average,
+          .standardDeviation = stats.standardDeviation,
+          .effectiveBits = stats.effectiveBits};
 }
 
 void AddToSpread(RunningSpread& spread, double reading) {

@@ -34,4 +34,19 @@ void TrackExtremes(NoiseStatistics& stats, double reading);
 int32_t WindowLength(uint32_t calibrationTime);
 void UpdateStatistics(NoiseStatistics& stats, double reading, uint32_t polarity, int32_t n);
 double EffectiveBits(double standardDeviation, uint32_t polarity);
-void ShowStatistics(const NoiseStatistics& stats);  // the six-line block at column 40
+// A run's readings as one window: their mean, deviation and resolution in
+// place of the last closed window's, for a summary over all of them.
+void TakeRunAsWindow(NoiseStatistics& stats, const RunningSpread& spread, uint32_t polarity);
+
+// The six figures that the polled screen's block and the scripted read's
+// summary show, each under its own labels: the extremes since the last
+// reset, their distance, and the last closed window's figures.
+struct NoiseFigures {
+  double maximum;            // mV
+  double minimum;            // mV
+  double delta;              // mV, |maximum - minimum|
+  double average;            // mV
+  double standardDeviation;  // mV
+  double effectiveBits;
+};
+NoiseFigures FiguresOf(const NoiseStatistics& stats);

@@ -195,3 +195,36 @@ TEST(RunningSpread, GivesTheWindowsFiguresOverTheSameReadings) {
   }
   EXPECT_EQ(StandardDeviationOf(RunningSpread{}), 0.0);
 }
+
+// A run taken as one window gives the figures a window of the same readings
+// closes with, under the run's extremes; the delta is their distance.
+TEST(NoiseFigures, ARunAsOneWindowGivesTheWindowsFigures) {
+  NoiseStatistics window;
+  NoiseStatistics run;
+  RunningSpread spread;
+  for (int i = 1; i <= 100; ++i) {
+    const double reading = 1250.0 + 0.02 * std::cos(i * 1.3);
+    TrackExtremes(window, reading);
+    UpdateStatistics(window, reading, 0, 100);
+    TrackExtremes(run, reading);
+    AddToSpread(spread, reading);
+  }
+  TakeRunAsWindow(run, spread, 0);
+  const NoiseFigures a = FiguresOf(window);
+  const NoiseFigures b = FiguresOf(run);
+  EXPECT_EQ(a.maximum, b.maximum);
+  EXPECT_EQ(a.minimum, b.minimum);
+  EXPECT_EQ(a.delta, window.maximum - window.minimum);
+  EXPECT_EQ(b.delta, a.delta);
+  EXPECT_NEAR(a.average, b.average, 1e-9);
+  EXPECT_NEAR(a.standardDeviation, b.standardDeviation, 1e-9);
+  EXPECT_EQ(a.effectiveBits, b.effectiveBits);
+}
+
+// Before any reading the extremes stand at their start values, 12 V apart.
+TEST(NoiseFigures, BeforeAnyReadingTheDeltaSpansTheStartValues) {
+  const NoiseFigures figures = FiguresOf(NoiseStatistics{});
+  EXPECT_EQ(figures.maximum, -6000.0);
+  EXPECT_EQ(figures.minimum, 6000.0);
+  EXPECT_EQ(figures.delta, 12000.0);
+}

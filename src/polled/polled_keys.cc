@@ -1,18 +1,19 @@
-// The polled mode's command keys: averaging, channel, sub-channel, range,
-// recalibration and the reset of the extremes; every key ends in a redraw.
-#include <cstdint>
+// Every key ends in a redraw. A key that changes the input or the range
+// lets the new input settle before the next reading.
+#include "polled/polled_keys.h"
 
-#include "board/calibration_notice.h"
 #include "board/converter.h"
+#include "board/model786.h"
 #include "console/console.h"
-#include "console/line_parse.h"
-#include "polled/averaging_dialog.h"
-#include "polled/polled_mode.h"
+#include "polled/polled_screen.h"
+#include "screens/averaging_dialog.h"
+#include "screens/calibration_notice.h"
+#include "screens/settling_notice.h"
+#include "settings/line_parse.h"
 
 namespace {
 
-constexpr uint32_t kBipolar = 128;
-constexpr int32_t kLastSubChannel = 15;
+constexpr int32_t kLastSubChannel = kSubChannelBits;
 
 // Asks on the status line until a sub-channel 0..15 is typed; it cannot be
 // cancelled.
@@ -40,12 +41,13 @@ void HandlePolledKey(Configuration& cfg, uint8_t key, NoiseStatistics& stats) {
       break;
     case 'C':
       // Toggles the A/D input channel (bit 4); the sub-channel stays.
-      cfg.channelCode = cfg.channelCode <= 15 ? cfg.channelCode + 16 : cfg.channelCode & 0x0F;
+      cfg.channelCode = cfg.channelCode <= kSubChannelBits ? cfg.channelCode + kChannelBit
+                                                           : cfg.channelCode & kSubChannelBits;
       SelectInput(cfg, cfg.channelCode);
       WaitSettlingTime(cfg);
       break;
     case 'E':
-      cfg.channelCode = (cfg.channelCode & 0xF0) + EnterSubChannel();
+      cfg.channelCode = (cfg.channelCode & ~kSubChannelBits) + EnterSubChannel();
       SelectInput(cfg, cfg.channelCode);
       WaitSettlingTime(cfg);
       break;
@@ -58,7 +60,7 @@ void HandlePolledKey(Configuration& cfg, uint8_t key, NoiseStatistics& stats) {
       WaitSettlingTime(cfg);
       break;
     case 'P':
-      cfg.polarity = cfg.polarity == 0 ? kBipolar : 0;
+      cfg.polarity = cfg.polarity == kUnipolarRange ? kBipolarRange : kUnipolarRange;
       CalibrateWithNotice(cfg, FailureScreen::kCleared);
       // Also after a failed calibration, which leaves a calibration command
       // in the control byte.

@@ -6,8 +6,9 @@
 
 #include <gtest/gtest.h>
 
-#include "polled/polled_mode.h"
-#include "polled/polled_test_board.h"
+#include "polled/polled_keys.h"
+#include "polled/polled_screen.h"
+#include "polled/testing/polled_test_board.h"
 
 namespace {
 

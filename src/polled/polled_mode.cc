@@ -5,6 +5,10 @@
 #include "board/converter.h"
 #include "console/console.h"
 #include "console/keys.h"
+#include "polled/polled_keys.h"
+#include "polled/polled_screen.h"
+#include "polled/statistics_block.h"
+#include "screens/settling_notice.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "console/keys.h"
-#include "polled/polled_test_board.h"
+#include "polled/testing/polled_test_board.h"
 
 namespace {
 
@@ -21,7 +21,7 @@ std::string ReadingText(double millivolts) {
 
 // Unipolar results 50000 x i: reading i is 238.4186 x i mV.
 uint32_t CodeOf(int i) { return 50000u * static_cast<uint32_t>(i); }
-double MillivoltsOf(int i) { return CodeToVolts(CodeOf(i), 0) * 1000.0; }
+double MillivoltsOf(int i) { return ReadingVolts(CodeOf(i), 0) * 1000.0; }
 
 struct LoopBoard : PolledTestBoard {
   LoopBoard() {
@@ -156,7 +156,7 @@ TEST(PolledLoop, LowerCaseKeysActAsUpperCaseAndReadingsGoOnBelowTheLast) {
   EXPECT_EQ(board.cfg.polarity, 128u);
   // Readings 4 and 5 on rows 16 and 17, in the range of their time.
   EXPECT_EQ(board.screen().Text(2, 16, 18), ReadingText(MillivoltsOf(4)));
-  EXPECT_EQ(board.screen().Text(2, 17, 18), ReadingText(CodeToVolts(CodeOf(5), 128) * 1000.0));
+  EXPECT_EQ(board.screen().Text(2, 17, 18), ReadingText(ReadingVolts(CodeOf(5), 128) * 1000.0));
   EXPECT_EQ(board.screen().Text(5, 3, 25), "C) A/D input Channel    1");
 }
 
@@ -169,7 +169,7 @@ TEST(PolledLoop, DownActsAsPAtOnce) {
   ASSERT_TRUE(RunUntilScriptEnds([&] { RunPolledMode(board.cfg, board.stats); }));
   EXPECT_EQ(board.cfg.polarity, 128u);
   for (int reading = 4; reading <= 6; ++reading) {
-    EXPECT_EQ(board.screen().Text(2, 12 + reading, 18), ReadingText(CodeToVolts(CodeOf(reading), 128) * 1000.0))
+    EXPECT_EQ(board.screen().Text(2, 12 + reading, 18), ReadingText(ReadingVolts(CodeOf(reading), kBipolarRange) * 1000.0))
         << "reading " << reading;
   }
 }
@@ -205,7 +205,7 @@ TEST(PolledLoop, EachVisitRestartsTheWindowButKeepsTheExtremesAndTheFigures) {
   EXPECT_EQ(board.stats.windowCount, 40);
   EXPECT_EQ(board.stats.average, 42.0);
   EXPECT_EQ(board.stats.minimum, -1.0);
-  EXPECT_EQ(board.stats.maximum, CodeToVolts(1000, 0) * 1000.0);
+  EXPECT_EQ(board.stats.maximum, ReadingVolts(1000, 0) * 1000.0);
 }
 
 }  // namespace

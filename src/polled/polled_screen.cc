@@ -1,12 +1,14 @@
-// The fixed texts of the polled screen with the current settings; the
-// reading column and the statistics block are written by the loop.
+// Every text stands at its fixed place; the values carry blanks that wipe a
+// longer value of before.
+#include "polled/polled_screen.h"
+
 #include "board/clock_class.h"
+#include "board/model786.h"
 #include "console/console.h"
-#include "polled/polled_mode.h"
 
 void DrawPolledScreen(const Configuration& cfg) {
   const unsigned channel = cfg.channelCode >> 4;
-  const unsigned subChannel = cfg.channelCode & 0x0F;
+  const unsigned subChannel = cfg.channelCode & kSubChannelBits;
 
   MoveCursor(15, 1);
   Print("POLLED  MENU   Vorlek Labs Model 786");
@@ -18,9 +20,10 @@ void DrawPolledScreen(const Configuration& cfg) {
   MoveCursor(5, 4);
   Print(subChannel < 10 ? "E) External sub-channel %u " : "E) External sub-channel %u", subChannel);
   MoveCursor(5, 5);
-  Print("P) %s", cfg.polarity == 128 ? "biPolar " : "uniPolar");
+  Print("P) %s", cfg.polarity == kBipolarRange ? "biPolar " : "uniPolar");
   MoveCursor(40, 22);
-  Print("A/D clock %s", ClockClassInfoFor(cfg.calibrationTime).clockLabel);
+  // Two blanks wipe what is left of a longer name shown before.
+  Print("A/D clock %s  ", ClockClassInfoFor(cfg.calibrationTime).name);
   MoveCursor(43, 3);
   Print("A) Averaging            %-5u", cfg.averaging);
   MoveCursor(43, 4);

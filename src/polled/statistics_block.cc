@@ -1,28 +1,36 @@
-// The six-line statistics block beside the reading column, rewritten after
-// every reading that lands on the last row of the column.
-#include <cmath>
+// Each line is rewritten whole, with the cursor hidden first; the trailing
+// blanks of its text wipe what is left of a longer earlier value.
+#include "polled/statistics_block.h"
+
+#include <cstdint>
 
 #include "console/console.h"
-#include "polled/noise_statistics.h"
+
+namespace {
+
+struct BlockLine {
+  int16_t row;
+  const char* format;
+  double NoiseFigures::*figure;
+};
+
+constexpr int16_t kBlockColumn = 40;
+constexpr BlockLine kLines[] = {
+    {14, "Maximum     %8.3lf mv       ", &NoiseFigures::maximum},
+    {15, "Minimum     %8.3lf mv       ", &NoiseFigures::minimum},
+    {16, "Delta       %8.3lf mv       ", &NoiseFigures::delta},
+    {17, "Average     %8.3lf mv       ", &NoiseFigures::average},
+    {19, "Standard deviation  %8.3lf mv   ", &NoiseFigures::standardDeviation},
+    {20, "Effective Resolution  %5.1lf  bits", &NoiseFigures::effectiveBits},
+};
+
+}  // namespace
 
 void ShowStatistics(const NoiseStatistics& stats) {
-  // The trailing blanks wipe what is left of a longer earlier value.
-  MoveCursor(40, 14);
-  HideConsoleCursor();
-  Print("Maximum     %8.3lf mv       ", stats.maximum);
-  MoveCursor(40, 15);
-  HideConsoleCursor();
-  Print("Minimum     %8.3lf mv       ", stats.minimum);
-  MoveCursor(40, 16);
-  HideConsoleCursor();
-  Print("Delta       %8.3lf mv       ", std::fabs(stats.maximum - stats.minimum));
-  MoveCursor(40, 17);
-  HideConsoleCursor();
-  Print("Average     %8.3lf mv       ", stats.average);
-  MoveCursor(40, 19);
-  HideConsoleCursor();
-  Print("Standard deviation  %8.3lf mv   ", stats.standardDeviation);
-  MoveCursor(40, 20);
-  HideConsoleCursor();
-  Print("Effective Resolution  %5.1lf  bits", stats.effectiveBits);
+  const NoiseFigures figures = FiguresOf(stats);
+  for (const BlockLine& line : kLines) {
+    MoveCursor(kBlockColumn, line.row);
+    HideConsoleCursor();
+    Print(line.format, figures.*line.figure);
+  }
 }

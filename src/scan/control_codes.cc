@@ -3,9 +3,11 @@
 // the same layout as the table screen.
 #include "scan/control_codes.h"
 
+#include "board/model786.h"
+#include "board/sampling_run.h"
 #include "console/console.h"
-#include "console/line_parse.h"
 #include "console/keys.h"
+#include "settings/line_parse.h"
 
 namespace {
 
@@ -33,8 +35,6 @@ uint32_t NextIncrementCode(uint32_t previous) {
   const uint32_t next = previous + 1;  // the seed wraps to 0
   return next > kMaxControlCode ? 0 : next;
 }
-
-void SetWrapAroundEntry(Configuration& cfg) { cfg.controlCodes[cfg.pointsPerScan + 1] = cfg.controlCodes[1]; }
 
 void ShowControlCodes(Configuration& cfg) {
   const uint32_t points = cfg.pointsPerScan;

@@ -1,6 +1,7 @@
 // The control-code table: one code per data point, selecting its input. The
-// review prompt, the table screen, the editor pass with its increment mode,
-// the revise prompt, and the wrap-around entry set before every run.
+// review prompt, the table screen, the editor pass with its increment mode
+// and the revise prompt; each sets the wrap-around entry
+// (board/sampling_run.h) on its way out.
 #pragma once
 
 #include <cstdint>
@@ -8,14 +9,10 @@
 #include "settings/configuration.h"
 
 inline constexpr uint32_t kIncrementSeed = 4294967295u;
-inline constexpr uint32_t kMaxControlCode = 31;
 
-// The code after previous in increment mode: previous + 1, or 0 from 32 on
-// (the seed + 1 wraps to 0).
+// The code after previous in increment mode: previous + 1, or 0 past
+// kMaxControlCode (the seed + 1 wraps to 0).
 uint32_t NextIncrementCode(uint32_t previous);
-// Entry pointsPerScan + 1 becomes a copy of entry 1.
-void SetWrapAroundEntry(Configuration& cfg);
-
 void ShowControlCodes(Configuration& cfg);
 void EditControlCodes(Configuration& cfg);
 

@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "console/memory_screen.h"
+#include "console/testing/memory_screen.h"
 
 namespace {
 
@@ -176,12 +176,12 @@ TEST(ReviewControlCodes, NoSetsTheWrapAroundEntryAndGoesOn) {
   ScopedMemoryConsole console;
   Configuration cfg = WithCodes(32, {});
   cfg.controlCodes[1] = 6;
-  cfg.controlCodes[33] = 100;  // the last run's count
+  cfg.controlCodes[kCompletedScansEntry] = 100;  // the last run's count
   console.screen().Type("xn");  // another key: the prompt again
   bool goOn = false;
   ASSERT_TRUE(RunUntilScriptEnds([&] { goOn = ReviewControlCodes(cfg); }));
   EXPECT_TRUE(goOn);
-  EXPECT_EQ(cfg.controlCodes[33], 6u);
+  EXPECT_EQ(cfg.controlCodes[kCompletedScansEntry], 6u);
   EXPECT_EQ(console.screen().Text(0, 0, 38), "Review or revise control codes (Y/N)? ");
 }
 

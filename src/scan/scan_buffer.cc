@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 
+#include "board/model786.h"
 #include "scan/scan_limits.h"
 
 bool ScanBuffer::Allocate(uint32_t pointsPerScan, uint32_t scansPerRun) {
@@ -24,4 +25,11 @@ void ScanBuffer::Release() {
   std::free(data_);
   data_ = nullptr;
   entries_ = 0;
+}
+
+uint32_t CompletedScans(const Configuration& cfg, const ScanBuffer& buffer) {
+  const uint32_t points = cfg.pointsPerScan == 0 ? 1 : cfg.pointsPerScan;
+  const uint32_t held = buffer.Entries() / points;
+  const uint32_t completed = cfg.controlCodes[kCompletedScansEntry];
+  return completed < held ? completed : held;
 }

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "settings/configuration.h"
+
 class ScanBuffer {
  public:
   ScanBuffer() = default;
@@ -25,3 +27,7 @@ class ScanBuffer {
   uint32_t* data_ = nullptr;
   uint32_t entries_ = 0;
 };
+
+// Scans the last run completed (controlCodes[kCompletedScansEntry]), never
+// more than the block holds.
+uint32_t CompletedScans(const Configuration& cfg, const ScanBuffer& buffer);

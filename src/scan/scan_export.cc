@@ -1,23 +1,18 @@
 // The name is the line's first word, cut after 13 characters as the file
 // name prompt always has; the file is written by the block writer.
+#include "scan/scan_export.h"
+
 #include <cstddef>
 
 #include "console/console.h"
-#include "console/line_parse.h"
 #include "scan/scan_file.h"
-#include "scan/scan_results.h"
+#include "settings/line_parse.h"
 
 namespace {
 
 constexpr size_t kMaxFileName = 13;
 
 }  // namespace
-
-uint32_t CompletedScans(const Configuration& cfg, const ScanBuffer& buffer) {
-  const uint32_t points = cfg.pointsPerScan == 0 ? 1 : cfg.pointsPerScan;
-  const uint32_t held = buffer.Entries() / points;
-  return cfg.controlCodes[33] < held ? cfg.controlCodes[33] : held;
-}
 
 void SaveScanData(Configuration& cfg, const ScanBuffer& buffer) {
   Print("\n\nEnter the name of the text file ");

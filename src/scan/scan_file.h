@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "settings/file_replace.h"
+#include "files/file_replace.h"
 
 // kSaved; kCannotOpen: the file cannot be created or replaced (no folder,
 // no permission); kWriteFailed: writing or replacing failed part way, a

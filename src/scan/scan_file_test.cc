@@ -18,8 +18,8 @@
 #include <string>
 #include <vector>
 
+#include "files/testing/save_cases.h"
 #include "scan/scan_text.h"
-#include "settings/testing/save_cases.h"
 #include "support/temp_folder.h"
 
 namespace {
@@ -43,7 +43,7 @@ std::string PrintfLines(const std::vector<uint32_t>& codes, uint32_t points, uin
     std::snprintf(piece, sizeof piece, "%-5ld ", static_cast<long>(s) + 1);
     text += piece;
     for (uint32_t p = 0; p < points; ++p) {
-      std::snprintf(piece, sizeof piece, " %8.3lf", CodeToMillivolts(codes[s * points + p], polarity));
+      std::snprintf(piece, sizeof piece, " %8.3lf", ScanMillivolts(codes[s * points + p], polarity));
       text += piece;
     }
     text += "\n";

@@ -1,11 +1,13 @@
 // The listing follows the cursor rather than counting lines: it wraps a
 // scan's values once the cursor passes column 70 and pauses once the cursor
 // passes row 24, which only a console taller than the screen lets happen.
+#include "scan/scan_listing.h"
+
 #include <cstddef>
 
+#include "board/model786.h"
 #include "console/console.h"
 #include "console/keys.h"
-#include "scan/scan_results.h"
 #include "scan/scan_text.h"
 
 namespace {
@@ -26,7 +28,7 @@ void ShowScanResults(Configuration& cfg, const ScanBuffer& buffer) {
     const uint32_t* codes = buffer.Data() + static_cast<size_t>(s) * points;
     for (uint32_t p = 0; p < points; ++p) {
       char text[kMaxFixedText + 1];
-      *AppendFixed3(text, CodeToMillivolts(codes[p], cfg.polarity)) = '\0';
+      *AppendFixed3(text, ScanMillivolts(codes[p], cfg.polarity)) = '\0';
       Print(" %s ", text);
       if (ReadCursorPosition().column > kWrapColumn) Print("\n    ");
     }

@@ -1,6 +1,7 @@
 // The listing and the save dialog on the in-memory screen, over a block
 // filled by the test. The save dialog writes into a fresh working folder.
-#include "scan/scan_results.h"
+#include "scan/scan_export.h"
+#include "scan/scan_listing.h"
 
 #include <dirent.h>
 #include <sys/stat.h>
@@ -14,7 +15,7 @@
 #include <sstream>
 #include <string>
 
-#include "console/memory_screen.h"
+#include "console/testing/memory_screen.h"
 #include "scan/scan_text.h"
 #include "support/temp_folder.h"
 
@@ -29,7 +30,7 @@ struct Filled {
   Filled(uint32_t points, uint32_t scans, uint32_t completed) {
     cfg.pointsPerScan = points;
     cfg.scansPerRun = scans;
-    cfg.controlCodes[33] = completed;
+    cfg.controlCodes[kCompletedScansEntry] = completed;
     EXPECT_TRUE(buffer.Allocate(points, scans));
     for (uint32_t i = 0; i < buffer.Entries(); ++i) buffer.Data()[i] = 524288 + i * 1000;
   }
@@ -37,7 +38,7 @@ struct Filled {
 
 std::string Value(uint32_t code) {
   char text[kMaxFixedText + 1];
-  *AppendFixed3(text, CodeToMillivolts(code, 128)) = '\0';
+  *AppendFixed3(text, ScanMillivolts(code, 128)) = '\0';
   return text;
 }
 

@@ -4,11 +4,15 @@
 
 #include "board/clock.h"
 #include "board/converter.h"
+#include "board/model786.h"
+#include "board/sampling_run.h"
 #include "board/scan_acquisition.h"
 #include "console/console.h"
 #include "console/keys.h"
 #include "console/long_wait.h"
-#include "scan/scan_results.h"
+#include "scan/scan_export.h"
+#include "scan/scan_listing.h"
+#include "screens/settling_notice.h"
 
 namespace {
 
@@ -29,7 +33,7 @@ bool ReportRun(const Configuration& cfg, uint16_t result, uint32_t elapsedMs) {
   }
   // Ctrl+C or a lost terminal stops a run as the digital input does.
   if (result == kScanStoppedByInput || result == kScanStoppedByRequest) Print("Sampling stopped. ");
-  Print("%lu of %lu scans completed\n", static_cast<unsigned long>(cfg.controlCodes[33]),
+  Print("%lu of %lu scans completed\n", static_cast<unsigned long>(cfg.controlCodes[kCompletedScansEntry]),
         static_cast<unsigned long>(cfg.scansPerRun));
   if (result == kScanComplete) Print("\nSampling complete.\n");
   Print("Elapsed time:   %8.2lf", elapsedMs * 0.001);
@@ -63,8 +67,7 @@ RunOutcome AskRetry() {
 }  // namespace
 
 RunOutcome RunScanStage(Configuration& cfg, ScanBuffer& buffer, double runDuration) {
-  SelectInput(cfg, cfg.controlCodes[1]);
-  WaitSettlingTime(cfg);
+  PrepareSamplingRun(cfg, WaitSettlingTime);
   if (!AskToStart(runDuration)) return RunOutcome::kMenu;
 
   MoveCursor(1, 3);

@@ -12,7 +12,7 @@
 #include "board/testing/port_double.h"
 #include "board/testing/scheduled_stop.h"
 #include "console/keys.h"
-#include "console/memory_screen.h"
+#include "console/testing/memory_screen.h"
 
 namespace {
 
@@ -101,7 +101,7 @@ TEST(RunScanStage, StoppedByTheDigitalInput) {
   RunOutcome outcome = RunOutcome::kRetry;
   ASSERT_TRUE(RunUntilScriptEnds([&] { outcome = RunScanStage(stage.cfg, stage.buffer, 1.0); }));
   EXPECT_EQ(outcome, RunOutcome::kMenu);
-  EXPECT_EQ(stage.cfg.controlCodes[33], 3u);
+  EXPECT_EQ(stage.cfg.controlCodes[kCompletedScansEntry], 3u);
   EXPECT_EQ(console.screen().Text(0, 3, 4), "3   ");  // the listing holds the three scans
   EXPECT_EQ(Trimmed(console.screen().Row(4)), "R to retry, ESC for menu");
 }

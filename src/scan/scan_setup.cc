@@ -5,10 +5,10 @@
 
 #include "board/clock_class.h"
 #include "console/console.h"
-#include "console/line_parse.h"
-#include "polled/averaging_dialog.h"
 #include "console/keys.h"
 #include "scan/scan_limits.h"
+#include "screens/averaging_dialog.h"
+#include "settings/line_parse.h"
 #include "settings/settings_range.h"
 
 namespace {

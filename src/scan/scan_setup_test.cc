@@ -8,7 +8,7 @@
 #include <string>
 
 #include "console/keys.h"
-#include "console/memory_screen.h"
+#include "console/testing/memory_screen.h"
 #include "scan/scan_limits.h"
 #include "scan/scanning_mode.h"
 

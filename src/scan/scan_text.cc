@@ -12,9 +12,6 @@
 
 namespace {
 
-constexpr double kBipolarMvPerCode = 0.009536743;
-constexpr double kUnipolarMvPerCode = 0.004768372;
-constexpr double kBipolarOffsetMv = 5000.0;
 // Beyond this the thousandths no longer fit the 64-bit integer path.
 constexpr double kFastLimit = 1e15;
 
@@ -52,11 +49,6 @@ uint64_t RoundedThousandths(double magnitude) {
 }
 
 }  // namespace
-
-double CodeToMillivolts(uint32_t code, uint32_t polarity) {
-  const double x = static_cast<double>(code);
-  return polarity != 0 ? x * kBipolarMvPerCode - kBipolarOffsetMv : x * kUnipolarMvPerCode;
-}
 
 char* AppendFixed3(char* out, double value) {
   if (!std::isfinite(value) || std::fabs(value) >= kFastLimit) {
@@ -100,7 +92,7 @@ char* AppendScanLine(char* out, uint32_t scanNumber, const uint32_t* codes, uint
   *out++ = ' ';
   for (uint32_t p = 0; p < points; ++p) {
     *out++ = ' ';
-    out = AppendFixed3(out, CodeToMillivolts(codes[p], polarity));
+    out = AppendFixed3(out, ScanMillivolts(codes[p], polarity));
   }
   *out++ = '\n';
   return out;

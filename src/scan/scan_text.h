@@ -1,13 +1,13 @@
-// Raw codes to millivolts, and the text of a scan's values as the listing
-// and the export file show them, formatted without printf so that an export
-// of millions of lines stays quick while matching printf byte for byte.
+// The text of a scan's values in millivolts (ScanMillivolts, board/model786.h)
+// as the listing and the export file show them, formatted without printf so
+// that an export of millions of lines stays quick while matching printf
+// byte for byte.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
-// Any polarity other than 0 is bipolar.
-double CodeToMillivolts(uint32_t code, uint32_t polarity);
+#include "board/model786.h"
 
 // Longest text the appenders below produce for the values a scan holds.
 inline constexpr size_t kMaxFixedText = 32;
@@ -21,6 +21,6 @@ char* AppendScanNumber(char* out, uint32_t number);
 // One export line: "%-5ld " with the scan number, " %8.3lf" per data
 // point, then "\n". Returns the end. out must hold
 // kMaxScanLine bytes.
-inline constexpr size_t kMaxScanLine = 16 + 32 * (1 + kMaxFixedText) + 1;
+inline constexpr size_t kMaxScanLine = 16 + kMaxPointsPerScan * (1 + kMaxFixedText) + 1;
 char* AppendScanLine(char* out, uint32_t scanNumber, const uint32_t* codes, uint32_t points,
                      uint32_t polarity);

@@ -21,22 +21,12 @@ std::string Printf(double value) {
   return text;
 }
 
-TEST(CodeToMillivolts, ConstantsAsWritten) {
-  EXPECT_EQ(CodeToMillivolts(0, 128), -5000.0);
-  EXPECT_EQ(CodeToMillivolts(0, 0), 0.0);
-  EXPECT_EQ(CodeToMillivolts(1048575, 128), 1048575.0 * 0.009536743 - 5000.0);
-  EXPECT_EQ(CodeToMillivolts(1048575, 0), 1048575.0 * 0.004768372);
-  EXPECT_LT(CodeToMillivolts(524288, 128), 0.0);  // not 10000 / 2^20: just below zero
-  EXPECT_GT(CodeToMillivolts(524288, 128), -0.0001);
-  EXPECT_EQ(CodeToMillivolts(524288, 1), CodeToMillivolts(524288, 128));  // any nonzero is bipolar
-}
-
 // The export writes millions of these, so the formatter is not printf; it
 // has to be printf's text for every code either range can hold.
 TEST(AppendFixed3, MatchesPrintfForEveryCode) {
   for (uint32_t polarity : {0u, 128u}) {
     for (uint32_t code = 0; code <= 1048575; ++code) {
-      const double mv = CodeToMillivolts(code, polarity);
+      const double mv = ScanMillivolts(code, polarity);
       char expected[64];
       const int length = std::snprintf(expected, sizeof expected, "%8.3lf", mv);
       char got[kMaxFixedText];
@@ -125,7 +115,7 @@ TEST(AppendScanLine, MatchesFprintfFormats) {
     std::snprintf(piece, sizeof piece, "%-5ld ", 77L);
     expected += piece;
     for (uint32_t code : codes) {
-      std::snprintf(piece, sizeof piece, " %8.3lf", CodeToMillivolts(code, polarity));
+      std::snprintf(piece, sizeof piece, " %8.3lf", ScanMillivolts(code, polarity));
       expected += piece;
     }
     expected += "\n";

@@ -4,12 +4,12 @@
 #include "scan/scanning_mode.h"
 
 #include "console/console.h"
-#include "console/line_parse.h"
-#include "scan/control_codes.h"
 #include "console/keys.h"
+#include "scan/control_codes.h"
 #include "scan/scan_limits.h"
 #include "scan/scan_run.h"
 #include "scan/scan_setup.h"
+#include "settings/line_parse.h"
 #include "settings/settings_range.h"
 
 namespace {

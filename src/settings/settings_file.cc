@@ -1,6 +1,6 @@
 // The settings file: 44 lines of one decimal value each, read a line at a
-// time through InputBuffer, saved through the shared file save so a failed
-// save never leaves a half-written file.
+// time into a buffer of its own, saved through the shared file save so a
+// failed save never leaves a half-written file.
 #include "settings/settings_file.h"
 
 #include <fcntl.h>
@@ -11,9 +11,8 @@
 #include <cstdio>
 #include <string>
 
-#include "console/console.h"
-#include "console/line_parse.h"
-#include "settings/file_replace.h"
+#include "files/file_replace.h"
+#include "settings/line_parse.h"
 #include "settings/settings_range.h"
 
 uint8_t debugLevel = 0;
@@ -22,58 +21,59 @@ namespace {
 
 // Far more than 44 lines can hold; a larger file is no settings file.
 constexpr off_t kMaxSettingsBytes = 1 << 20;
+// A line is read 79 characters at a time, as the console's line read hands
+// out a typed line, so that a longer line spills into the next field as it
+// always has.
+constexpr int kLineBufferSize = 80;
 
-constexpr const char* kDebugNoticeTitle = "DEBUG ENABLES";
-constexpr const char* kDebugNoticeText =
-    "\nNote that this version of the application looks at the last line in the 786ewin.cfg "
-    "for the letter 'x'. If it finds the x, it reads the line that follows and sets DLL "
-    "Debugging accordingly.\n\nTo enable debugging, set that value to greater than zero.";
+// The file, a line at a time.
+struct SettingsLines {
+  std::FILE* file;
+  char line[kLineBufferSize] = {};
 
-// One line of the file into InputBuffer, at most 79 characters as the
-// console's line read hands them out; false at the end of the file, with
-// InputBuffer as it was.
-bool ReadFileLine(std::FILE* file) {
-  return std::fgets(InputBuffer, kInputBufferSize, file) != nullptr;
-}
+  // The next line into line; false at the end of the file, with line as it
+  // was.
+  bool Next() { return std::fgets(line, sizeof line, file) != nullptr; }
+};
 
 // Reads the next line into field with parse; a line that does not parse
 // leaves the field, and a line past the end of the file gives it its default.
 template <typename T, typename Parse>
-void ReadField(std::FILE* file, T& field, T fallback, Parse parse) {
-  if (!ReadFileLine(file)) {
+void ReadField(SettingsLines& lines, T& field, T fallback, Parse parse) {
+  if (!lines.Next()) {
     field = fallback;
     return;
   }
-  parse(InputBuffer, field);
+  parse(lines.line, field);
 }
 
-void ReadRecord(std::FILE* file, Configuration& cfg) {
+void ReadRecord(SettingsLines& lines, Configuration& cfg) {
   const Configuration defaults;
-  ReadField(file, cfg.adcAddress, defaults.adcAddress, ParseUnsigned);
-  ReadField(file, cfg.scanRate, defaults.scanRate, ParseDouble);
-  ReadField(file, cfg.averaging, defaults.averaging, ParseUnsigned);
-  ReadField(file, cfg.interChannelDelay, defaults.interChannelDelay, ParseUnsigned);
-  ReadField(file, cfg.pointsPerScan, defaults.pointsPerScan, ParseUnsigned);
-  ReadField(file, cfg.scansPerRun, defaults.scansPerRun, ParseUnsignedLong);
-  ReadField(file, cfg.polarity, defaults.polarity, ParseUnsigned);
+  ReadField(lines, cfg.adcAddress, defaults.adcAddress, ParseUnsigned);
+  ReadField(lines, cfg.scanRate, defaults.scanRate, ParseDouble);
+  ReadField(lines, cfg.averaging, defaults.averaging, ParseUnsigned);
+  ReadField(lines, cfg.interChannelDelay, defaults.interChannelDelay, ParseUnsigned);
+  ReadField(lines, cfg.pointsPerScan, defaults.pointsPerScan, ParseUnsigned);
+  ReadField(lines, cfg.scansPerRun, defaults.scansPerRun, ParseUnsignedLong);
+  ReadField(lines, cfg.polarity, defaults.polarity, ParseUnsigned);
   // The channel byte keeps the low 8 bits of what the line holds.
   uint32_t channel = cfg.channelCode;
-  ReadField(file, channel, static_cast<uint32_t>(defaults.channelCode), ParseUnsigned);
+  ReadField(lines, channel, static_cast<uint32_t>(defaults.channelCode), ParseUnsigned);
   cfg.channelCode = static_cast<uint8_t>(channel);
   for (size_t i = 0; i < cfg.controlCodes.size(); ++i) {
-    ReadField(file, cfg.controlCodes[i], defaults.controlCodes[i], ParseUnsigned);
+    ReadField(lines, cfg.controlCodes[i], defaults.controlCodes[i], ParseUnsigned);
   }
 }
 
 // Line 43 must begin with a lower-case x for line 44 to set debugLevel;
-// a file that ends before it sets nothing.
-void ReadDebugLevel(std::FILE* file) {
-  if (!ReadFileLine(file) || InputBuffer[0] != 'x') return;
-  if (!ReadFileLine(file)) return;
+// a file that ends before it sets nothing. True when it set a level above 0.
+bool ReadDebugLevel(SettingsLines& lines) {
+  if (!lines.Next() || lines.line[0] != 'x') return false;
+  if (!lines.Next()) return false;
   int32_t level = 0;
-  if (!ParseInt(InputBuffer, level)) return;
+  if (!ParseInt(lines.line, level)) return false;
   debugLevel = static_cast<uint8_t>(static_cast<uint32_t>(level));
-  if (debugLevel != 0) ShowMessageBox(kDebugNoticeTitle, kDebugNoticeText);
+  return debugLevel != 0;
 }
 
 // Only a regular file is opened: a pipe would hold start-up in its open
@@ -119,13 +119,15 @@ std::string RecordText(const Configuration& cfg) {
 
 }  // namespace
 
-bool ReadSettings(Configuration& cfg) {
+bool ReadSettings(Configuration& cfg, bool& debugNoticeDue) {
+  debugNoticeDue = false;
   std::FILE* file = OpenSettingsFile();
   if (file == nullptr) {
     SetDefaultSettings(cfg);
     return false;
   }
-  ReadRecord(file, cfg);
+  SettingsLines lines{file};
+  ReadRecord(lines, cfg);
   // A file that opens but cannot be read (an I/O error) is as good as
   // missing.
   if (std::ferror(file)) {
@@ -134,9 +136,14 @@ bool ReadSettings(Configuration& cfg) {
     return false;
   }
   BringSettingsIntoRange(cfg);
-  ReadDebugLevel(file);
+  debugNoticeDue = ReadDebugLevel(lines);
   std::fclose(file);
   return true;
+}
+
+bool ReadSettings(Configuration& cfg) {
+  bool debugNoticeDue = false;
+  return ReadSettings(cfg, debugNoticeDue);
 }
 
 bool WriteSettings(const Configuration& cfg) {

@@ -22,33 +22,20 @@
 #include <string>
 #include <vector>
 
-#include "console/memory_screen.h"
 #include "console/terminal.h"
+#include "files/file_replace.h"
+#include "files/testing/save_cases.h"
 #include "settings/settings_range.h"
-#include "settings/testing/save_cases.h"
+#include "support/settings_text.h"
 #include "support/temp_folder.h"
 
 namespace {
 
-constexpr const char* kDebugNotice =
-    "DEBUG ENABLES\n"
-    "\nNote that this version of the application looks at the last line in the 786ewin.cfg "
-    "for the letter 'x'. If it finds the x, it reads the line that follows and sets DLL "
-    "Debugging accordingly.\n\nTo enable debugging, set that value to greater than zero.";
-
 // The 44 lines of a file written from the defaults.
-std::vector<std::string> DefaultLines() {
-  std::vector<std::string> lines = {"560", "1000.000000", "1", "568", "1", "100", "128", "0"};
-  for (int i = 0; i < 34; ++i) lines.push_back("0");
-  lines.push_back("x");
-  lines.push_back("0");
-  return lines;
-}
+std::vector<std::string> DefaultLines() { return SettingsText{}.Lines(); }
 
 std::string Join(const std::vector<std::string>& lines, const std::string& end = "\n") {
-  std::string text;
-  for (const std::string& line : lines) text += line + end;
-  return text;
+  return SettingsText::JoinLines(lines, end);
 }
 
 // Every field defined and, but for those kept as read, in range.
@@ -72,8 +59,7 @@ bool SameRecord(const Configuration& a, const Configuration& b) {
          a.channelCode == b.channelCode && a.controlCodes == b.controlCodes;
 }
 
-// Each test runs in a fresh working directory with the in-memory console
-// (the debug notice is a message box on it).
+// Each test runs in a fresh working directory.
 class SettingsFileTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -98,18 +84,18 @@ class SettingsFileTest : public ::testing::Test {
     }
     return names;
   }
-  // Reads the file with Enter ready for a debug notice, and a key after
-  // it: input that ends under the notice would end the program.
+  // Reads the file, counting the debug notices it asks for.
   Configuration Read(bool* opened = nullptr) {
-    console_.screen().Type("\r\r");
     Configuration cfg;
-    bool result = ReadSettings(cfg);
+    bool noticeDue = false;
+    bool result = ReadSettings(cfg, noticeDue);
+    if (noticeDue) ++noticesDue_;
     if (opened != nullptr) *opened = result;
     return cfg;
   }
-  size_t NoticesShown() { return console_.screen().MessageBoxes().size(); }
+  size_t NoticesDue() const { return noticesDue_; }
 
-  ScopedMemoryConsole console_;
+  size_t noticesDue_ = 0;
   ScopedWorkingFolder work_{"settings"};
 };
 
@@ -154,7 +140,7 @@ TEST_F(SettingsFileTest, RoundTripKeepsTheRecord) {
   varied.channelCode = 255;
   for (size_t i = 0; i < varied.controlCodes.size(); ++i) varied.controlCodes[i] = i % 32;
   varied.controlCodes[0] = 4294967295u;
-  varied.controlCodes[33] = 100000;
+  varied.controlCodes[kCompletedScansEntry] = 100000;
   struct Case {
     Configuration cfg;
     uint8_t level;
@@ -183,9 +169,9 @@ TEST_F(SettingsFileTest, FortyTwoLinesAreReadWithoutADebugLevel) {
   Configuration cfg = Read(&opened);
   EXPECT_TRUE(opened);
   EXPECT_EQ(cfg.adcAddress, 552u);
-  EXPECT_EQ(cfg.controlCodes[33], 7u);
+  EXPECT_EQ(cfg.controlCodes[kCompletedScansEntry], 7u);
   EXPECT_EQ(debugLevel, 0);
-  EXPECT_EQ(NoticesShown(), 0u);
+  EXPECT_EQ(NoticesDue(), 0u);
 }
 
 TEST_F(SettingsFileTest, OnlyALowerCaseXFirstOnItsLineEnablesTheDebugLine) {
@@ -200,10 +186,10 @@ TEST_F(SettingsFileTest, OnlyALowerCaseXFirstOnItsLineEnablesTheDebugLine) {
     lines[42] = c.marker;
     lines[43] = "5";
     WriteFile(Join(lines));
-    const size_t before = NoticesShown();
+    const size_t before = NoticesDue();
     Read();
     EXPECT_EQ(debugLevel, c.level) << "marker '" << c.marker << "'";
-    EXPECT_EQ(NoticesShown() - before, c.level != 0 ? 1u : 0u) << "marker '" << c.marker << "'";
+    EXPECT_EQ(NoticesDue() - before, c.level != 0 ? 1u : 0u) << "marker '" << c.marker << "'";
   }
 }
 
@@ -218,22 +204,22 @@ TEST_F(SettingsFileTest, DebugLevelKeepsItsLowEightBitsAndSurvivesASave) {
     std::vector<std::string> lines = DefaultLines();
     lines[43] = c.line;
     WriteFile(Join(lines));
-    const size_t before = NoticesShown();
+    const size_t before = NoticesDue();
     Configuration cfg = Read();
     EXPECT_EQ(debugLevel, c.level) << c.line;
-    EXPECT_EQ(NoticesShown() - before, c.level != 0 ? 1u : 0u) << c.line;
+    EXPECT_EQ(NoticesDue() - before, c.level != 0 ? 1u : 0u) << c.line;
     ASSERT_TRUE(WriteSettings(cfg));
     EXPECT_EQ(FileText().substr(FileText().rfind("x\n")), "x\n" + std::to_string(c.level) + "\n");
   }
 }
 
-TEST_F(SettingsFileTest, DebugNoticeShowsItsTitleAndText) {
-  std::vector<std::string> lines = DefaultLines();
-  lines[43] = "1";
-  WriteFile(Join(lines));
-  Read();
-  ASSERT_EQ(NoticesShown(), 1u);
-  EXPECT_EQ(console_.screen().MessageBoxes()[0], kDebugNotice);
+// A file that cannot be read sets no debugging and asks for no notice, even
+// when an earlier read had asked for one.
+TEST_F(SettingsFileTest, NoNoticeIsDueWithoutAFile) {
+  Configuration cfg;
+  bool noticeDue = true;
+  EXPECT_FALSE(ReadSettings(cfg, noticeDue));
+  EXPECT_FALSE(noticeDue);
 }
 
 TEST_F(SettingsFileTest, ChannelByteKeepsItsLowEightBits) {
@@ -273,7 +259,9 @@ TEST_F(SettingsFileTest, ValuesTheModesMustNotMeetAreBroughtIntoRange) {
       {41, "99", [](const Configuration& c) { return c.controlCodes[32] == 31; }, "code 32 99 -> 31"},
       {9, "4294967295", [](const Configuration& c) { return c.controlCodes[0] == 4294967295u; },
        "entry 0 kept"},
-      {42, "5000", [](const Configuration& c) { return c.controlCodes[33] == 5000; }, "entry 33 kept"},
+      {42, "5000",
+       [](const Configuration& c) { return c.controlCodes[kCompletedScansEntry] == 5000; },
+       "entry 33 kept"},
       {1, "1", [](const Configuration& c) { return c.adcAddress == 1; }, "address kept"},
       // The board sees only bit 7 of the range code: the rest would select
       // another input.
@@ -319,7 +307,6 @@ TEST_F(SettingsFileTest, LinesWithoutANumberKeepTheFieldAndTrailingTextIsIgnored
   WriteFile(Join(lines));
   Configuration cfg;
   cfg.adcAddress = 600;
-  console_.screen().Type("\r\r");
   ReadSettings(cfg);
   EXPECT_EQ(cfg.adcAddress, 600u);
   EXPECT_EQ(cfg.averaging, 16u);
@@ -331,7 +318,6 @@ TEST_F(SettingsFileTest, ShortFileGivesTheMissingFieldsTheirDefaults) {
   cfg.pointsPerScan = 7;
   cfg.polarity = 0;
   WriteFile("600\n250.5\n8\n");
-  console_.screen().Type("\r");
   EXPECT_TRUE(ReadSettings(cfg));
   EXPECT_EQ(cfg.adcAddress, 600u);
   EXPECT_EQ(cfg.scanRate, 250.5);
@@ -414,7 +400,6 @@ TEST_F(SettingsFileTest, EmptyFileGivesTheDefaults) {
   WriteFile("");
   Configuration cfg;
   cfg.adcAddress = 600;
-  console_.screen().Type("\r");
   EXPECT_TRUE(ReadSettings(cfg));
   EXPECT_TRUE(SameRecord(cfg, Configuration{}));
 }
@@ -554,6 +539,7 @@ TEST_F(SettingsFileTest, ASignalDuringASaveLeavesNoTemporaryFile) {
   ASSERT_GE(child, 0);
   if (child == 0) {
     setenv("TERM", "xterm-256color", 1);
+    SetFatalSignalCleanup(RemoveUnfinishedSave);  // as the program does
     int columns = 0, rows = 0;
     if (OpenTerminal(columns, rows) != TerminalStatus::kOpened) _exit(2);
     struct rlimit small = {};

@@ -18,7 +18,7 @@ void SetDefaultSettings(Configuration& cfg) {
 
 void BringSettingsIntoRange(Configuration& cfg) {
   if (cfg.pointsPerScan == 0) cfg.pointsPerScan = 1;
-  if (cfg.pointsPerScan > 32) cfg.pointsPerScan = 32;
+  if (cfg.pointsPerScan > kMaxPointsPerScan) cfg.pointsPerScan = kMaxPointsPerScan;
   // As the averaging dialog's doubling and halving wrap round.
   if (cfg.averaging == 0) cfg.averaging = 256;
   if (cfg.averaging > 256) cfg.averaging = 1;
@@ -29,8 +29,8 @@ void BringSettingsIntoRange(Configuration& cfg) {
   if (cfg.scanRate > kHighestScanRate) cfg.scanRate = kHighestScanRate;
   // The range code is added to every control byte; the board takes bit 7 as
   // the range, and any lower bit would select another input.
-  cfg.polarity &= 128;
-  for (size_t i = 1; i <= 32; ++i) {
-    if (cfg.controlCodes[i] > 31) cfg.controlCodes[i] = 31;
+  cfg.polarity &= kBipolarRange;
+  for (size_t i = 1; i <= kMaxPointsPerScan; ++i) {
+    if (cfg.controlCodes[i] > kMaxControlCode) cfg.controlCodes[i] = kMaxControlCode;
   }
 }

@@ -16,5 +16,6 @@ void SetDefaultSettings(Configuration& cfg);
 // above 256 -> 1, scansPerRun at least 1, scanRate above 0 (else 1.0) and at
 // most kHighestScanRate, control codes of the data points at most 31,
 // polarity only its bit 7 (0 or 128).
-// adcAddress, channelCode and controlCodes[0] and [33] are kept.
+// adcAddress, channelCode and controlCodes[0] and [kCompletedScansEntry]
+// are kept.
 void BringSettingsIntoRange(Configuration& cfg);

@@ -2,11 +2,11 @@
 // stands; only a new prompt clears the screen.
 #include "shell/address_dialog.h"
 
-#include "board/calibration_notice.h"
 #include "console/console.h"
 #include "console/keys.h"
-#include "console/line_parse.h"
 #include "console/long_wait.h"
+#include "screens/calibration_notice.h"
+#include "settings/line_parse.h"
 
 bool EnterAdcAddress(Configuration& cfg, const ShellServices& services) {
   for (;;) {

@@ -2,9 +2,9 @@
 // screen and wait for a key; the menu then starts again from its top.
 #include "shell/board_check.h"
 
-#include "board/calibration_notice.h"
 #include "console/console.h"
 #include "console/long_wait.h"
+#include "screens/calibration_notice.h"
 #include "shell/address_dialog.h"
 
 namespace {

@@ -12,6 +12,7 @@
 #include "console/console.h"
 #include "console/long_wait.h"
 #include "console/terminal.h"
+#include "files/file_replace.h"
 #include "shell/command_line.h"
 #include "shell/main_menu.h"
 #include "shell/save_prompt.h"
@@ -32,6 +33,9 @@ int main(int argc, char** argv) {
   if (AnswerCommandLine(argc, argv)) return 0;
   if (RefuseUnknownCommand(argc, argv)) return 1;
 
+  // A save cut short by a signal that ends the program leaves no temporary
+  // file behind.
+  SetFatalSignalCleanup(RemoveUnfinishedSave);
   int columns = 0, rows = 0;
   switch (OpenTerminal(columns, rows)) {
     case TerminalStatus::kNotATerminal:

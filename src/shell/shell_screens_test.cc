@@ -5,17 +5,21 @@
 #include <stdlib.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "board/testing/port_double.h"
 #include "console/keys.h"
-#include "console/memory_screen.h"
+#include "console/testing/memory_screen.h"
+#include "screens/calibration_notice.h"
 #include "settings/settings_file.h"
 #include "shell/address_dialog.h"
 #include "shell/board_check.h"
 #include "shell/main_menu.h"
 #include "shell/save_prompt.h"
+#include "shell/start_up.h"
+#include "support/settings_text.h"
 #include "support/temp_folder.h"
 
 namespace {
@@ -329,6 +333,61 @@ TEST_F(ShellScreenTest, MenuKeyOneStoresTheDialogsResult) {
   EXPECT_EQ(fake_.calibrateCalls, 1);
   EXPECT_EQ(fake_.polledRuns, 1);
   EXPECT_EQ(Trimmed(8), std::string(20, ' ') + "1) ADC              616");
+}
+
+// --- the settings at start-up ----------------------------------------------
+
+class StartUpSettingsTest : public ShellScreenTest {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(work_.Entered());
+    debugLevel = 0;
+  }
+  void TearDown() override { debugLevel = 0; }
+  void WriteSettingsFile(uint32_t debugLevel) {
+    SettingsText settings;
+    settings.debugLevel = debugLevel;
+    std::ofstream(kSettingsFileName) << settings.Text();
+  }
+  ScopedWorkingFolder work_{"start-up"};
+};
+
+TEST_F(StartUpSettingsTest, DebuggingTurnedOnShowsTheNoticeWithItsTitleAndText) {
+  WriteSettingsFile(1);
+  // Enter closes the notice; the key after it keeps the input from ending
+  // under it.
+  screen().Type("\rk");
+  Configuration cfg;
+  ASSERT_TRUE(RunUntilScriptEnds([&] { ReadStartUpSettings(cfg); }));
+  ASSERT_EQ(screen().MessageBoxes().size(), 1u);
+  EXPECT_EQ(screen().MessageBoxes()[0],
+            "DEBUG ENABLES\n"
+            "\nNote that this version of the application looks at the last line in the 786ewin.cfg "
+            "for the letter 'x'. If it finds the x, it reads the line that follows and sets DLL "
+            "Debugging accordingly.\n\nTo enable debugging, set that value to greater than zero.");
+  EXPECT_EQ(debugLevel, 1);
+  EXPECT_TRUE(ScreenBlank(0, 24));
+  EXPECT_EQ(ReadKey(), 'k');  // the key after the notice waits for the next read
+}
+
+TEST_F(StartUpSettingsTest, DebuggingOffShowsNothing) {
+  WriteSettingsFile(0);
+  Configuration cfg;
+  ASSERT_TRUE(RunUntilScriptEnds([&] { ReadStartUpSettings(cfg); }));
+  EXPECT_TRUE(screen().MessageBoxes().empty());
+  EXPECT_TRUE(ScreenBlank(0, 24));
+}
+
+TEST_F(StartUpSettingsTest, AMissingFileIsToldAndWaitsForAKey) {
+  screen().Type("k");
+  Configuration cfg;
+  cfg.adcAddress = 600;
+  ASSERT_TRUE(RunUntilScriptEnds([&] { ReadStartUpSettings(cfg); }));
+  EXPECT_TRUE(screen().MessageBoxes().empty());
+  EXPECT_EQ(screen().Text(24, 10, 31), "unable to read 786EWIN.CFG file");
+  EXPECT_EQ(screen().Text(26, 11, 25), "press any key to continue");
+  EXPECT_FALSE(screen().KeysLeft());
+  EXPECT_EQ(cfg.adcAddress, 560u);
 }
 
 // --- the save prompt ------------------------------------------------------

@@ -27,15 +27,22 @@ void ShowDriverFailure(const char* text, DriverStep step) {
 
 }  // namespace
 
-bool StartUp(Configuration& cfg) {
-  MoveCursor(0, 0);
-  if (!ReadSettings(cfg)) {
+void ReadStartUpSettings(Configuration& cfg) {
+  bool debugNoticeDue = false;
+  const bool read = ReadSettings(cfg, debugNoticeDue);
+  if (debugNoticeDue) ShowMessageBox(kDebugNoticeTitle, kDebugNoticeText);
+  if (!read) {
     MoveCursor(24, 10);
     Print("unable to read 786EWIN.CFG file");
     MoveCursor(26, 11);
     Print("press any key to continue");
     ReadKey();
   }
+}
+
+bool StartUp(Configuration& cfg) {
+  MoveCursor(0, 0);
+  ReadStartUpSettings(cfg);
   if (!LoadLibraries()) {
     ShowDriverFailure("\nFailed LoadLibraries(...). Cannot Start\n", DriverStep::kLoad);
     return false;
@@ -44,7 +51,7 @@ bool StartUp(Configuration& cfg) {
     ShowDriverFailure("\nFailed CheckLibFuncs(...). Cannot Start\n", DriverStep::kEntryPoints);
     return false;
   }
-  if (!DLL_Init(debugLevel)) {
+  if (!InitDriver(debugLevel)) {
     ShowDriverFailure("\nFailed DLL_Init(...). Cannot Start\n", DriverStep::kInit);
     FreeLibraries();
     return false;

@@ -19,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/settings_text.h"
 #include "tmux_session.h"
 
 namespace {
@@ -26,14 +27,15 @@ namespace {
 constexpr double kTimeout = 60;
 
 // A settings file: the defaults but for the scan rate and the scans a run.
-std::string Settings(const std::string& scanRate = "1000.000000", int scansPerRun = 100) {
-  std::string text = "560\n" + scanRate + "\n1\n568\n1\n" + std::to_string(scansPerRun) + "\n128\n0\n";
-  for (int i = 0; i < 34; ++i) text += "0\n";
-  return text + "x\n0\n";
+std::string Settings(double scanRate = 1000.0, uint32_t scansPerRun = 100) {
+  SettingsText settings;
+  settings.scanRate = scanRate;
+  settings.scans = scansPerRun;
+  return settings.Text();
 }
 
 // One scan a second for 1000 scans: a run of about 17 minutes.
-const std::string kLongRun = Settings("1.000000", 1000);
+const std::string kLongRun = Settings(1.0, 1000);
 
 std::vector<std::string> Lines(const std::string& text) {
   std::vector<std::string> lines;

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/settings_text.h"
 #include "tmux_session.h"
 
 namespace {
@@ -136,9 +137,9 @@ TEST(PolledAfterScan, TheExtremesStayAtThePolledInputsLevel) {
   session.WriteFile("nt786sim.cfg",
                     "clock = 3.58MHz\nnoise_uv = 10\ninput.0 = dc 1.25\ninput.1 = dc 0.5\n");
   // The defaults, but data point 1 reads input 1; the polled input is 0.
-  std::string settings = "560\n1000.000000\n1\n568\n1\n100\n128\n0\n0\n1\n";
-  for (int i = 2; i < 34; ++i) settings += "0\n";
-  session.WriteFile("786ewin.cfg", settings + "x\n0\n");
+  SettingsText settings;
+  settings.codes = {1};
+  session.WriteFile("786ewin.cfg", settings.Text());
   auto expect = [&](const std::string& text, int column, int row) {
     return session.WaitForText(text, column, row, kTimeoutSeconds);
   };

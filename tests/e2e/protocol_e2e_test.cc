@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "support/settings_text.h"
 #include "tmux_session.h"
 
 namespace {
@@ -17,10 +18,10 @@ const std::string kCalibrating = "Calibrating...";
 
 // The 44 lines of a settings file holding the defaults, so start-up goes
 // straight to the menu.
-std::string DefaultSettings(int pointsPerScan = 1) {
-  std::string text = "560\n1000.000000\n1\n568\n" + std::to_string(pointsPerScan) + "\n100\n128\n0\n";
-  for (int i = 0; i < 34; ++i) text += "0\n";
-  return text + "x\n0\n";
+std::string DefaultSettings(uint32_t pointsPerScan = 1) {
+  SettingsText settings;
+  settings.points = pointsPerScan;
+  return settings.Text();
 }
 
 class ProtocolE2eTest : public ::testing::Test {

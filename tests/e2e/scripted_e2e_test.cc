@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "command_run.h"
+#include "support/settings_text.h"
 #include "tmux_session.h"
 
 namespace {
@@ -34,16 +35,14 @@ const double kInputMv[] = {1250.0, -2500.0, 2500.0, 625.0};
 // A 786ewin.cfg with the given set-up; the other fields as the defaults.
 std::string Settings(uint32_t points, std::vector<uint32_t> codes, uint32_t delay, double rate,
                      uint32_t scans, uint32_t address = 560) {
-  std::ostringstream text;
-  text << address << "\n"
-       << std::fixed << rate << "\n1\n"
-       << delay << "\n"
-       << points << "\n"
-       << scans << "\n128\n0\n0\n";
-  codes.resize(33, 0);
-  for (uint32_t code : codes) text << code << "\n";
-  text << "x\n0\n";
-  return text.str();
+  SettingsText settings;
+  settings.address = address;
+  settings.scanRate = rate;
+  settings.delayMs = delay;
+  settings.points = points;
+  settings.scans = scans;
+  settings.codes = codes;
+  return settings.Text();
 }
 
 std::vector<std::string> Lines(const std::string& text) {

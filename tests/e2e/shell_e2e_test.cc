@@ -8,24 +8,15 @@
 #include <string>
 #include <vector>
 
+#include "support/settings_text.h"
 #include "tmux_session.h"
 
 namespace {
 
 // The 44 lines of a settings file written from the defaults.
-std::vector<std::string> DefaultLines() {
-  std::vector<std::string> lines = {"560", "1000.000000", "1", "568", "1", "100", "128", "0"};
-  for (int i = 0; i < 34; ++i) lines.push_back("0");
-  lines.push_back("x");
-  lines.push_back("0");
-  return lines;
-}
+std::vector<std::string> DefaultLines() { return SettingsText{}.Lines(); }
 
-std::string Join(const std::vector<std::string>& lines) {
-  std::string text;
-  for (const std::string& line : lines) text += line + "\n";
-  return text;
-}
+std::string Join(const std::vector<std::string>& lines) { return SettingsText::JoinLines(lines); }
 
 const std::string kSavePrompt = "Do you wish to save configuration (Y/N)? ";
 

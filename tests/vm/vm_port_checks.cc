@@ -105,7 +105,7 @@ std::string Refusal(uint32_t port) {
 
 // Loads libnt786.so by its bare name, as adc786 does, and starts it.
 bool BindAndInit(unsigned level, std::string& why) {
-  if (!LoadLibraries() || !CheckLibFuncs() || !DLL_Init(static_cast<uint8_t>(level))) {
+  if (!LoadLibraries() || !CheckLibFuncs() || !InitDriver(static_cast<uint8_t>(level))) {
     why = DriverErrorText();
     return false;
   }
