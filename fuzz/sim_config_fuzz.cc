@@ -8,6 +8,8 @@
 #include <string>
 
 #include "sim/sim_config.h"
+#include "sim/sim_config_describe.h"
+#include "sim/sim_config_read.h"
 
 namespace {
 
