@@ -7,7 +7,7 @@
 # Each prints its own figures; see the top of each file for what they mean.
 set -uo pipefail
 build=${1:-build}
-cmake --build "$build" -j "$(nproc)" --target adc786 nt786 e2e_driver driver_bench acquisition_bench export_bench console_bench
+cmake --build "$build" -j "$(nproc)" --target adc786 nt786 e2e_driver driver_bench acquisition_bench export_bench console_bench serve_bench
 status=0
 run() { echo; echo "== $*"; "$@" || status=1; }
 run "$build/driver_bench"
@@ -16,4 +16,5 @@ run "$build/acquisition_bench"
 run "$(dirname "$0")/polled_bench.sh" "$build" 20
 run "$build/export_bench"
 run "$(dirname "$0")/probe_bench.sh" "$build"
+run "$build/serve_bench"
 exit $status

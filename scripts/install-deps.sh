@@ -3,7 +3,8 @@
 # As root it runs apt-get; otherwise it prints the command and stops.
 # Packages named as arguments are needed too (the virtual machine test's).
 set -euo pipefail
-packages=(build-essential cmake ninja-build libncurses-dev libgtest-dev tmux libcli11-dev scdoc lintian)
+packages=(build-essential cmake ninja-build libncurses-dev libgtest-dev tmux libcli11-dev scdoc lintian
+  python3 python3-pyvisa python3-pyvisa-py)
 packages+=("$@")
 missing=()
 for p in "${packages[@]}"; do

@@ -11,11 +11,12 @@
 #include "cli/probe_command.h"
 #include "cli/read_command.h"
 #include "cli/scan_command.h"
+#include "cli/serve_command.h"
 #include "cli/stop_signals.h"
 
 namespace {
 
-constexpr const char* kCommands[] = {"probe", "read", "scan"};
+constexpr const char* kCommands[] = {"probe", "read", "scan", "serve"};
 
 }  // namespace
 
@@ -34,9 +35,11 @@ int RunScriptedCommand(int argc, char** argv) {
   ProbeOptions probeOptions;
   ReadOptions readOptions;
   ScanOptions scanOptions;
+  ServeOptions serveOptions;
   CLI::App* probe = AddProbeCommand(app, probeOptions);
   CLI::App* read = AddReadCommand(app, readOptions);
   CLI::App* scan = AddScanCommand(app, scanOptions);
+  CLI::App* serve = AddServeCommand(app, serveOptions);
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& error) {
@@ -51,5 +54,6 @@ int RunScriptedCommand(int argc, char** argv) {
   if (probe->parsed()) return RunProbe(probeOptions);
   if (read->parsed()) return RunRead(readOptions);
   if (scan->parsed()) return RunScan(scanOptions);
+  if (serve->parsed()) return RunServe(serveOptions);
   return kExitError;
 }

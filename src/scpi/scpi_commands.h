@@ -11,15 +11,21 @@
 // unit without a leading ":" continues at the node of the previous header
 // of the line ("TRIG:TIM 0.01;COUN 100" sets TRIGger:COUNt), common
 // commands (*...) leave that node alone, and each line starts at the root.
-// Every query answers one field; the fields of one line's queries go out
-// as one line, joined by ";" and ended by "\n" (scpi_format.h).
+// Every query answers one field, which may be empty; the fields of one
+// line's queries go out as one line, joined by ";" and ended by "\n" (the
+// server's session joins them).
 //
 // Numbers are written as C's strtod reads them ("1", "-5", "2.5e-3"), or as
 // #H, #Q, #B integers; no suffixes. Where a command takes MIN, MAX, DEF or
 // INF, the long forms (MINimum, MAXimum, DEFault, INFinity) work too.
 // Integers round to the nearest. Numbers are answered in the shortest text
 // that reads back to the same double ("0.001", "-4.99998569"), infinity as
-// 9.9E+37.
+// +9.9E+37, not-a-number (a reading that failed) as 9.91E+37.
+//
+// The settings and the status model are the instrument's, not a client's:
+// they outlive a client's connection, as a bench instrument's do (*RST and
+// *CLS start afresh). A line is carried out once its "\n" has come; a line
+// never ended is never carried out.
 //
 //   *IDN?         "adc786,Model 786,0,<version>": program, board model, 0, version
 //   *RST          settings back to the server's start-up ones; ends a run
@@ -32,14 +38,18 @@
 //   *STB?         the status byte: 4 error queue not empty, 16 answer waiting,
 //                 32 an enabled event (ESR & ESE); 0..255
 //   *TST?         searches for the board and calibrates it: "0" when both
-//                 succeed, "1" when not
+//                 succeed, "1" when not, with -330 saying which failed
 //   SYSTem:ERRor[:NEXT]?   the oldest error, removed: -113,"Undefined header"
 //                          or 0,"No error"
 //   SYSTem:ERRor:COUNt?    the errors waiting, 0..32
 //   SYSTem:VERSion?        "1999.0", the SCPI version followed
 //   MEASure[:VOLTage][:DC]? (@<code>)   one averaged reading of control code
 //                          0..31 in volts, after the settling wait when the
-//                          input changed
+//                          input changed, and after a calibration in the
+//                          range when the range changed since the last one
+//                          (the board's calibration holds for one range, as
+//                          the polled mode's range key knows); 9.91E+37 and
+//                          -240 when the converter gives no result
 //   [SENSe:]VOLTage[:DC]:RANGe:LOWer -5|0|MIN|MAX|DEF   -5 bipolar (MIN),
 //                          0 unipolar (MAX); the query answers -5 or 0
 //   [SENSe:]AVERage:COUNt <1..256>|MIN|MAX|DEF   conversions per reading;
@@ -48,24 +58,37 @@
 //                          or down, 1 to 32 entries ("(@0:3,8)"); the query
 //                          answers them one by one: "(@0,1,2,3,8)"
 //   ROUTe:CHANnel:DELay <seconds>|MIN|MAX|DEF   between the points of a scan,
-//                          0 to 4294967.295; the query answers seconds
+//                          0 to 4294967.295, in whole milliseconds; the
+//                          query answers seconds. Below the settling time it
+//                          is taken, with the warning 1,"Delay below the
+//                          settling time of 142 ms: ..." in the error queue
 //   TRIGger:TIMer <seconds>|MIN|DEF   the scan period, above 0 and up to
-//                          4294967.295; MIN is the set-up's shortest; the
-//                          query answers seconds
+//                          4294967.295; MIN is the set-up's shortest (scan
+//                          list, averaging, delay and clock class as they are
+//                          then), and a shorter period is refused with -222
+//                          naming it; the query answers seconds
 //   TRIGger:COUNt <1..4294967295>|INF|MIN|MAX|DEF   scans in a run; INF
 //                          (or 9.9E37) runs until ABORt; the query answers
-//                          the count or 9.9E+37
-//   INITiate[:IMMediate]   starts a run with the set-up above
+//                          the count or +9.9E+37
+//   INITiate[:IMMediate]   starts a run with the set-up above: -213 while a
+//                          run goes on, -221 when the period is below what
+//                          the set-up now allows; until runs are built, -200
+//                          "no run support yet"
 //   ABORt                  ends the run going on
 //   DATA:POINts?           the readings waiting to be taken
 //   DATA:REMove? <1..4294967295>|MAX   takes up to that many readings,
 //                          oldest first, in the FORMat
-//   FETCh?                 all the readings of the finished run, in the FORMat
+//   FETCh?                 all the readings of the finished run, in the FORMat;
+//                          an empty field and -230 without one
 //   STATus:OPERation:CONDition?   16 while a run is going on, plus 256 when
 //                          the last run was ended by the digital input
 //   FORMat[:DATA] ASCii|REAL[,64]   readings as text or as blocks of
 //                          doubles; the query answers ASC or REAL,64
-//   CALibration[:ALL]?     calibrates: "0" on success, "1" when not
+//   CALibration[:ALL]?     calibrates in the range set: "0" on success, "1"
+//                          and -340 when not
+//
+// While a run goes on, MEASure?, *TST? and CALibration? leave the board to
+// it: -200, and their failure answer.
 //
 // Readings in ASCii are numbers joined by ","; in REAL,64 an IEEE 488.2
 // definite-length block "#<n><length><bytes>" of little-endian doubles

@@ -38,6 +38,7 @@ constexpr std::array kErrorNames{
     ErrorName{ScpiError::kHardwareError, "Hardware error"},
     ErrorName{ScpiError::kDeviceSpecificError, "Device-specific error"},
     ErrorName{ScpiError::kSelfTestFailed, "Self-test failed"},
+    ErrorName{ScpiError::kCalibrationFailed, "Calibration failed"},
     ErrorName{ScpiError::kQueueOverflow, "Queue overflow"},
     ErrorName{ScpiError::kInputBufferOverrun, "Input buffer overrun"},
     ErrorName{ScpiError::kQueryError, "Query error"},

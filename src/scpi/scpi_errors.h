@@ -39,6 +39,7 @@ enum class ScpiError : int16_t {
   // Device-specific errors.
   kDeviceSpecificError = -300,
   kSelfTestFailed = -330,
+  kCalibrationFailed = -340,
   kQueueOverflow = -350,
   kInputBufferOverrun = -363,
   // Query errors.

@@ -4,10 +4,6 @@
 #include <charconv>
 #include <cmath>
 
-void StartAnswer(std::string& response) {
-  if (!response.empty()) response += ';';
-}
-
 void AppendNumber(std::string& out, double value) {
   if (std::isnan(value)) {
     out += "9.91E+37";

@@ -1,5 +1,5 @@
 // The text of answers: numbers, error entries, channel lists, readings in
-// ASCii or as REAL,64 blocks, and the joining of a line's answers.
+// ASCii or as REAL,64 blocks.
 #pragma once
 
 #include <cstdint>
@@ -9,11 +9,6 @@
 
 #include "scpi/scpi_channel_list.h"
 #include "scpi/scpi_status.h"
-
-// A response message: the answers of one line's queries, each after a ";"
-// but the first. The server sends it with a "\n" when the line is done and
-// the message is not empty.
-void StartAnswer(std::string& response);
 
 // The shortest text that reads back (strtod, Python's float) to the same
 // double: "0.001", "-4.9999857", "1e-06". Infinities are SCPI's +9.9E+37

@@ -80,17 +80,6 @@ TEST(Answers, ChannelListsAndAsciiReadings) {
   EXPECT_EQ(some, "1.5,-0.25,4.99999046325684");
 }
 
-TEST(Answers, LineAnswersJoinWithSemicolons) {
-  std::string response;
-  StartAnswer(response);
-  response += "1";
-  StartAnswer(response);
-  AppendReadingsReal64(response, {});
-  StartAnswer(response);
-  response += "0";
-  EXPECT_EQ(response, "1;#10;0");
-}
-
 // Reads a block as a client does: "#", one digit n, n digits of length,
 // then that many bytes of little-endian doubles.
 std::vector<double> ReadBlock(const std::string& block) {

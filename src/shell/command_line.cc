@@ -13,7 +13,7 @@ namespace {
 
 constexpr const char* kHelp =
     "Usage: adc786 [--help | --version]\n"
-    "       adc786 probe | read | scan [OPTIONS]   (each has its own --help)\n"
+    "       adc786 probe | read | scan | serve [OPTIONS]   (each has its own --help)\n"
     "\n"
     "Full-screen utility for the Model 786 20-bit A/D converter board: enter\n"
     "the board's I/O base address, watch one input as a millivolt meter, or\n"
@@ -23,6 +23,7 @@ constexpr const char* kHelp =
     "  probe  find the board, calibrate it, print its clock class\n"
     "  read   polled readings of one input, then their noise statistics\n"
     "  scan   one timed sampling run, written as text or csv\n"
+    "  serve  the board as a SCPI instrument on a TCP socket, one client at a time\n"
     "Their exit status: 0 done, 1 error, 2 stopped by the board's digital\n"
     "input, 3 the converter stopped answering, 130 stopped by Ctrl+C.\n"
     "\n"

@@ -1,0 +1,13 @@
+// adc786 serve [--listen ADDRESS:PORT]: the board as a SCPI instrument on a
+// TCP socket, for one client at a time, until SIGINT, SIGTERM or SIGHUP.
+#pragma once
+
+#include <CLI/CLI.hpp>
+#include <string>
+
+struct ServeOptions {
+  std::string listen;  // ADDRESS:PORT, checked by the option
+};
+
+CLI::App* AddServeCommand(CLI::App& app, ServeOptions& options);
+int RunServe(const ServeOptions& options);

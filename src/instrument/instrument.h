@@ -1,0 +1,59 @@
+// The instrument: its settings and status model, and each parsed SCPI
+// command carried out on the board. One instrument lives as long as the
+// server; the clients that drive it, one at a time, share its settings and
+// its error queue, as they would a bench instrument's.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "instrument/instrument_board.h"
+#include "instrument/instrument_settings.h"
+#include "instrument/run_source.h"
+#include "scpi/scpi_parser.h"
+#include "scpi/scpi_status.h"
+#include "settings/configuration.h"
+
+// A warning of this instrument's own (SCPI's device-defined numbers are
+// positive): a delay shorter than the settling time.
+inline constexpr int kWarningUnsettledDelay = 1;
+
+class Instrument {
+ public:
+  // startup: the settings file's record with the board found and
+  // calibrated in its range at its address. *RST comes back to it.
+  Instrument(InstrumentBoard& board, RunSource& runs, const Configuration& startup);
+
+  // Carries out one command. A query appends its one answer field to
+  // answer (its ";" and "\n" are the caller's); answerWaiting tells *STB?
+  // that earlier answers are still unsent. Errors go to Status().
+  void Execute(const Command& command, std::string& answer, bool answerWaiting);
+
+  // The client that drove the instrument is gone: its run ends.
+  void EndClient();
+
+  ScpiStatus& Status() { return status_; }
+  const InstrumentSettings& Settings() const { return settings_; }
+
+ private:
+  void SetOrQueryNumber(const Command& command, std::string& answer);
+  void Measure(uint32_t code, std::string& answer);
+  bool CalibrateInRange(Configuration& cfg, ScpiError failure);
+  void SelfTest(std::string& answer);
+  void Initiate();
+  void TakeReadings(uint64_t most, std::string& answer);
+  bool RefusedDuringRun();
+
+  InstrumentBoard& board_;
+  RunSource& runs_;
+  const InstrumentSettings startup_;
+  InstrumentSettings settings_;
+  // The board's own facts: address, calibration time, digital input.
+  Configuration boardCfg_;
+  ScpiStatus status_;
+  // The range of the last good calibration; none after a failed one.
+  std::optional<uint32_t> calibratedRange_;
+  // The control byte selected and settled since; none when unknown.
+  std::optional<uint32_t> settledControl_;
+};

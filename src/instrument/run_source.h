@@ -1,0 +1,56 @@
+// A sampling run as the instrument drives it: started from a set-up, its
+// readings taken while it goes on, ended on request. The streaming room
+// provides the real one (a sampling thread filling a queue made before the
+// run); NoRunSource stands in until then and starts nothing.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "settings/configuration.h"
+
+struct RunRequest {
+  // pointsPerScan, controlCodes[1..pointsPerScan] (the wrap-around entry
+  // not yet set), scanRate, scansPerRun, interChannelDelay, averaging,
+  // polarity, and the board's adcAddress and calibrationTime.
+  Configuration cfg;
+  bool endless = false;  // until Abort: scansPerRun does not count
+};
+
+class RunSource {
+ public:
+  virtual ~RunSource() = default;
+  // Starts a run; false with the reason (for the error queue) when it
+  // cannot. Never called while Running().
+  virtual bool Start(const RunRequest& request, std::string& reason) = 0;
+  // Ends the run going on; its readings taken so far stay to be read.
+  // Nothing happens without a run.
+  virtual void Abort() = 0;
+  virtual bool Running() const = 0;
+  // A run has ended since the last Start (complete, aborted, stopped by the
+  // digital input or by the converter).
+  virtual bool Finished() const = 0;
+  // The last run was ended by the board's digital input.
+  virtual bool EndedByInput() const = 0;
+  // Readings in volts waiting to be taken, data point after data point.
+  virtual uint64_t ReadingsWaiting() const = 0;
+  // Moves up to `most` of them, oldest first, to the end of volts.
+  virtual void TakeReadings(uint64_t most, std::vector<double>& volts) = 0;
+};
+
+// Runs are not built yet: every Start is refused, and nothing is ever
+// running, finished or waiting.
+class NoRunSource : public RunSource {
+ public:
+  bool Start(const RunRequest&, std::string& reason) override {
+    reason = "no run support yet";
+    return false;
+  }
+  void Abort() override {}
+  bool Running() const override { return false; }
+  bool Finished() const override { return false; }
+  bool EndedByInput() const override { return false; }
+  uint64_t ReadingsWaiting() const override { return 0; }
+  void TakeReadings(uint64_t, std::vector<double>&) override {}
+};

@@ -1,0 +1,56 @@
+// One client's exchange with the instrument, without the socket: its bytes
+// cut into messages, the units of each carried out in order, the answers
+// queued until the socket takes them. The server feeds it and empties it.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "instrument/instrument.h"
+#include "scpi/scpi_parser.h"
+#include "scpi/scpi_splitter.h"
+
+// Answers the client has not read hold back its input: above this many
+// unsent bytes the session takes no more messages (and the server reads no
+// more) until the client reads. Nothing is dropped, so a client may send
+// many queries before it reads their answers; one that never reads is
+// held by TCP's own flow control, and the memory stays bounded.
+inline constexpr size_t kUnsentAnswerBound = 256 * 1024;
+
+class Session {
+ public:
+  // keepGoing is asked before every unit but the first of a Work call;
+  // false ends the session there (the server's stop, a client gone).
+  using KeepGoing = std::function<bool()>;
+  explicit Session(Instrument& instrument, KeepGoing keepGoing = nullptr);
+
+  // True when all the bytes given are handled and the unsent answers are
+  // below the bound: the server may read more.
+  bool WantsInput() const;
+  // Takes bytes (only while WantsInput) and handles what it can.
+  void Receive(std::string_view bytes);
+  // Handles the messages held back by unsent answers, as far as the bound
+  // allows.
+  void Work();
+  // keepGoing said no: the session takes nothing more.
+  bool Ended() const { return ended_; }
+
+  std::string_view Unsent() const { return std::string_view(output_).substr(sent_); }
+  void Sent(size_t bytes);
+
+ private:
+  void HandleMessage(std::string_view message);
+
+  Instrument& instrument_;
+  KeepGoing keepGoing_;
+  MessageSplitter splitter_;
+  CommandParser parser_;
+  std::string input_;
+  size_t used_ = 0;  // of input_
+  std::string output_;
+  size_t sent_ = 0;  // of output_
+  bool ended_ = false;
+  bool firstUnit_ = true;  // of this Work call
+};

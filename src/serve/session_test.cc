@@ -1,0 +1,137 @@
+// A client's session without a socket: answers joined and ended as whole
+// lines, messages in any chunks, bad bytes and overlong lines refused
+// alone, unsent answers holding back further input without losing any, and
+// a line never ended never carried out.
+#include "serve/session.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "scpi/scpi_format.h"
+
+namespace {
+
+struct SteadyBoard : InstrumentBoard {
+  bool Find(uint32_t) override { return true; }
+  bool Calibrate(Configuration&) override { return true; }
+  void Select(const Configuration&, uint32_t) override {}
+  void Settle(const Configuration&) override {}
+  double Read(Configuration& cfg) override { return cfg.channelCode / 4.0; }
+};
+
+class SessionTest : public ::testing::Test {
+ protected:
+  SteadyBoard board;
+  NoRunSource runs;
+  Instrument instrument{board, runs, Configuration()};
+  Session session{instrument};
+  void SetUp() override { instrument.Status().Clear(); }
+
+  // Everything unsent, taken as the socket would take it.
+  std::string TakeUnsent(Session& from) {
+    std::string taken(from.Unsent());
+    from.Sent(taken.size());
+    return taken;
+  }
+  std::string TakeUnsent() { return TakeUnsent(session); }
+  std::vector<std::string> Errors() {
+    std::vector<std::string> errors;
+    while (instrument.Status().ErrorCount() > 0) {
+      std::string text;
+      AppendError(text, instrument.Status().PopError());
+      errors.push_back(text);
+    }
+    return errors;
+  }
+};
+
+TEST_F(SessionTest, TheAnswersOfALineGoOutAsOneLine) {
+  session.Receive("*ESE 4;*ESE?;MEAS? (@2);:SYST:ERR:COUN?\n");
+  EXPECT_EQ(TakeUnsent(), "4;0.5;0\n");
+  session.Receive("*ESE 5\n\n  \n");
+  EXPECT_EQ(TakeUnsent(), "") << "set commands and blank lines answer nothing";
+  session.Receive("DATA:REM? 1\nDATA:POIN?;:DATA:REM? 1;:DATA:POIN?\n");
+  EXPECT_EQ(TakeUnsent(), "\n0;;0\n") << "an empty field still ends its line";
+}
+
+TEST_F(SessionTest, MessagesArriveInAnyChunks) {
+  const std::string text = "*ESE 9\r\n*ESE?\r\nMEAS? (@1);\n*ESE?";
+  for (const char c : text) session.Receive(std::string_view(&c, 1));
+  EXPECT_EQ(TakeUnsent(), "9\n0.25\n");
+  session.Receive("\n");
+  EXPECT_EQ(TakeUnsent(), "9\n");
+}
+
+TEST_F(SessionTest, TheHeaderPathHoldsWithinOneLine) {
+  session.Receive("TRIG:TIM 2;COUN 5;COUN?\nCOUN?\nTRIG:COUN?\n");
+  EXPECT_EQ(TakeUnsent(), "5\n5\n");
+  EXPECT_EQ(Errors(), (std::vector<std::string>{"-113,\"Undefined header;COUN?\""}));
+}
+
+TEST_F(SessionTest, BadBytesAndOverlongLinesAreRefusedAloneAndServingGoesOn) {
+  session.Receive(std::string("\x00\xff*IDN?\x01\n", 10));
+  session.Receive(std::string(kMaxMessageBytes + 10, 'A') + "\n");
+  session.Receive("*ESE 300\nFOO:BAR?\n*ESE? 1\n*ESE?\n");
+  EXPECT_EQ(TakeUnsent(), "0\n");
+  const std::vector<std::string> errors = Errors();
+  ASSERT_EQ(errors.size(), 5u);
+  EXPECT_EQ(errors[0].rfind("-101,", 0), 0u) << errors[0];
+  EXPECT_EQ(errors[1], "-363,\"Input buffer overrun;a line above 64 KiB\"");
+  EXPECT_EQ(errors[2], "-222,\"Data out of range;0 to 255\"");
+  EXPECT_EQ(errors[3], "-113,\"Undefined header;FOO:BAR?\"");
+  EXPECT_EQ(errors[4], "-108,\"Parameter not allowed\"");
+}
+
+TEST_F(SessionTest, UnsentAnswersHoldBackInputAndNoneIsLost) {
+  const size_t lines = 100000;
+  std::string flood;
+  for (size_t i = 0; i < lines; ++i) flood += "*ESE?;*ESE?;*ESE?;*ESE?\n";
+  session.Receive(flood);
+  EXPECT_FALSE(session.WantsInput()) << "the client has read nothing yet";
+  size_t answers = 0;
+  size_t largest = 0;
+  for (int round = 0; round < 1000 && !session.WantsInput(); ++round) {
+    largest = std::max(largest, session.Unsent().size());
+    const std::string taken = TakeUnsent();
+    answers += static_cast<size_t>(std::count(taken.begin(), taken.end(), '\n'));
+    EXPECT_EQ(taken.find_first_not_of("0;\n"), std::string::npos);
+    session.Work();
+  }
+  answers += static_cast<size_t>(std::count(session.Unsent().begin(), session.Unsent().end(), '\n'));
+  EXPECT_EQ(answers, lines);
+  EXPECT_LE(largest, kUnsentAnswerBound + 8);
+  EXPECT_TRUE(session.WantsInput());
+}
+
+TEST_F(SessionTest, StatusByteSeesAnswersNotYetSent) {
+  session.Receive("*STB?\n");
+  EXPECT_EQ(TakeUnsent(), "0\n");
+  session.Receive("*IDN?\n*STB?\n");
+  const std::string both = TakeUnsent();
+  EXPECT_EQ(both.substr(both.find('\n') + 1), "16\n");
+}
+
+TEST_F(SessionTest, ALineNeverEndedIsNeverCarriedOut) {
+  {
+    Session gone(instrument);
+    gone.Receive("*ESE 7;*ESE?");
+    EXPECT_EQ(gone.Unsent(), "");
+  }
+  session.Receive("*ESE?\n");
+  EXPECT_EQ(TakeUnsent(), "0\n") << "the next client starts afresh";
+}
+
+TEST_F(SessionTest, KeepGoingEndsTheSessionBetweenUnits) {
+  int asked = 0;
+  Session stopping(instrument, [&] { return ++asked < 2; });
+  stopping.Receive("*ESE 1;*ESE 2;*ESE 3;*ESE 4\n*ESE 5\n");
+  EXPECT_EQ(asked, 2);
+  EXPECT_TRUE(stopping.Ended());
+  EXPECT_FALSE(stopping.WantsInput());
+  session.Receive("*ESE?\n");
+  EXPECT_EQ(TakeUnsent(), "2\n");
+}
+
+}  // namespace
