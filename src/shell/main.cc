@@ -1,14 +1,16 @@
 // adc786: opens the terminal, starts up, runs the main menu until Esc and
 // offers to save. Exit status 0 after the save prompt or without a
 // terminal, 1 after a driver start-up failure, a too small terminal or a
-// lost keyboard. "adc786 probe | read | scan" runs a scripted command
-// instead, which never opens the terminal.
+// lost keyboard. "adc786 probe | read | scan | info" runs a scripted
+// command instead, which never opens the terminal.
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 
 #include "board/stop_request.h"
 #include "cli/cli.h"
+#include "cli/standard_streams.h"
 #include "console/console.h"
 #include "console/long_wait.h"
 #include "console/terminal.h"
@@ -29,9 +31,11 @@ void EndOnInputLost() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Before anything opens a file: a closed standard descriptor gets
+  // /dev/null, so that no file takes its number.
+  ReserveStandardStreams();
   if (IsScriptedCommand(argc, argv)) return RunScriptedCommand(argc, argv);
-  if (AnswerCommandLine(argc, argv)) return 0;
-  if (RefuseUnknownCommand(argc, argv)) return 1;
+  if (const std::optional<int> status = AnswerCommandLine(argc, argv)) return *status;
 
   // A save cut short by a signal that ends the program leaves no temporary
   // file behind.
