@@ -6,16 +6,21 @@
 #include <clocale>
 #include <csignal>
 #include <cstring>
+#include <unistd.h>
 
+#include "cli/cli_report.h"
 #include "cli/exit_status.h"
+#include "cli/help_format.h"
+#include "cli/info_command.h"
 #include "cli/probe_command.h"
 #include "cli/read_command.h"
 #include "cli/scan_command.h"
+#include "cli/standard_streams.h"
 #include "cli/stop_signals.h"
 
 namespace {
 
-constexpr const char* kCommands[] = {"probe", "read", "scan"};
+constexpr const char* kCommands[] = {"probe", "read", "scan", "info"};
 
 }  // namespace
 
@@ -30,16 +35,25 @@ int RunScriptedCommand(int argc, char** argv) {
   // Every number printed and parsed uses the C locale's point.
   std::setlocale(LC_NUMERIC, "C");
   CLI::App app("Scripted acquisition with the Model 786 board.", "adc786");
+  // Before the commands are added, which take it on.
+  app.formatter(MakeHelpFormatter());
   app.require_subcommand(1);
   ProbeOptions probeOptions;
   ReadOptions readOptions;
   ScanOptions scanOptions;
+  InfoOptions infoOptions;
   CLI::App* probe = AddProbeCommand(app, probeOptions);
   CLI::App* read = AddReadCommand(app, readOptions);
   CLI::App* scan = AddScanCommand(app, scanOptions);
+  CLI::App* info = AddInfoCommand(app, infoOptions);
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& error) {
+    // --help has nothing to show its text on when standard output was closed.
+    if (error.get_exit_code() == 0 && StandardStreamWasClosed(STDOUT_FILENO)) {
+      ReportError(argv[1], "standard output is closed; nothing to show the help on");
+      return kExitError;
+    }
     const int status = app.exit(error);
     return status == 0 ? kExitDone : kExitError;
   }
@@ -51,5 +65,6 @@ int RunScriptedCommand(int argc, char** argv) {
   if (probe->parsed()) return RunProbe(probeOptions);
   if (read->parsed()) return RunRead(readOptions);
   if (scan->parsed()) return RunScan(scanOptions);
+  if (info->parsed()) return RunInfo(infoOptions);
   return kExitError;
 }

@@ -65,7 +65,7 @@ CLI::App* AddProbeCommand(CLI::App& app, ProbeOptions& options) {
           " in one search of 10 s; this writes to the I/O ports of every address, whatever else "
           "sits there");
   options.addressOption->excludes(all);
-  probe->footer(kExitStatusHelp);
+  probe->footer(kProbeExitHelp);
   return probe;
 }
 

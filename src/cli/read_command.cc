@@ -125,7 +125,7 @@ CLI::App* AddReadCommand(CLI::App& app, ReadOptions& options) {
       std::string(
           "Without --count or --seconds it reads until Ctrl+C, or until the reader of its "
           "output goes away.\nDefaults come from 786ewin.cfg, which is never written.\n\n") +
-      kExitStatusHelp);
+      kReadExitHelp);
   return read;
 }
 

@@ -270,7 +270,7 @@ CLI::App* AddScanCommand(CLI::App& app, ScanOptions& options) {
       std::string("Options not given take their value from 786ewin.cfg, which is never written.\n"
                   "On a terminal, standard error shows the progress. Ctrl+C ends the run and "
                   "writes the scans completed so far.\n\n") +
-      kExitStatusHelp);
+      kScanExitHelp);
   return scan;
 }
 

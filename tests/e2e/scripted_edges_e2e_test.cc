@@ -191,6 +191,79 @@ TEST(ControlCharacters, AreQuotedInEveryMessage) {
   }
 }
 
+// --- what a run says before it starts; --quiet, --address, -o ----------------
+
+TEST(RunDescription, ReadAndScanSayWhatTheyReadBeforeTheyStart) {
+  const CommandResult read = RunFresh({"read", "--count", "3", "--sub", "1", "--interval", "10"});
+  EXPECT_EQ(read.status, 0) << read.err;
+  ASSERT_FALSE(Lines(read.err).empty());
+  EXPECT_EQ(Lines(read.err)[0],
+            "adc786 read: code 1 (channel 0 sub 1), bipolar, averaging 1, every 10 ms, 3 readings, about 0.02 s");
+  const CommandResult quiet = RunFresh({"read", "--count", "3", "--quiet"});
+  EXPECT_EQ(quiet.err.rfind("3 readings in ", 0), 0u) << quiet.err;
+
+  CommandFolder folder;
+  folder.Write("nt786sim.cfg", kBoard);
+  const CommandResult scan =
+      RunAdc786(folder, {"scan", "--codes", "0-3", "--rate", "1.5", "--scans", "2", "--delay", "150", "-o", "run.txt"});
+  EXPECT_EQ(scan.status, 0) << scan.err;
+  EXPECT_EQ(scan.err,
+            "adc786 scan: 4 points (code 0: channel 0 sub 0, code 1: channel 0 sub 1, code 2: channel 0 sub 2, "
+            "code 3: channel 0 sub 3), bipolar, averaging 1, 1.5 scans/s, 2 scans, about 1 s\n");
+  EXPECT_EQ(Lines(folder.Read("run.txt")).size(), 2u);
+  EXPECT_FALSE(folder.Exists("-o"));
+  const CommandResult quietScan = RunAdc786(folder, {"scan", "--codes", "0", "--scans", "1", "--quiet"});
+  EXPECT_EQ(quietScan.status, 0);
+  EXPECT_EQ(quietScan.err, "");
+}
+
+TEST(RunDescription, ReadAndScanTakeTheAddress) {
+  const char* at584 = "address = 584\nnoise_uv = 0\ninput.0 = dc 1.25\n";
+  for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+           {"read", "--address", "584", "--count", "1"}, {"scan", "--address", "584", "--codes", "0", "--scans", "1"}}) {
+    const CommandResult there = RunFresh(args, at584);
+    EXPECT_EQ(there.status, 0) << args[0] << ": " << there.err;
+    EXPECT_TRUE(Has(there.out, "1250.000")) << there.out;
+    std::vector<std::string> at560 = args;
+    at560[2] = "560";
+    const CommandResult notThere = RunFresh(at560, at584);
+    EXPECT_EQ(notThere.status, 1);
+    EXPECT_TRUE(Has(notThere.err, "no Model 786 answers at address 560")) << notThere.err;
+    std::vector<std::string> invalid = args;
+    invalid[2] = "564";
+    const CommandResult refused = RunFresh(invalid, at584);
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_TRUE(Has(refused.err, "--address: not a board address")) << refused.err;
+  }
+}
+
+// --- --help ---------------------------------------------------------------------
+
+// Each command's help reads cleanly at 80 columns, says an exclusion in
+// words, and lists only the exit reasons of that command.
+TEST(CommandHelp, ReadsCleanlyAndListsItsOwnExitReasons) {
+  const struct {
+    const char* command;
+    std::vector<std::string> has;
+    std::vector<std::string> hasNot;
+  } cases[] = {
+      {"probe", {"(not with --all)", "(not with --address)"}, {"file not writable", "digital input", "3 the converter"}},
+      {"read", {"(not with --seconds)", "--quiet", "--address N", "3 the converter"}, {"file not writable", "digital input"}},
+      {"scan", {"(not with --points)", "-o,--output FILE", "--quiet", "--address N", "2 stopped by the board's digital input"}, {}},
+      {"info", {"--format text|json", "--address N"}, {"file not writable", "digital input", "3 the converter"}},
+  };
+  for (const auto& c : cases) {
+    const CommandResult help = RunFresh({c.command, "--help"});
+    EXPECT_EQ(help.status, 0) << c.command;
+    EXPECT_FALSE(Has(help.out, "Excludes")) << help.out;
+    // The words as they read, across the lines they are wrapped on.
+    const std::string words = std::regex_replace(help.out, std::regex("\\s+"), " ");
+    for (const std::string& text : c.has) EXPECT_TRUE(Has(words, text)) << c.command << ": " << text << "\n" << help.out;
+    for (const std::string& text : c.hasNot) EXPECT_FALSE(Has(words, text)) << c.command << ": " << text << "\n" << help.out;
+    for (const std::string& line : Lines(help.out)) EXPECT_LE(line.size(), 80u) << c.command << ": " << line;
+  }
+}
+
 // --- the full-screen program's command line ----------------------------------
 
 TEST(ProgramCommandLine, HelpAndVersionAnswerAndAnythingElseIsRefused) {
