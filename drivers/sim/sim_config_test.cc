@@ -169,7 +169,7 @@ TEST(SimConfigParse, ControlCharactersOfTheFileAreQuotedVisibly) {
     for (const char ch : error) EXPECT_TRUE(static_cast<unsigned char>(ch) >= 0x20 && ch != 0x7f) << error;
   }
   // Nor does a NUL end the value: what follows it is part of the value.
-  for (const std::string line : {std::string("clock = 3.58MHz\0x", 17), std::string("seed = 5\0x", 10),
+  for (const std::string& line : {std::string("clock = 3.58MHz\0x", 17), std::string("seed = 5\0x", 10),
                                  std::string("noise_uv = 5\0", 13),
                                  std::string("digital_input = file a\0b", 24)}) {
     SimConfig c;
