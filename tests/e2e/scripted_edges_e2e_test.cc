@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "command_run.h"
+#include "support/temp_folder.h"
 
 namespace {
 
@@ -262,6 +263,24 @@ TEST(CommandHelp, ReadsCleanlyAndListsItsOwnExitReasons) {
     for (const std::string& text : c.hasNot) EXPECT_FALSE(Has(words, text)) << c.command << ": " << text << "\n" << help.out;
     for (const std::string& line : Lines(help.out)) EXPECT_LE(line.size(), 80u) << c.command << ": " << line;
   }
+}
+
+// The man page names every option each command's help lists.
+TEST(CommandHelp, TheManPageNamesEveryOption) {
+  const std::string man = ScopedTempFolder::Contents(ADC786_MAN_PAGE);
+  ASSERT_FALSE(man.empty());
+  int checked = 0;
+  for (const char* command : {"probe", "read", "scan", "info"}) {
+    const CommandResult help = RunFresh({command, "--help"});
+    const std::regex option("(^|[ ,])(-[a-z]|--[a-z][a-z-]*)");
+    for (const std::string& line : Lines(help.out)) {
+      if (line.rfind("  -", 0) != 0) continue;
+      const std::string names = line.substr(0, line.find("  ", 2));
+      for (std::sregex_iterator it(names.begin(), names.end(), option), end; it != end; ++it, ++checked)
+        EXPECT_TRUE(Has(man, "*" + (*it)[2].str() + "*")) << command << " " << (*it)[2];
+    }
+  }
+  EXPECT_GE(checked, 30);
 }
 
 // --- the full-screen program's command line ----------------------------------
