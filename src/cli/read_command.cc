@@ -8,7 +8,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <optional>
 #include <string>
 #include <thread>
 
@@ -144,7 +143,10 @@ int RunRead(const ReadOptions& options) {
                                ClockClassInfoFor(cfg.calibrationTime).conversionSeconds)
                    .c_str());
   WaitSettling(cfg);
-  if (StopRequested()) return kExitStoppedByRequest;
+  if (StopRequested()) {
+    ReportStopped(kCommand, "before the first reading");
+    return kExitStoppedByRequest;
+  }
 
   NoiseStatistics stats;
   RunningSpread spread;

@@ -145,9 +145,9 @@ int Prepare(const ScanOptions& options, Configuration& cfg, Run& run) {
   run.maxScanRate = MaxScanRate(cfg);
   cfg.scanRate = ChooseRate(options, cfg, run.maxScanRate);
   if (cfg.scanRate <= 0) return kExitError;
-  WarnIfUnsettled(cfg);
   if (!options.quiet)
     ReportNote(kCommand, "%s", ScanDescription(cfg, RunDuration(cfg, run.maxScanRate)).c_str());
+  WarnIfUnsettled(cfg);
   if (!run.buffer.Allocate(cfg.pointsPerScan, cfg.scansPerRun)) {
     ReportError(
         kCommand,
