@@ -42,8 +42,9 @@ bool FolderRefusesFiles(int error) {
 int OpenLockFile(const std::string& path) {
   for (int attempt = 0; attempt < kOpenAttempts; ++attempt) {
     int fd = ::open(path.c_str(), O_RDWR | kOpenFlags);
-    // Another user's file that this one may read: flock needs no more.
-    if (fd < 0 && errno == EACCES) fd = ::open(path.c_str(), O_RDONLY | kOpenFlags);
+    // Another user's file that this one may read, or a file on a folder
+    // mounted read-only: flock needs no more.
+    if (fd < 0 && (errno == EACCES || errno == EROFS)) fd = ::open(path.c_str(), O_RDONLY | kOpenFlags);
     if (fd >= 0) return fd;
     if (errno != ENOENT) return -1;
     fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | kOpenFlags, 0644);
