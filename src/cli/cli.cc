@@ -1,10 +1,12 @@
 // The command line of the scripted commands, parsed by CLI11. Its parse
-// errors are CLI11's own messages; every one of them exits with 1.
+// errors are CLI11's own messages, with control characters shown; every
+// one of them exits with 1.
 #include "cli/cli.h"
 
 #include <CLI/CLI.hpp>
 #include <clocale>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <unistd.h>
 
@@ -54,8 +56,12 @@ int RunScriptedCommand(int argc, char** argv) {
       ReportError(argv[1], "standard output is closed; nothing to show the help on");
       return kExitError;
     }
-    const int status = app.exit(error);
-    return status == 0 ? kExitDone : kExitError;
+    if (error.get_exit_code() == 0) return app.exit(error) == 0 ? kExitDone : kExitError;
+    // CLI11's messages quote what was typed; its control characters are
+    // shown, never sent to the terminal.
+    const std::string what = VisibleText(error.what());
+    std::fprintf(stderr, "%s\nRun with --help for more information.\n", what.c_str());
+    return kExitError;
   }
   // From here on Ctrl+C and SIGTERM end the command through its own way
   // out: a search, a calibration or a run stops and keeps what it took.

@@ -183,6 +183,8 @@ TEST(ControlCharacters, AreQuotedInEveryMessage) {
        kBoard,
        {"scan", "--codes", "0", "--scans", "1", "--output", "\x1b]0;owned\x07/x.txt"},
        "^[]0;owned^G/x.txt"},
+      {"option-value", kBoard, {"read", "--count", "\x1b[2J"}, "not ^[[2J"},
+      {"unknown-word", kBoard, {"read", "\x1b]0;owned\x07"}, "^[]0;owned^G"},
   };
   for (const auto& c : cases) {
     const CommandResult result = RunFresh(c.args, c.board);
