@@ -59,10 +59,34 @@ int OpenLockFile(const std::string& path) {
   return -1;
 }
 
-bool IsSameFile(int fd, const std::string& path) {
+bool IsSameFile(int fd, const char* path) {
   struct stat opened, named;
-  return ::fstat(fd, &opened) == 0 && ::lstat(path.c_str(), &named) == 0 && opened.st_dev == named.st_dev &&
+  return ::fstat(fd, &opened) == 0 && ::lstat(path, &named) == 0 && opened.st_dev == named.st_dev &&
          opened.st_ino == named.st_ino;
+}
+bool IsSameFile(int fd, const std::string& path) { return IsSameFile(fd, path.c_str()); }
+
+// The locks held, for RemoveHeldLockFiles: plain arrays that a signal
+// handler may read. A slot is taken once its path is complete, and let go
+// of before its file is removed.
+constexpr int kHeldSlots = 16;
+constexpr size_t kHeldPathBytes = 512;
+char heldPaths[kHeldSlots][kHeldPathBytes];
+volatile sig_atomic_t heldFds[kHeldSlots] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
+
+void NoteHeld(int fd, const std::string& path) {
+  if (path.size() >= kHeldPathBytes) return;
+  for (int slot = 0; slot < kHeldSlots; ++slot) {
+    if (heldFds[slot] >= 0) continue;
+    std::memcpy(heldPaths[slot], path.c_str(), path.size() + 1);
+    heldFds[slot] = fd;
+    return;
+  }
+}
+
+void NoteReleased(int fd) {
+  for (int slot = 0; slot < kHeldSlots; ++slot)
+    if (heldFds[slot] == fd) heldFds[slot] = -1;
 }
 
 bool ProcessExists(long pid) { return pid > 0 && (::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM); }
@@ -194,6 +218,7 @@ BoardLockStatus BoardLock::TakeIn(const std::vector<std::string>& folders, const
         continue;
       }
       WriteHolder(fd, holder);
+      NoteHeld(fd, path);
       fd_ = fd;
       address_ = address;
       path_ = path;
@@ -204,8 +229,16 @@ BoardLockStatus BoardLock::TakeIn(const std::vector<std::string>& folders, const
   return BoardLockStatus::kNoLockFolder;
 }
 
+void RemoveHeldLockFiles() {
+  for (int slot = 0; slot < kHeldSlots; ++slot) {
+    const int fd = heldFds[slot];
+    if (fd >= 0 && IsSameFile(fd, heldPaths[slot])) ::unlink(heldPaths[slot]);
+  }
+}
+
 void BoardLock::Release() {
   if (fd_ < 0) return;
+  NoteReleased(fd_);
   if (IsSameFile(fd_, path_)) ::unlink(path_.c_str());  // may fail in a shared folder: then it stays
   ::close(fd_);
   fd_ = -1;

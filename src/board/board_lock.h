@@ -33,6 +33,12 @@ BoardLockScope ThisRunsLockScope();
 // an absolute path) for a user who may not create files in /run/lock.
 std::vector<std::string> BoardLockFolders();
 
+// Removes the files of the locks this process holds, from a handler of a
+// signal that ends it: the kernel drops the locks with the process, but a
+// file left behind would stay in /run/lock until the machine restarts.
+// Safe in a signal handler.
+void RemoveHeldLockFiles();
+
 class BoardLock {
  public:
   BoardLock() = default;

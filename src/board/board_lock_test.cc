@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -91,6 +92,23 @@ TEST_F(BoardLockTest, TakingAnotherAddressLetsGoOfTheFirst) {
   EXPECT_TRUE(lock.Holds(568));
   EXPECT_FALSE(lock.Holds(560));
   EXPECT_EQ(BoardLock().TakeIn(Folders(), kPerAddress, 560, "adc786 read", why), BoardLockStatus::kTaken) << why;
+}
+
+// On the way out through a signal, the files of the locks held go too.
+TEST_F(BoardLockTest, TheFilesOfTheLocksHeldCanBeRemovedOnTheWayOut) {
+  std::string why;
+  BoardLock first, second;
+  ASSERT_EQ(first.TakeIn(Folders(), kPerAddress, 560, "adc786", why), BoardLockStatus::kTaken);
+  ASSERT_EQ(second.TakeIn(Folders(), kPerAddress, 568, "adc786", why), BoardLockStatus::kTaken);
+  BoardLock released;
+  ASSERT_EQ(released.TakeIn(Folders(), kPerAddress, 576, "adc786", why), BoardLockStatus::kTaken);
+  released.Release();
+  // Another program's file at a released lock's name is not touched.
+  std::ofstream(folder_.Path("adc786-576.lock")) << "1 another\n";
+  RemoveHeldLockFiles();
+  EXPECT_EQ(folder_.Names(), std::set<std::string>{"adc786-576.lock"});
+  first.Release();
+  second.Release();
 }
 
 // A file left by a program killed with -9 holds its old line, but no lock:

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <optional>
 
+#include "board/board_lock.h"
 #include "board/stop_request.h"
 #include "cli/cli.h"
 #include "cli/standard_streams.h"
@@ -21,6 +22,13 @@
 #include "shell/start_up.h"
 
 namespace {
+
+// On the way out through a signal: no temporary file of a save, and no
+// file of the board's lock, stays behind.
+void CleanUpOnFatalSignal() {
+  RemoveUnfinishedSave();
+  RemoveHeldLockFiles();
+}
 
 // The terminal went away: nothing is saved and no key loop may spin.
 void EndOnInputLost() {
@@ -38,8 +46,8 @@ int main(int argc, char** argv) {
   if (const std::optional<int> status = AnswerCommandLine(argc, argv)) return *status;
 
   // A save cut short by a signal that ends the program leaves no temporary
-  // file behind.
-  SetFatalSignalCleanup(RemoveUnfinishedSave);
+  // file behind, nor does the board's lock.
+  SetFatalSignalCleanup(CleanUpOnFatalSignal);
   int columns = 0, rows = 0;
   switch (OpenTerminal(columns, rows)) {
     case TerminalStatus::kNotATerminal:

@@ -8,9 +8,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <regex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "command_run.h"
@@ -116,6 +118,28 @@ TEST(BoardLock, TheFullScreenProgramHoldsTheBoardWhileItUsesIt) {
   EXPECT_EQ(session.LeaveFromMenu("n"), 0);
   const CommandResult after = RunAdc786In(session.WorkDir(), {"probe"});
   EXPECT_EQ(after.status, 0) << after.err;
+}
+
+// A terminal that goes away ends the program through its signal handler,
+// which takes the lock's file along: none is left in /run/lock.
+TEST(BoardLock, AProgramEndedByItsTerminalLeavesNoLockFile) {
+  TmuxSession session;
+  session.WriteFile("nt786sim.cfg", kBoard);
+  session.WriteFile("786ewin.cfg", SettingsText{}.Text());
+  ASSERT_TRUE(session.Start());
+  ASSERT_TRUE(session.WaitForText("Main Menu", 27, 6)) << session.Dump();
+  session.Type("2");
+  ASSERT_TRUE(session.WaitForText("POLLED  MENU", 15, 1, 60)) << session.Dump();
+  struct stat folder {};
+  ASSERT_EQ(::stat(session.WorkDir().c_str(), &folder), 0);
+  const std::string lockFile = "/run/lock/adc786-sim-" + std::to_string(folder.st_dev) + "-" +
+                               std::to_string(folder.st_ino) + "-560.lock";
+  ASSERT_TRUE(std::filesystem::exists(lockFile));
+  session.KillTerminal();
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (std::filesystem::exists(lockFile) && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_FALSE(std::filesystem::exists(lockFile));
 }
 
 // The full-screen program meets a board held by a scripted one where it
