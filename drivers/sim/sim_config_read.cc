@@ -25,9 +25,26 @@ constexpr size_t kMaxConfigBytes = 1u << 20;
 // on its screen, where a whole long line would push everything else away.
 constexpr size_t kMaxQuoted = 48;
 
+// Control characters as a terminal screen shows them ("^[" for Esc, "^@"
+// for NUL): text quoted from the file reaches the screen and standard error,
+// where an escape sequence would act and a NUL would end the message.
+std::string Visible(const std::string& text) {
+  std::string shown;
+  for (const char ch : text) {
+    const unsigned char c = static_cast<unsigned char>(ch);
+    if (c < 0x20 || c == 0x7F) {
+      shown += '^';
+      shown += static_cast<char>(c ^ 0x40);
+    } else {
+      shown += ch;
+    }
+  }
+  return shown;
+}
+
 std::string Shortened(const std::string& text) {
-  if (text.size() <= kMaxQuoted) return text;
-  return text.substr(0, kMaxQuoted - 3) + "...";
+  if (text.size() <= kMaxQuoted) return Visible(text);
+  return Visible(text.substr(0, kMaxQuoted - 3)) + "...";
 }
 
 std::string Quoted(const std::string& text) { return "'" + Shortened(text) + "'"; }
@@ -53,7 +70,8 @@ bool ParseUnsigned(const std::string& s, uint64_t max, uint64_t& out) {
   errno = 0;
   char* end = nullptr;
   unsigned long long v = strtoull(s.c_str(), &end, hex ? 16 : 10);
-  if (errno != 0 || *end != '\0' || v > max) return false;
+  // The whole value, up to its size: a NUL inside it ends no number.
+  if (errno != 0 || end != s.c_str() + s.size() || v > max) return false;
   out = v;
   return true;
 }
@@ -63,7 +81,7 @@ bool ParseNumber(const std::string& s, double& out) {
   errno = 0;
   char* end = nullptr;
   double v = strtod(s.c_str(), &end);
-  if (errno != 0 || *end != '\0' || !std::isfinite(v)) return false;
+  if (errno != 0 || end != s.c_str() + s.size() || !std::isfinite(v)) return false;
   out = v;
   return true;
 }
@@ -108,7 +126,7 @@ bool ParseAddress(const std::string& value, SimConfig& c, std::string& why) {
 
 bool ParseClock(const std::string& value, SimConfig& c, std::string& why) {
   for (const EnumName<SimClock>& n : kClockNames) {
-    if (strcasecmp(value.c_str(), n.name) == 0) {
+    if (value.size() == std::strlen(n.name) && strcasecmp(value.c_str(), n.name) == 0) {
       c.clock = n.value;
       return true;
     }
@@ -161,7 +179,8 @@ bool ParseDigitalInput(const std::string& value, SimConfig& c, std::string& why)
         fits = w.size() == 2 && ParseUnsigned(w[1], UINT64_MAX, c.digitalAfter);
         break;
       case DigitalInputMode::kFile:
-        fits = w.size() >= 2;
+        // A NUL would cut the path short where the file is looked for.
+        fits = w.size() >= 2 && value.find('\0') == std::string::npos;
         if (fits) c.digitalPath = Trim(value.substr(w[0].size()));
         break;
     }
@@ -264,7 +283,7 @@ bool ParseSimConfig(const std::string& text, const char* fileName, SimConfig& co
     if (key.empty()) return fail("a key is missing before '='");
     if (value.empty()) return fail("no value for " + Shortened(key));
     if (auto seen = seenOn.find(key); seen != seenOn.end())
-      return fail(key + " is already set on line " + std::to_string(seen->second));
+      return fail(Shortened(key) + " is already set on line " + std::to_string(seen->second));
     std::string why;
     int input = InputIndex(key);
     if (input == -2)

@@ -10,6 +10,12 @@
 
 namespace {
 
+std::string VisibleForTest(const std::string& text) {
+  std::string shown;
+  for (const char c : text) shown += c == '\0' ? std::string("\\0") : std::string(1, c);
+  return shown;
+}
+
 bool Parse(const std::string& text, SimConfig& config, std::string& error) {
   return ParseSimConfig(text, "nt786sim.cfg", config, error);
 }
@@ -139,6 +145,38 @@ TEST(SimConfigParse, AKeyGivenTwiceIsRefused) {
   std::string error;
   EXPECT_FALSE(Parse("seed = 1\nnoise_uv = 5\nseed = 2\n", c, error));
   EXPECT_EQ(error, "nt786sim.cfg line 3: seed is already set on line 1");
+}
+
+// The file's text reaches the screen and standard error: its control
+// characters are quoted as a terminal shows them, and a NUL no longer ends
+// the message before the rest of it.
+TEST(SimConfigParse, ControlCharactersOfTheFileAreQuotedVisibly) {
+  struct Case {
+    std::string line;
+    const char* says;
+  } cases[] = {
+      {"clock = \x1b[2J", "not '^[[2J'"},
+      {"clock = \x1b]0;owned\x07", "not '^[]0;owned^G'"},
+      {std::string("clock = 4MHz\0x", 14), "not '4MHz^@x'"},
+      {"co\x1blour = red", "unknown key 'co^[lour'"},
+      {"seed = 1\x7f", "'1^?'"},
+  };
+  for (const Case& k : cases) {
+    SimConfig c;
+    std::string error;
+    EXPECT_FALSE(Parse(k.line + "\n", c, error)) << k.says;
+    EXPECT_NE(error.find(k.says), std::string::npos) << error;
+    for (const char ch : error) EXPECT_TRUE(static_cast<unsigned char>(ch) >= 0x20 && ch != 0x7f) << error;
+  }
+  // Nor does a NUL end the value: what follows it is part of the value.
+  for (const std::string& line : {std::string("clock = 3.58MHz\0x", 17), std::string("seed = 5\0x", 10),
+                                 std::string("noise_uv = 5\0", 13),
+                                 std::string("digital_input = file a\0b", 24)}) {
+    SimConfig c;
+    std::string error;
+    EXPECT_FALSE(Parse(line + "\n", c, error)) << VisibleForTest(line);
+    EXPECT_NE(error.find("^@"), std::string::npos) << error;
+  }
 }
 
 TEST(SimConfigRead, NoFileMeansTheDefaults) {

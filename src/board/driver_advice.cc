@@ -4,7 +4,6 @@
 // build tree none.
 #include "board/driver_advice.h"
 
-#include <dlfcn.h>
 #include <limits.h>
 #include <sys/auxv.h>
 #include <unistd.h>
@@ -13,23 +12,16 @@
 #include <string>
 
 #include "board/driver_binding.h"
+#include "board/driver_identity.h"
 #include "nt786.h"
 
 #ifndef ADC786_PACKAGE_LIBDIR
 #error "ADC786_PACKAGE_LIBDIR must name the Debian package's driver folder"
 #endif
-#ifndef ADC786_BUILT_DRIVER
-#error "ADC786_BUILT_DRIVER must name the driver this build installs as libnt786.so"
-#endif
 
 namespace {
 
 constexpr const char* kAlternativeLink = "/etc/alternatives/adc786-driver";
-
-std::string BaseName(const std::string& path) {
-  const size_t slash = path.rfind('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
 
 std::string RealPath(const char* path) {
   char* real = realpath(path, nullptr);
@@ -48,18 +40,6 @@ bool DefaultIsThePackagesAlternative() {
   char target[PATH_MAX];
   const ssize_t length = readlink(link.c_str(), target, sizeof target - 1);
   return length > 0 && std::string(target, static_cast<size_t>(length)) == kAlternativeLink;
-}
-
-// Which driver the bound entry points belong to. A library named libnt786.so
-// after its links are followed is the copy a build tree or a source install
-// holds, so it is the driver that this build installs under that name.
-DriverKind BoundDriverKind() {
-  Dl_info info{};
-  if (dladdr(reinterpret_cast<void*>(BoundPortDriver().init), &info) == 0 || info.dli_fname == nullptr)
-    return DriverKind::kUnknown;
-  const std::string name = BaseName(RealPath(info.dli_fname));
-  if (name == NT786_LIBRARY_NAME) return DriverKindOfFile(std::string("libnt786-") + ADC786_BUILT_DRIVER + ".so");
-  return DriverKindOfFile(name);
 }
 
 std::string UseTheSimulatedBoard(const DriverSetting& setting) {

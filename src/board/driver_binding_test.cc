@@ -184,9 +184,11 @@ TEST_F(Binding, ARefusedValueLoadsNothingAndItsRefusalStandsAlone) {
   }
 }
 
-// The advice after DLL_Init depends on which driver failed: the library is
-// known by the file its name leads to (the package's libnt786.so is a link to
-// one of the two), and a copy named libnt786.so is the build's own choice.
+// The advice after DLL_Init and the board's lock depend on which driver is
+// bound: the library is known by its SONAME, which a copy under another name
+// keeps (the end-to-end tests' simulated board is such a copy, named
+// libnt786.so), or by the file its name leads to (the package's libnt786.so
+// is a link to one of the two); the build's own libnt786.so is its choice.
 TEST_F(Binding, TheBoundDriverIsKnownByTheFileItsNameLeadsTo) {
   ScopedDriverVariable unset(nullptr);
   ScopedTempFolder folder("nt786kind");
@@ -199,11 +201,15 @@ TEST_F(Binding, TheBoundDriverIsKnownByTheFileItsNameLeadsTo) {
       {folder.Path("ioport/libnt786.so"), DriverKind::kIoport},
       {"libnt786.so", std::string(ADC786_DRIVER_NAME) == "sim" ? DriverKind::kSim : DriverKind::kIoport},
       {TESTLIB_INIT_FAILS, DriverKind::kUnknown},
+      {folder.Path("sim-copy/libnt786.so"), DriverKind::kSim},
+      {folder.Path("ioport-copy/libnt786.so"), DriverKind::kIoport},
   };
-  std::filesystem::create_directory(folder.Path("sim"));
-  std::filesystem::create_directory(folder.Path("ioport"));
+  for (const char* sub : {"sim", "ioport", "sim-copy", "ioport-copy"})
+    std::filesystem::create_directory(folder.Path(sub));
   std::filesystem::create_symlink(SIM_DRIVER_FILE, cases[0].path);
   std::filesystem::create_symlink(IOPORT_DRIVER_FILE, cases[1].path);
+  std::filesystem::copy_file(SIM_DRIVER_FILE, cases[4].path);
+  std::filesystem::copy_file(IOPORT_DRIVER_FILE, cases[5].path);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
     ASSERT_TRUE(LoadLibraryFile(c.path.c_str())) << DriverErrorText();

@@ -52,6 +52,7 @@ inline constexpr size_t kControlCodeEntries = kMaxPointsPerScan + 2;
 inline constexpr size_t kCompletedScansEntry = kMaxPointsPerScan + 1;
 
 // --- codes in volts -----------------------------------------------------------
+inline constexpr uint32_t kHighestCode = (1u << 20) - 1;
 // A raw code is 20 bits, 0..1048575. The three users below keep factors of
 // their own, rounded as they always were, and test the range each its own
 // way; their figures differ in the last digits on purpose.

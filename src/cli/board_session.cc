@@ -4,6 +4,9 @@
 
 #include <unistd.h>
 
+#include <string>
+#include <vector>
+
 #include "board/converter.h"
 #include "board/driver_advice.h"
 #include "board/driver_binding.h"
@@ -38,6 +41,17 @@ bool StartBoardDriver(const char* command) {
   return true;
 }
 
+BoardLockStatus LockBoard(const char* holder, uint32_t address, std::string& why) {
+  // Held until the process ends, one for each address a command uses.
+  static std::vector<BoardLock> held;
+  for (const BoardLock& lock : held)
+    if (lock.Holds(address)) return BoardLockStatus::kTaken;
+  BoardLock lock;
+  const BoardLockStatus status = lock.Take(address, holder, why);
+  if (status == BoardLockStatus::kTaken) held.push_back(std::move(lock));
+  return status;
+}
+
 // A stop request ends the search as "not found" and the calibration as
 // failed; only the request itself tells them apart from the real failures.
 BoardCheck CheckBoard(Configuration& cfg) {
@@ -55,6 +69,19 @@ int PrepareBoard(const char* command, Configuration& cfg) {
                 "(adc786 probe --all finds the board)",
                 cfg.adcAddress, kSettingsFileName, AdcAddressList().c_str());
     return kExitError;
+  }
+  std::string why;
+  const std::string holder = std::string("adc786 ") + command;
+  switch (LockBoard(holder.c_str(), cfg.adcAddress, why)) {
+    case BoardLockStatus::kTaken:
+      break;
+    case BoardLockStatus::kInUse:
+      ReportError(command, "the board at address %u is %s; try again once it has ended", cfg.adcAddress,
+                  why.c_str());
+      return kExitError;
+    case BoardLockStatus::kNoLockFolder:
+      ReportError(command, "%s", why.c_str());
+      return kExitError;
   }
   switch (CheckBoard(cfg)) {
     case BoardCheck::kCalibrated:
@@ -74,5 +101,6 @@ int PrepareBoard(const char* command, Configuration& cfg) {
     case BoardCheck::kStopped:
       break;
   }
+  ReportStopped(command, "before the board at address %u was ready", cfg.adcAddress);
   return kExitStoppedByRequest;
 }

@@ -1,22 +1,29 @@
 // The command line of the scripted commands, parsed by CLI11. Its parse
-// errors are CLI11's own messages; every one of them exits with 1.
+// errors are CLI11's own messages, with control characters shown; every
+// one of them exits with 1.
 #include "cli/cli.h"
 
 #include <CLI/CLI.hpp>
 #include <clocale>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
+#include <unistd.h>
 
+#include "cli/cli_report.h"
 #include "cli/exit_status.h"
+#include "cli/help_format.h"
+#include "cli/info_command.h"
 #include "cli/probe_command.h"
 #include "cli/read_command.h"
 #include "cli/scan_command.h"
 #include "cli/serve_command.h"
+#include "cli/standard_streams.h"
 #include "cli/stop_signals.h"
 
 namespace {
 
-constexpr const char* kCommands[] = {"probe", "read", "scan", "serve"};
+constexpr const char* kCommands[] = {"probe", "read", "scan", "info", "serve"};
 
 }  // namespace
 
@@ -31,20 +38,33 @@ int RunScriptedCommand(int argc, char** argv) {
   // Every number printed and parsed uses the C locale's point.
   std::setlocale(LC_NUMERIC, "C");
   CLI::App app("Scripted acquisition with the Model 786 board.", "adc786");
+  // Before the commands are added, which take it on.
+  app.formatter(MakeHelpFormatter());
   app.require_subcommand(1);
   ProbeOptions probeOptions;
   ReadOptions readOptions;
   ScanOptions scanOptions;
+  InfoOptions infoOptions;
   ServeOptions serveOptions;
   CLI::App* probe = AddProbeCommand(app, probeOptions);
   CLI::App* read = AddReadCommand(app, readOptions);
   CLI::App* scan = AddScanCommand(app, scanOptions);
+  CLI::App* info = AddInfoCommand(app, infoOptions);
   CLI::App* serve = AddServeCommand(app, serveOptions);
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& error) {
-    const int status = app.exit(error);
-    return status == 0 ? kExitDone : kExitError;
+    // --help has nothing to show its text on when standard output was closed.
+    if (error.get_exit_code() == 0 && StandardStreamWasClosed(STDOUT_FILENO)) {
+      ReportError(argv[1], "standard output is closed; nothing to show the help on");
+      return kExitError;
+    }
+    if (error.get_exit_code() == 0) return app.exit(error) == 0 ? kExitDone : kExitError;
+    // CLI11's messages quote what was typed; its control characters are
+    // shown, never sent to the terminal.
+    const std::string what = VisibleText(error.what());
+    std::fprintf(stderr, "%s\nRun with --help for more information.\n", what.c_str());
+    return kExitError;
   }
   // From here on Ctrl+C and SIGTERM end the command through its own way
   // out: a search, a calibration or a run stops and keeps what it took.
@@ -54,6 +74,7 @@ int RunScriptedCommand(int argc, char** argv) {
   if (probe->parsed()) return RunProbe(probeOptions);
   if (read->parsed()) return RunRead(readOptions);
   if (scan->parsed()) return RunScan(scanOptions);
+  if (info->parsed()) return RunInfo(infoOptions);
   if (serve->parsed()) return RunServe(serveOptions);
   return kExitError;
 }

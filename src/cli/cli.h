@@ -1,4 +1,4 @@
-// The scripted commands (adc786 probe | read | scan | serve): parsed here, run on
+// The scripted commands (adc786 probe | read | scan | info | serve): parsed here, run on
 // the board layer with standard output and standard error only, never the
 // full-screen console.
 #pragma once

@@ -14,6 +14,7 @@ struct NamedFormat {
 constexpr NamedFormat kNames[] = {
     {OutputFormat::kText, "text"},
     {OutputFormat::kCsv, "csv"},
+    {OutputFormat::kJson, "json"},
 };
 
 }  // namespace

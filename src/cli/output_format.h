@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-enum class OutputFormat { kText, kCsv };
+enum class OutputFormat { kText, kCsv, kJson };
 
-// The format's name on the command line: "text", "csv".
+// The format's name on the command line: "text", "csv", "json".
 const char* FormatName(OutputFormat format);
 
 // A format a command writes, and what it is for that command.

@@ -3,11 +3,14 @@
 // and calibrated.
 #include "cli/probe_command.h"
 
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
+#include "board/board_lock.h"
 #include "board/board_search.h"
 #include "board/clock_class.h"
 #include "board/converter.h"
@@ -16,6 +19,8 @@
 #include "cli/cli_options.h"
 #include "cli/cli_report.h"
 #include "cli/exit_status.h"
+#include "cli/standard_streams.h"
+#include "cli/value_checks.h"
 #include "settings/configuration.h"
 
 namespace {
@@ -30,9 +35,17 @@ BoardCheck CalibrateFoundBoard(Configuration& cfg, uint16_t found) {
   return BoardCheck::kCalibrated;
 }
 
-void PrintLine(const std::string& line) {
-  std::printf("%s\n", line.c_str());
-  std::fflush(stdout);
+// False, after the error line, when standard output took not all of it.
+bool PrintLine(const std::string& line) {
+  if (std::printf("%s\n", line.c_str()) >= 0 && std::fflush(stdout) == 0) return true;
+  ReportError(kCommand, "cannot write the results to standard output: %s", std::strerror(errno));
+  return false;
+}
+
+// The line of an address whose board another program holds, or for which
+// no lock could be made: the board there is not touched.
+std::string LockedLine(uint32_t address, BoardLockStatus status, const std::string& why) {
+  return std::to_string(address) + (status == BoardLockStatus::kInUse ? " " : " not looked at: ") + why;
 }
 
 }  // namespace
@@ -44,14 +57,7 @@ CLI::App* AddProbeCommand(CLI::App& app, ProbeOptions& options) {
       probe
           ->add_option("--address", options.address,
                        "base port to look at (" + AdcAddressList() + "); default: the settings file's")
-          ->check(CLI::Validator(
-              [](std::string& text) -> std::string {
-                const unsigned long value = std::strtoul(text.c_str(), nullptr, 10);
-                return IsValidAdcAddress(static_cast<uint32_t>(value))
-                           ? ""
-                           : "not a board address: use one of " + AdcAddressList();
-              },
-              ""))
+          ->check(BoardAddress())
           ->type_name("N");
   CLI::Option* all = probe->add_flag(
       "--all", options.all,
@@ -59,11 +65,12 @@ CLI::App* AddProbeCommand(CLI::App& app, ProbeOptions& options) {
           " in one search of 10 s; this writes to the I/O ports of every address, whatever else "
           "sits there");
   options.addressOption->excludes(all);
-  probe->footer(kExitStatusHelp);
+  probe->footer(kProbeExitHelp);
   return probe;
 }
 
 int RunProbe(const ProbeOptions& options) {
+  if (!CheckStandardOutput(kCommand)) return kExitError;
   Configuration cfg;
   ReadCommandSettings(kCommand, cfg);
   std::vector<uint32_t> addresses;
@@ -82,19 +89,42 @@ int RunProbe(const ProbeOptions& options) {
   }
   if (!StartBoardDriver(kCommand)) return kExitError;
 
+  // Every address is locked before it is searched; one that another
+  // program holds is left out of the search and named in its line.
+  std::vector<BoardLockStatus> locks;
+  std::vector<std::string> lockWhy(addresses.size());
+  std::vector<uint32_t> searched;
+  for (size_t i = 0; i < addresses.size(); ++i) {
+    locks.push_back(LockBoard("adc786 probe", addresses[i], lockWhy[i]));
+    if (locks.back() == BoardLockStatus::kTaken) searched.push_back(addresses[i]);
+  }
   // --all looks at every address in one search window, then calibrates each
   // board found, in the order of the addresses.
-  std::vector<uint16_t> found;
-  if (options.all) {
-    found = FindBoards(addresses);
-    if (StopRequested()) return kExitStoppedByRequest;
+  std::vector<uint16_t> found(addresses.size(), 0);
+  if (options.all && !searched.empty()) {
+    const std::vector<uint16_t> answers = FindBoards(searched);
+    for (size_t i = 0, s = 0; i < addresses.size(); ++i)
+      if (locks[i] == BoardLockStatus::kTaken) found[i] = answers[s++];
+    if (StopRequested()) {
+      ReportStopped(kCommand, "during the search of %zu addresses", searched.size());
+      return kExitStoppedByRequest;
+    }
   }
   bool calibrated = false;
+  bool inUse = false;
   for (size_t i = 0; i < addresses.size(); ++i) {
     const uint32_t address = addresses[i];
+    if (locks[i] != BoardLockStatus::kTaken) {
+      inUse = inUse || locks[i] == BoardLockStatus::kInUse;
+      if (!PrintLine(LockedLine(address, locks[i], lockWhy[i]))) return kExitError;
+      continue;
+    }
     cfg.adcAddress = address;
     const BoardCheck check = options.all ? CalibrateFoundBoard(cfg, found[i]) : CheckBoard(cfg);
-    if (check == BoardCheck::kStopped) return kExitStoppedByRequest;
+    if (check == BoardCheck::kStopped) {
+      ReportStopped(kCommand, "before the board at address %u was ready", address);
+      return kExitStoppedByRequest;
+    }
     char line[160];
     if (check == BoardCheck::kNotFound) {
       std::snprintf(line, sizeof line, "%u not found", address);
@@ -107,13 +137,19 @@ int RunProbe(const ProbeOptions& options) {
                     address, cfg.calibrationTime, info.name,
                     std::round(1.0 / info.conversionSeconds));
     }
-    PrintLine(line);
+    if (!PrintLine(line)) return kExitError;
   }
   if (calibrated) return kExitDone;
   if (options.all)
     ReportError(kCommand,
-                "no Model 786 found and calibrated at any address; check that the board "
-                "is seated and powered");
+                "no Model 786 found and calibrated at any address; %s",
+                inUse ? "another program holds a board (see its line); try again once it has ended"
+                      : "check that the board is seated and powered");
+  else if (locks.front() == BoardLockStatus::kInUse)
+    ReportError(kCommand, "the board at address %u is %s; try again once it has ended", addresses.front(),
+                lockWhy.front().c_str());
+  else if (locks.front() == BoardLockStatus::kNoLockFolder)
+    ReportError(kCommand, "%s", lockWhy.front().c_str());
   else
     ReportError(kCommand,
                 "no Model 786 found and calibrated at %u; check the board, or try "

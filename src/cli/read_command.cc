@@ -11,6 +11,7 @@
 #include <string>
 #include <thread>
 
+#include "board/clock_class.h"
 #include "board/converter.h"
 #include "board/model786.h"
 #include "cli/board_session.h"
@@ -18,8 +19,11 @@
 #include "cli/cli_report.h"
 #include "cli/exit_status.h"
 #include "cli/read_output.h"
+#include "cli/run_description.h"
 #include "cli/run_header.h"
+#include "cli/standard_streams.h"
 #include "cli/stop_signals.h"
+#include "cli/value_checks.h"
 #include "polled/noise_statistics.h"
 #include "settings/configuration.h"
 
@@ -35,6 +39,10 @@ using Steady = std::chrono::steady_clock;
 
 double SecondsSince(Steady::time_point start) {
   return std::chrono::duration<double>(Steady::now() - start).count();
+}
+
+Steady::time_point After(Steady::time_point start, double seconds) {
+  return start + std::chrono::duration_cast<Steady::duration>(std::chrono::duration<double>(seconds));
 }
 
 // Sleeps until the deadline or a stop request.
@@ -85,6 +93,10 @@ CLI::App* AddReadCommand(CLI::App& app, ReadOptions& options) {
   CLI::App* read = app.add_subcommand(
       "read", "Polled readings of one input in millivolts, then their noise statistics.");
   PolledInput& input = options.run.input.emplace();
+  read->add_option("--address", options.run.address,
+                   "base port of the board (" + AdcAddressList() + "); default: the settings file's")
+      ->type_name("N")
+      ->check(BoardAddress());
   read->add_option("--channel", input.channel, "A/D input channel, 0 or 1")
       ->type_name("0|1")
       ->check(Quiet(CLI::Range(0, 1)));
@@ -95,26 +107,29 @@ CLI::App* AddReadCommand(CLI::App& app, ReadOptions& options) {
   read->add_option("--averaging", options.run.averaging, "conversions averaged into one reading, 1..256")
       ->type_name("1..256")
       ->check(Quiet(CLI::Range(1, 256)));
-  CLI::Option* count = read->add_option("--count", options.count, "stop after N readings")
+  CLI::Option* count = read->add_option("--count", options.count, "stop after N readings, at least 1")
                            ->type_name("N")
-                           ->check(Quiet(CLI::PositiveNumber));
-  CLI::Option* seconds = read->add_option("--seconds", options.seconds, "stop after S seconds")
+                           ->check(WholeNumber(1, UINT64_MAX, "a count of readings"));
+  CLI::Option* seconds = read->add_option("--seconds", options.seconds, "stop after S seconds, above 0")
                              ->type_name("S")
-                             ->check(Quiet(CLI::PositiveNumber));
+                             ->check(Seconds());
   count->excludes(seconds);
   read->add_option("--interval", options.intervalMs,
                    "milliseconds from one reading's start to the next (default 0: back to back)")
-      ->type_name("MS");
+      ->type_name("MS")
+      ->check(WholeNumber(0, UINT32_MAX, "milliseconds"));
   AddFormatOption(*read, options.format, kReadFormats);
+  read->add_flag("--quiet", options.quiet, "print no line on standard error before the readings");
   read->footer(
       std::string(
           "Without --count or --seconds it reads until Ctrl+C, or until the reader of its "
           "output goes away.\nDefaults come from 786ewin.cfg, which is never written.\n\n") +
-      kExitStatusHelp);
+      kReadExitHelp);
   return read;
 }
 
 int RunRead(const ReadOptions& options) {
+  if (!CheckStandardOutput(kCommand)) return kExitError;
   Configuration cfg;
   ReadCommandSettings(kCommand, cfg);
   ApplyRunOptions(options.run, cfg);
@@ -122,21 +137,31 @@ int RunRead(const ReadOptions& options) {
 
   if (!StartBoardDriver(kCommand)) return kExitError;
   if (const int status = PrepareBoard(kCommand, cfg); status != kExitDone) return status;
+  if (!options.quiet)
+    ReportNote(kCommand, "%s",
+               ReadDescription(cfg, options.intervalMs, options.count, options.seconds,
+                               ClockClassInfoFor(cfg.calibrationTime).conversionSeconds)
+                   .c_str());
   WaitSettling(cfg);
-  if (StopRequested()) return kExitStoppedByRequest;
+  if (StopRequested()) {
+    ReportStopped(kCommand, "before the first reading");
+    return kExitStoppedByRequest;
+  }
 
   NoiseStatistics stats;
   RunningSpread spread;
   std::string reason;
   int status = kExitDone;
   const Steady::time_point start = Steady::now();
+  // The run ends at its --seconds, also in the middle of an interval.
+  const Steady::time_point end = options.seconds ? After(start, *options.seconds) : Steady::time_point::max();
   const ReadHeader header{RunHeaderOf(kCommand, std::chrono::system_clock::now(), cfg),
                           options.intervalMs, cfg.channelCode};
   const std::string head = format.head(header);
   bool going = head.empty() || Emit(head, reason);
   while (going) {
     if (StopRequested()) break;
-    if (options.seconds && SecondsSince(start) >= *options.seconds) break;
+    if (Steady::now() >= end) break;
     const double volts = ReadVolts(cfg);
     if (volts == kTimedOutVolts) {
       status = kExitConverterStopped;
@@ -145,13 +170,18 @@ int RunRead(const ReadOptions& options) {
     // The time a reading is taken at is when its last conversion was read.
     const double at = SecondsSince(start);
     const double millivolts = volts * 1000.0;
+    // Only a reading that was written counts: one whose line a reader
+    // that went away never took is no part of the statistics.
+    going = Emit(format.line(spread.count + 1, at, millivolts), reason);
+    if (!going) break;
     TrackExtremes(stats, millivolts);
     AddToSpread(spread, millivolts);
-    going = Emit(format.line(spread.count, at, millivolts), reason);
     if (options.count && spread.count >= *options.count) break;
-    if (options.intervalMs > 0)
-      SleepUntil(start + std::chrono::milliseconds(static_cast<int64_t>(options.intervalMs) *
-                                                   spread.count));
+    if (options.intervalMs > 0) {
+      const Steady::time_point next =
+          start + std::chrono::milliseconds(static_cast<int64_t>(options.intervalMs) * spread.count);
+      SleepUntil(std::min(next, end));
+    }
   }
   if (StopRequested()) status = kExitStoppedByRequest;
   ReportStatistics(stats, spread, cfg.polarity, SecondsSince(start));

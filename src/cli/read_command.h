@@ -15,6 +15,7 @@ struct ReadOptions {
   std::optional<double> seconds;
   uint32_t intervalMs = 0;
   OutputFormat format = OutputFormat::kText;
+  bool quiet = false;  // no line on standard error before the run
 };
 
 CLI::App* AddReadCommand(CLI::App& app, ReadOptions& options);

@@ -30,6 +30,7 @@ void ApplyScan(const ScanSetUp& scan, Configuration& cfg) {
 }  // namespace
 
 void ApplyRunOptions(const RunOptions& options, Configuration& cfg) {
+  if (options.address) cfg.adcAddress = *options.address;
   if (options.input) ApplyInput(*options.input, cfg);
   if (options.averaging) cfg.averaging = *options.averaging;
   if (options.polarity) cfg.polarity = *options.polarity;

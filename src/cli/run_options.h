@@ -26,6 +26,7 @@ struct ScanSetUp {
 };
 
 struct RunOptions {
+  std::optional<uint32_t> address;    // --address: one of the board addresses
   std::optional<uint32_t> averaging;  // --averaging
   std::optional<uint32_t> polarity;   // --range, as the range bit
   // Set for a read, with or without --channel or --sub: the channel byte then

@@ -28,8 +28,11 @@
 #include "cli/cli_report.h"
 #include "cli/exit_status.h"
 #include "cli/progress_line.h"
+#include "cli/run_description.h"
 #include "cli/scan_output.h"
+#include "cli/standard_streams.h"
 #include "cli/stop_signals.h"
+#include "cli/value_checks.h"
 #include "files/file_replace.h"
 #include "scan/scan_buffer.h"
 #include "scan/scan_limits.h"
@@ -142,6 +145,8 @@ int Prepare(const ScanOptions& options, Configuration& cfg, Run& run) {
   run.maxScanRate = MaxScanRate(cfg);
   cfg.scanRate = ChooseRate(options, cfg, run.maxScanRate);
   if (cfg.scanRate <= 0) return kExitError;
+  if (!options.quiet)
+    ReportNote(kCommand, "%s", ScanDescription(cfg, RunDuration(cfg, run.maxScanRate)).c_str());
   WarnIfUnsettled(cfg);
   if (!run.buffer.Allocate(cfg.pointsPerScan, cfg.scansPerRun)) {
     ReportError(
@@ -205,6 +210,10 @@ CLI::App* AddScanCommand(CLI::App& app, ScanOptions& options) {
   CLI::App* scan = app.add_subcommand(
       "scan", "One timed sampling run of control codes, written as text or csv.");
   ScanSetUp& setUp = options.run.scan.emplace();
+  scan->add_option("--address", options.run.address,
+                   "base port of the board (" + AdcAddressList() + "); default: the settings file's")
+      ->type_name("N")
+      ->check(BoardAddress());
   CLI::Option* codes =
       scan->add_option_function<std::string>(
               "--codes",
@@ -252,19 +261,21 @@ CLI::App* AddScanCommand(CLI::App& app, ScanOptions& options) {
       ->type_name("N")
       ->check(Quiet(CLI::Range(1, 256)));
   AddRangeOption(*scan, options.run.polarity);
-  scan->add_option("--output", options.output, "file to write (default: standard output)")
+  scan->add_option("-o,--output", options.output, "file to write (default: standard output)")
       ->type_name("FILE");
   AddFormatOption(*scan, options.format, kScanFormats);
   scan->add_flag("--force", options.force, "replace an existing --output file");
+  scan->add_flag("--quiet", options.quiet, "print no line on standard error before the run");
   scan->footer(
       std::string("Options not given take their value from 786ewin.cfg, which is never written.\n"
                   "On a terminal, standard error shows the progress. Ctrl+C ends the run and "
                   "writes the scans completed so far.\n\n") +
-      kExitStatusHelp);
+      kScanExitHelp);
   return scan;
 }
 
 int RunScan(const ScanOptions& options) {
+  if (!options.output && !CheckStandardOutput(kCommand)) return kExitError;
   Configuration cfg;
   ReadCommandSettings(kCommand, cfg);
   ApplyRunOptions(options.run, cfg);

@@ -16,6 +16,7 @@ struct ScanOptions {
   std::optional<std::string> output;
   OutputFormat format = OutputFormat::kText;
   bool force = false;
+  bool quiet = false;  // no line on standard error before the run
 };
 
 CLI::App* AddScanCommand(CLI::App& app, ScanOptions& options);

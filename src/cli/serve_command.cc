@@ -48,7 +48,7 @@ CLI::App* AddServeCommand(CLI::App& app, ServeOptions& options) {
           ""));
   serve->footer(std::string("One client drives the board at a time; the commands are in man adc786.\n"
                             "SIGINT, SIGTERM and SIGHUP end the server.\n\n") +
-                kExitStatusHelp);
+                kServeExitHelp);
   return serve;
 }
 
@@ -75,9 +75,9 @@ int RunServe(const ServeOptions& options) {
                   "password and no encryption",
                   AddressText(listener.Bound()).c_str());
 
-  // The board lock (one program at a time on a board) is taken here, before
-  // the board is touched, and held until the server ends.
-
+  // PrepareBoard takes the board's lock before it touches the board; the
+  // server holds it until it ends, so no other program drives the board
+  // under a client.
   if (!StartBoardDriver(kCommand)) return kExitError;
   if (const int status = PrepareBoard(kCommand, cfg); status != kExitDone) return status;
   if (!listener.Listen(error)) {

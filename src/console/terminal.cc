@@ -75,7 +75,14 @@ void PrepareRestore() {
 
 void RestoreFromSignal(int signal) {
   const int savedErrno = errno;
+  // A second signal during the cleanup (a hang-up comes from tmux and then
+  // from the kernel) would meet the default action and end the program
+  // halfway through it; it waits until the cleanup is done.
+  sigset_t all, previous;
+  sigfillset(&all);
+  sigprocmask(SIG_BLOCK, &all, &previous);
   if (const FatalSignalCleanup cleanup = g_cleanup) cleanup();
+  sigprocmask(SIG_SETMASK, &previous, nullptr);
   if (g_open) {
     g_open = 0;
     ssize_t written = write(STDOUT_FILENO, g_restore, g_restoreLength);

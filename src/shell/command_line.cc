@@ -1,9 +1,15 @@
-// --help and --version of the full-screen utility, and the refusal of a
-// word that names no command; the scripted commands parse their own.
+// -h, --help and --version of the full-screen utility, and the refusal of
+// anything else; the scripted commands parse their own.
 #include "shell/command_line.h"
+
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
+#include <string>
+
+#include "cli/cli_report.h"
+#include "cli/standard_streams.h"
 
 #ifndef ADC786_VERSION
 #define ADC786_VERSION "unknown"
@@ -12,8 +18,8 @@
 namespace {
 
 constexpr const char* kHelp =
-    "Usage: adc786 [--help | --version]\n"
-    "       adc786 probe | read | scan | serve [OPTIONS]   (each has its own --help)\n"
+    "Usage: adc786 [-h | --help | --version]\n"
+    "       adc786 probe | read | scan | info | serve [OPTIONS]   (each has its own --help)\n"
     "\n"
     "Full-screen utility for the Model 786 20-bit A/D converter board: enter\n"
     "the board's I/O base address, watch one input as a millivolt meter, or\n"
@@ -23,6 +29,7 @@ constexpr const char* kHelp =
     "  probe  find the board, calibrate it, print its clock class\n"
     "  read   polled readings of one input, then their noise statistics\n"
     "  scan   one timed sampling run, written as text or csv\n"
+    "  info   what the board is and can do: ranges, codes, settling, rates\n"
     "  serve  the board as a SCPI instrument on a TCP socket, one client at a time\n"
     "Their exit status: 0 done, 1 error, 2 stopped by the board's digital\n"
     "input, 3 the converter stopped answering, 130 stopped by Ctrl+C.\n"
@@ -32,30 +39,50 @@ constexpr const char* kHelp =
     "nt786sim.cfg there. Every typed value starts with one key that is not\n"
     "part of it: press Space, then type the value and Enter.\n"
     "\n"
-    "  --help     show this text and exit\n"
-    "  --version  show the version and exit\n";
+    "  -h, --help  show this text and exit\n"
+    "  --version   show the version and exit\n";
+
+enum class Word { kHelp, kVersion, kOther };
+
+Word WordOf(const char* arg) {
+  if (std::strcmp(arg, "-h") == 0 || std::strcmp(arg, "--help") == 0) return Word::kHelp;
+  if (std::strcmp(arg, "--version") == 0) return Word::kVersion;
+  return Word::kOther;
+}
+
+// Help and version go to standard output, which must be there to take them.
+int Answer(const std::string& text) {
+  if (StandardStreamWasClosed(STDOUT_FILENO)) {
+    std::fputs("adc786: standard output is closed; nothing to show the answer on\n", stderr);
+    return 1;
+  }
+  if (std::fputs(text.c_str(), stdout) < 0 || std::fflush(stdout) != 0) return 1;
+  return 0;
+}
+
+int Refuse(const char* arg) {
+  const std::string shown = VisibleText(arg, std::strlen(arg));
+  if (arg[0] == '-')
+    std::fprintf(stderr,
+                 "adc786: unknown option '%s'; adc786 alone starts the full-screen utility and "
+                 "takes only -h, --help or --version (adc786 --help)\n",
+                 shown.c_str());
+  else
+    std::fprintf(stderr,
+                 "adc786: '%s' is not a command; the commands are probe, read, scan and info, "
+                 "and adc786 alone starts the full-screen utility (adc786 --help)\n",
+                 shown.c_str());
+  return 1;
+}
 
 }  // namespace
 
-bool AnswerCommandLine(int argc, char** argv) {
-  for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--help") == 0) {
-      std::fputs(kHelp, stdout);
-      return true;
-    }
-    if (std::strcmp(argv[i], "--version") == 0) {
-      std::printf("adc786 %s\n", ADC786_VERSION);
-      return true;
-    }
-  }
-  return false;
-}
-
-bool RefuseUnknownCommand(int argc, char** argv) {
-  if (argc < 2 || argv[1][0] == '-') return false;
-  std::fprintf(stderr,
-               "adc786: '%s' is not a command; the commands are probe, read and scan, and "
-               "adc786 alone starts the full-screen utility (adc786 --help)\n",
-               argv[1]);
-  return true;
+std::optional<int> AnswerCommandLine(int argc, char** argv) {
+  if (argc < 2) return std::nullopt;
+  // Every word is checked before any is answered: "adc786 --help --bogus"
+  // is refused as a mistyped command line should be.
+  for (int i = 1; i < argc; ++i)
+    if (WordOf(argv[i]) == Word::kOther) return Refuse(argv[i]);
+  if (WordOf(argv[1]) == Word::kHelp) return Answer(kHelp);
+  return Answer(std::string("adc786 ") + ADC786_VERSION + "\n");
 }

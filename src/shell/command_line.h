@@ -1,12 +1,12 @@
 // The command-line words the full-screen program answers, as Linux tools do.
 #pragma once
 
-// Prints the help or the version for the first --help or --version among
-// the arguments and returns true (the program then ends with 0); other
-// arguments are ignored.
-bool AnswerCommandLine(int argc, char** argv);
+#include <optional>
 
-// A first argument that is no option and no command (a mistyped "scan")
-// gets a one-line error on standard error and true: the program then ends
-// with 1 instead of starting the full-screen utility in a script.
-bool RefuseUnknownCommand(int argc, char** argv);
+// The exit status when the command line is answered here: 0 after the help
+// (-h, --help) or the version (--version), 1 after the one-line refusal of
+// an argument that is none of them (an unknown option, or a first word that
+// names no command, such as a mistyped "scan"), so that a script never
+// starts the full-screen utility by mistake. Nothing when there are no
+// arguments and the utility is to start.
+std::optional<int> AnswerCommandLine(int argc, char** argv);

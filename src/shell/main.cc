@@ -1,14 +1,17 @@
 // adc786: opens the terminal, starts up, runs the main menu until Esc and
 // offers to save. Exit status 0 after the save prompt or without a
 // terminal, 1 after a driver start-up failure, a too small terminal or a
-// lost keyboard. "adc786 probe | read | scan" runs a scripted command
-// instead, which never opens the terminal.
+// lost keyboard. "adc786 probe | read | scan | info" runs a scripted
+// command instead, which never opens the terminal.
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 
+#include "board/board_lock.h"
 #include "board/stop_request.h"
 #include "cli/cli.h"
+#include "cli/standard_streams.h"
 #include "console/console.h"
 #include "console/long_wait.h"
 #include "console/terminal.h"
@@ -20,6 +23,13 @@
 
 namespace {
 
+// On the way out through a signal: no temporary file of a save, and no
+// file of the board's lock, stays behind.
+void CleanUpOnFatalSignal() {
+  RemoveUnfinishedSave();
+  RemoveHeldLockFiles();
+}
+
 // The terminal went away: nothing is saved and no key loop may spin.
 void EndOnInputLost() {
   CloseTerminal();
@@ -29,13 +39,15 @@ void EndOnInputLost() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Before anything opens a file: a closed standard descriptor gets
+  // /dev/null, so that no file takes its number.
+  ReserveStandardStreams();
   if (IsScriptedCommand(argc, argv)) return RunScriptedCommand(argc, argv);
-  if (AnswerCommandLine(argc, argv)) return 0;
-  if (RefuseUnknownCommand(argc, argv)) return 1;
+  if (const std::optional<int> status = AnswerCommandLine(argc, argv)) return *status;
 
   // A save cut short by a signal that ends the program leaves no temporary
-  // file behind.
-  SetFatalSignalCleanup(RemoveUnfinishedSave);
+  // file behind, nor does the board's lock.
+  SetFatalSignalCleanup(CleanUpOnFatalSignal);
   int columns = 0, rows = 0;
   switch (OpenTerminal(columns, rows)) {
     case TerminalStatus::kNotATerminal:

@@ -37,6 +37,8 @@ MenuExit RunMainMenu(ShellState& state, const ShellServices& services) {
           return MenuExit::kEscape;
         case '1':
           state.boardCalibrated = EnterAdcAddress(state.cfg, services);
+          // The board of the address left behind is free for other programs.
+          if (!state.boardCalibrated) services.letGoOfBoard();
           break;
         case '2':
           if (EnsureBoard(state.cfg, state.boardCalibrated, services)) {

@@ -26,6 +26,9 @@ namespace {
 
 // A board that answers as told and a pair of modes that only count.
 struct FakeShell {
+  bool claims = true;   // the board's lock is free
+  std::vector<uint32_t> claimCalls;
+  int letGoCalls = 0;
   bool found = true;
   bool calibrates = true;
   std::vector<uint32_t> findCalls;
@@ -37,6 +40,12 @@ struct FakeShell {
 
   ShellServices Services(MemoryScreen& screen) {
     ShellServices s;
+    s.claimBoard = [this](uint32_t base, std::string& why) {
+      claimCalls.push_back(base);
+      if (!claims) why = "in use by adc786 scan (process 4242)";
+      return claims;
+    };
+    s.letGoOfBoard = [this] { ++letGoCalls; };
     s.findBoard = [this](uint32_t base) -> uint16_t {
       findCalls.push_back(base);
       return found ? 1 : 0;
@@ -207,6 +216,89 @@ TEST_F(ShellScreenTest, BoardNotFoundAtAModeIsShownOnAClearedScreen) {
   EXPECT_EQ(Trimmed(2), "press any key to continue");
   EXPECT_TRUE(ScreenBlank(3, 24));
   EXPECT_EQ(fake_.calibrateCalls, 0);
+  EXPECT_FALSE(screen().KeysLeft());
+}
+
+// A board that another program holds is not looked for: the not-found
+// texts keep their rows, and the line two rows below the prompt says who
+// holds it while the key is read.
+TEST_F(ShellScreenTest, ABoardHeldElsewhereAtAModeIsNotLookedFor) {
+  Configuration cfg;
+  bool calibrated = false;
+  fake_.claims = false;
+  DrawMainMenu(cfg);
+  bool cursorAfterPrompt = false;
+  screen().PressKeyWhen(
+      [&] {
+        cursorAfterPrompt = screen().CursorColumn() == 25 && screen().CursorRow() == 2;
+        return Trimmed(4) == "ADC 560: in use by adc786 scan (process 4242)";
+      },
+      'k');
+  EXPECT_FALSE(EnsureBoard(cfg, calibrated, fake_.Services(screen())));
+  EXPECT_EQ(Trimmed(0), "");
+  EXPECT_EQ(Trimmed(1), "Model 786 not found at ADC 560");
+  EXPECT_EQ(Trimmed(2), "press any key to continue");
+  EXPECT_TRUE(ScreenBlank(5, 24));
+  EXPECT_TRUE(cursorAfterPrompt);
+  EXPECT_EQ(fake_.claimCalls, std::vector<uint32_t>{560});
+  EXPECT_TRUE(fake_.findCalls.empty());
+  EXPECT_EQ(fake_.calibrateCalls, 0);
+  EXPECT_FALSE(calibrated);
+  EXPECT_FALSE(screen().KeysLeft());
+}
+
+TEST_F(ShellScreenTest, ABoardHeldElsewhereInTheAddressDialogIsNotLookedFor) {
+  Configuration cfg;
+  fake_.claims = false;
+  screen().Type(" 560\r");
+  screen().PressKeyWhen(
+      [&] {
+        return Trimmed(2) == "Model 786 not found at ADC 560" &&
+               Trimmed(3) == "press ENTER to try again, ESC to abort" &&
+               Trimmed(5) == "ADC 560: in use by adc786 scan (process 4242)" &&
+               screen().CursorColumn() == 38 && screen().CursorRow() == 3;
+      },
+      kEscapeKey);
+  EXPECT_FALSE(EnterAdcAddress(cfg, fake_.Services(screen())));
+  EXPECT_TRUE(fake_.findCalls.empty());
+  EXPECT_EQ(fake_.calibrateCalls, 0);
+  EXPECT_FALSE(screen().KeysLeft());
+}
+
+// The lock is kept while the board is in use, and let go of when the board
+// was not found, did not calibrate, or the address dialog gave up on it.
+TEST_F(ShellScreenTest, TheBoardsLockIsKeptOnlyWhileTheBoardIsInUse) {
+  ShellState state;
+  ShellServices services = fake_.Services(screen());
+  screen().Type("2");  // found and calibrated: kept
+  screen().PressKeyWhen([&] { return screen().Text(27, 6, 9) == "Main Menu" && fake_.polledRuns == 1; }, '2');
+  screen().PressKeyWhen([&] { return screen().Text(27, 6, 9) == "Main Menu" && fake_.polledRuns == 2; },
+                        kEscapeKey);
+  ASSERT_EQ(RunMainMenu(state, services), MenuExit::kEscape);
+  EXPECT_EQ(fake_.claimCalls, std::vector<uint32_t>{560}) << "the second entry needs no check";
+  EXPECT_EQ(fake_.letGoCalls, 0);
+
+  fake_.found = false;
+  Configuration cfg;
+  bool calibrated = false;
+  screen().Type("k");
+  EXPECT_FALSE(EnsureBoard(cfg, calibrated, services));
+  EXPECT_EQ(fake_.letGoCalls, 1);
+  fake_.found = true;
+  fake_.calibrates = false;
+  screen().Type("k");
+  EXPECT_FALSE(EnsureBoard(cfg, calibrated, services));
+  EXPECT_EQ(fake_.letGoCalls, 2);
+
+  // The dialog, left with Esc after a rejected address.
+  ShellState menu;
+  menu.boardCalibrated = true;
+  screen().Type("1 123\r");
+  screen().PressKeyWhen([&] { return Trimmed(2) == "123 is not a valid ADC address"; }, kEscapeKey);
+  screen().PressKeyWhen([&] { return screen().Text(27, 6, 9) == "Main Menu"; }, kEscapeKey);
+  ASSERT_EQ(RunMainMenu(menu, services), MenuExit::kEscape);
+  EXPECT_FALSE(menu.boardCalibrated);
+  EXPECT_GE(fake_.letGoCalls, 3);
   EXPECT_FALSE(screen().KeysLeft());
 }
 

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 
 #include "board/converter.h"
 #include "polled/noise_statistics.h"
@@ -11,8 +12,13 @@
 #include "scan/scan_buffer.h"
 #include "scan/scanning_mode.h"
 #include "settings/configuration.h"
+#include "shell/board_claim.h"
 
 struct ShellServices {
+  // The board's lock, taken before the board is looked for: false, with
+  // why, when another program holds the board.
+  std::function<bool(uint32_t base, std::string& why)> claimBoard = ClaimBoard;
+  std::function<void()> letGoOfBoard = LetGoOfBoard;
   std::function<uint16_t(uint32_t base)> findBoard = FindBoard;
   std::function<uint16_t(Configuration& cfg)> calibrate = Calibrate;
   std::function<void(Configuration& cfg, NoiseStatistics& stats)> runPolledMode = RunPolledMode;

@@ -60,6 +60,11 @@ bool Drain(int fd, std::string& text) {
 
 CommandResult RunAdc786(const CommandFolder& folder, const std::vector<std::string>& args,
                         const CommandOptions& options) {
+  return RunAdc786In(folder.Path(), args, options);
+}
+
+CommandResult RunAdc786In(const std::string& folder, const std::vector<std::string>& args,
+                          const CommandOptions& options) {
   CommandResult result;
   int outPipe[2], errPipe[2] = {-1, -1}, terminal = -1, terminalChild = -1;
   if (::pipe(outPipe) != 0) return result;
@@ -82,9 +87,14 @@ CommandResult RunAdc786(const CommandFolder& folder, const std::vector<std::stri
     ::dup2(devNull, STDIN_FILENO);
     ::dup2(outPipe[1], STDOUT_FILENO);
     ::dup2(options.stderrOnTerminal ? terminalChild : errPipe[1], STDERR_FILENO);
-    if (::chdir(folder.Path().c_str()) != 0) ::_exit(126);
+    if (::chdir(folder.c_str()) != 0) ::_exit(126);
     // The simulated board, whichever driver the build installs as libnt786.so.
     ::setenv("LD_LIBRARY_PATH", ADC786_E2E_DRIVER_DIR, 1);
+    for (const std::string& setting : options.environment) {
+      const size_t equals = setting.find('=');
+      ::setenv(setting.substr(0, equals).c_str(), setting.substr(equals + 1).c_str(), 1);
+    }
+    for (const int fd : options.closed) ::close(fd);
     ::execvp(pointers[0], pointers.data());
     ::_exit(127);
   }

@@ -47,6 +47,11 @@ struct CommandOptions {
   // printed so far.
   std::function<void(pid_t pid, const CommandResult& soFar)> whileRunning;
   double timeoutSeconds = 120;
+  // Standard descriptors (0, 1, 2) the program starts without, as after
+  // the shell's ">&-".
+  std::vector<int> closed;
+  // NAME=value settings added to its environment.
+  std::vector<std::string> environment;
 };
 
 // True once the process has a handler of its own for the signal.
@@ -54,3 +59,6 @@ bool CatchesSignal(pid_t pid, int signal);
 
 CommandResult RunAdc786(const CommandFolder& folder, const std::vector<std::string>& args,
                         const CommandOptions& options = {});
+// The same in any working folder (a tmux session's, to meet its program).
+CommandResult RunAdc786In(const std::string& folder, const std::vector<std::string>& args,
+                          const CommandOptions& options = {});

@@ -340,7 +340,7 @@ TEST(ScriptedScan, CsvHasItsCommentsHeaderAndFourSettledColumns) {
   folder.Write("nt786sim.cfg", kBoard);
   const CommandResult result =
       RunAdc786(folder, {"scan", "--codes", "0-3", "--rate", "max", "--scans", "4", "--delay",
-                         "150", "--format", "csv", "--output", "run.csv"});
+                         "150", "--format", "csv", "--output", "run.csv", "--quiet"});
   ASSERT_EQ(result.status, 0) << result.err;
   EXPECT_EQ(result.out, "");
   EXPECT_EQ(result.err, "");

@@ -283,7 +283,7 @@ TEST(ShellCommandLineTest, HelpAndVersionAnswerAndEndWithZero) {
   int status = -1;
   EXPECT_EQ(RunWithoutTerminal("--version", status).rfind("adc786 ", 0), 0u);
   EXPECT_EQ(status, 0);
-  const std::string help = RunWithoutTerminal("extra --help --version", status);
+  const std::string help = RunWithoutTerminal("--help --version", status);
   EXPECT_NE(help.find("Usage: adc786"), std::string::npos) << help;
   EXPECT_NE(help.find("786ewin.cfg"), std::string::npos) << help;
   EXPECT_EQ(status, 0);
@@ -291,7 +291,7 @@ TEST(ShellCommandLineTest, HelpAndVersionAnswerAndEndWithZero) {
 
 TEST(ShellCommandLineTest, WithoutATerminalItSaysSoAndEndsWithZero) {
   int status = -1;
-  const std::string output = RunWithoutTerminal("--ignored", status);
+  const std::string output = RunWithoutTerminal("", status);
   EXPECT_NE(output.find("Failed to get a handle to STDOUT!"), std::string::npos) << output;
   EXPECT_NE(output.find("\nany key to exit"), std::string::npos) << output;
   EXPECT_EQ(status, 0);

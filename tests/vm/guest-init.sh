@@ -4,7 +4,9 @@
 # check on the console, then powers the machine off.
 /bin/busybox --install -s /bin
 export PATH=/bin
-mkdir -p /proc /sys /dev /tmp
+# /run/lock as a booted system has it: adc786 locks each board address there.
+mkdir -p /proc /sys /dev /tmp /run/lock
+chmod 1777 /run/lock
 mount -t proc proc /proc
 mount -t sysfs sysfs /sys
 mount -t devtmpfs devtmpfs /dev

@@ -1,0 +1,55 @@
+// The board is calibrated first: its clock class, and with it the settling
+// time and every rate, follow from how long the calibration took. Its exit
+// statuses are probe's.
+#include "cli/info_command.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "cli/board_session.h"
+#include "cli/cli_options.h"
+#include "cli/cli_report.h"
+#include "cli/exit_status.h"
+#include "cli/info_output.h"
+#include "cli/standard_streams.h"
+#include "cli/value_checks.h"
+#include "settings/configuration.h"
+#include "settings/settings_file.h"
+
+namespace {
+
+constexpr const char* kCommand = "info";
+
+}  // namespace
+
+CLI::App* AddInfoCommand(CLI::App& app, InfoOptions& options) {
+  CLI::App* info = app.add_subcommand(
+      "info",
+      "What the board at the address is and can do: its clock class and conversion rate, the ranges "
+      "with their volts per code, what a control code selects, the settling time and the highest scan "
+      "rates.");
+  info->add_option("--address", options.address,
+                   "base port to look at (" + AdcAddressList() + "); default: the settings file's")
+      ->type_name("N")
+      ->check(BoardAddress());
+  AddFormatOption(*info, options.format, kInfoFormats);
+  info->footer(std::string("The board is found and calibrated first, as adc786 probe does it.\n\n") + kInfoExitHelp);
+  return info;
+}
+
+int RunInfo(const InfoOptions& options) {
+  if (!CheckStandardOutput(kCommand)) return kExitError;
+  Configuration cfg;
+  ReadCommandSettings(kCommand, cfg);
+  if (options.address) cfg.adcAddress = *options.address;
+  if (!StartBoardDriver(kCommand)) return kExitError;
+  if (const int status = PrepareBoard(kCommand, cfg); status != kExitDone) return status;
+  const std::string text = EntryFor(kInfoFormats, options.format).write(BoardFactsOf(cfg));
+  if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() || std::fflush(stdout) != 0) {
+    ReportError(kCommand, "cannot write to standard output: %s", std::strerror(errno));
+    return kExitError;
+  }
+  return kExitDone;
+}
