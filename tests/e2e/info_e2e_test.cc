@@ -74,9 +74,9 @@ TEST(Info, EndsAsProbeDoes) {
   EXPECT_EQ(none.status, 1);
   EXPECT_TRUE(Has(none.err, "adc786 info: no Model 786 answers at address 560")) << none.err;
   EXPECT_EQ(none.out, "");
-  const CommandResult failing = RunInfoIn("fault = calibration_fails\ncalibration_ms = 200\n", {"info"});
-  EXPECT_EQ(failing.status, 1);
-  EXPECT_TRUE(Has(failing.err, "did not finish its calibration")) << failing.err;
+  // A calibration that never ends fails after 100 s of ready waits: the
+  // preparation every command shares is held to that on the fake clock
+  // (src/cli/board_session_test.cc).
   const CommandResult invalid = RunInfoIn("", {"info", "--address", "123"});
   EXPECT_EQ(invalid.status, 1);
   EXPECT_TRUE(Has(invalid.err, "--address")) << invalid.err;
