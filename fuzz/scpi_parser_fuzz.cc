@@ -28,9 +28,9 @@ void CheckAnswerLine(std::string_view answer) {
 // The command's parameters against its table entry, and their answer text
 // parsed again to the same values.
 void CheckCommand(const Command& command) {
-  const CommandSpec& spec = SpecOf(command.id);
-  const ParameterSpec& parameter = command.query ? spec.query : spec.set;
-  Check(command.query ? spec.queryable : spec.settable);
+  const CommandSpec& entry = SpecOf(command.id);
+  const ParameterSpec& parameter = command.query ? entry.query : entry.set;
+  Check(command.query ? entry.queryable : entry.settable);
   const NumberParameter& number = command.number;
   switch (parameter.type) {
     case ParameterType::kInteger:

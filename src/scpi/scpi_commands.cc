@@ -66,7 +66,7 @@ constexpr std::array kCommands{
 std::span<const CommandSpec> CommandTable() { return kCommands; }
 
 const CommandSpec& SpecOf(CommandId id) {
-  for (const CommandSpec& spec : kCommands)
-    if (spec.id == id) return spec;
+  for (const CommandSpec& entry : kCommands)
+    if (entry.id == id) return entry;
   return kCommands[0];  // every id has its entry: the table test holds it
 }

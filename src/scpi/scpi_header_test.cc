@@ -152,11 +152,11 @@ TEST(Headers, MalformedHeadersGiveTheirCommandErrors) {
 // Every command answers to its full long form and to its shortest form,
 // and to nothing else of the table.
 TEST(CommandTable, EveryEntryResolvesToItselfInBothForms) {
-  for (const CommandSpec& spec : CommandTable()) {
-    EXPECT_EQ(SpecOf(spec.id).header, spec.header);
+  for (const CommandSpec& entry : CommandTable()) {
+    EXPECT_EQ(SpecOf(entry.id).header, entry.header);
     std::string longest, shortest;
-    const Pattern pattern = ReadPattern(spec.header[0] == '*' ? spec.header + 1 : spec.header);
-    ASSERT_GT(pattern.count, 0u) << spec.header;
+    const Pattern pattern = ReadPattern(entry.header[0] == '*' ? entry.header + 1 : entry.header);
+    ASSERT_GT(pattern.count, 0u) << entry.header;
     for (size_t i = 0; i < pattern.count; ++i) {
       const std::string_view name = pattern.nodes[i].name;
       longest += (longest.empty() ? "" : ":") + std::string(name);
@@ -165,12 +165,12 @@ TEST(CommandTable, EveryEntryResolvesToItselfInBothForms) {
       while (upper < name.size() && name[upper] >= 'A' && name[upper] <= 'Z') ++upper;
       shortest += (shortest.empty() ? "" : ":") + std::string(name.substr(0, upper));
     }
-    const std::string star = spec.header[0] == '*' ? "*" : "";
-    const std::string mark = spec.queryable ? "?" : "";
+    const std::string star = entry.header[0] == '*' ? "*" : "";
+    const std::string mark = entry.queryable ? "?" : "";
     for (const std::string& header : {star + longest, star + shortest}) {
       const ParsedUnit unit = ParseOne(header + mark + " MAX");  // a parameter, fitting or not
       if (unit.result == UnitResult::kCommand) {
-        EXPECT_EQ(unit.command.id, spec.id) << header;
+        EXPECT_EQ(unit.command.id, entry.id) << header;
       } else {
         EXPECT_NE(unit.error, ScpiError::kUndefinedHeader) << header;
       }

@@ -40,8 +40,8 @@ std::string ResolvedHeader(const LexedHeader& header, std::span<const std::strin
 }
 
 const CommandSpec* FindCommon(std::string_view mnemonic) {
-  for (const CommandSpec& spec : CommandTable())
-    if (spec.header[0] == '*' && MatchesNode(spec.header + 1, mnemonic)) return &spec;
+  for (const CommandSpec& entry : CommandTable())
+    if (entry.header[0] == '*' && MatchesNode(entry.header + 1, mnemonic)) return &entry;
   return nullptr;
 }
 
@@ -64,25 +64,25 @@ const CommandSpec* FindInTree(std::span<const std::string_view> mnemonics, Heade
   return nullptr;
 }
 
-std::string RangeText(const ParameterSpec& spec) {
-  if (spec.type == ParameterType::kChoice) return Number(spec.minimum) + " or " + Number(spec.maximum);
-  return (spec.minimumExcluded ? "above " + Number(spec.minimum) + " up to " : Number(spec.minimum) + " to ") +
-         Number(spec.maximum);
+std::string RangeText(const ParameterSpec& form) {
+  if (form.type == ParameterType::kChoice) return Number(form.minimum) + " or " + Number(form.maximum);
+  return (form.minimumExcluded ? "above " + Number(form.minimum) + " up to " : Number(form.minimum) + " to ") +
+         Number(form.maximum);
 }
 
-// A number or a word into parameter, by the form's spec.
-ParsedUnit CheckNumber(const Element& element, const ParameterSpec& spec, NumberParameter& parameter) {
+// A number or a word into parameter, as the form takes it.
+ParsedUnit CheckNumber(const Element& element, const ParameterSpec& form, NumberParameter& parameter) {
   if (element.kind == ElementKind::kCharacter) {
-    if (spec.words == 0) return Refused(ScpiError::kDataTypeError);
-    const bool minimum = MatchesNode("MINimum", element.text) && (spec.words & kWordMinimum) != 0;
-    const bool maximum = MatchesNode("MAXimum", element.text) && (spec.words & kWordMaximum) != 0;
-    if (minimum && spec.minimumFromSetUp) {
+    if (form.words == 0) return Refused(ScpiError::kDataTypeError);
+    const bool minimum = MatchesNode("MINimum", element.text) && (form.words & kWordMinimum) != 0;
+    const bool maximum = MatchesNode("MAXimum", element.text) && (form.words & kWordMaximum) != 0;
+    if (minimum && form.minimumFromSetUp) {
       parameter = {NumberKind::kMinimum, 0.0};
     } else if (minimum || maximum) {
-      parameter = {NumberKind::kValue, minimum ? spec.minimum : spec.maximum};
-    } else if (MatchesNode("DEFault", element.text) && (spec.words & kWordDefault) != 0) {
+      parameter = {NumberKind::kValue, minimum ? form.minimum : form.maximum};
+    } else if (MatchesNode("DEFault", element.text) && (form.words & kWordDefault) != 0) {
       parameter = {NumberKind::kDefault, 0.0};
-    } else if (MatchesNode("INFinity", element.text) && (spec.words & kWordInfinity) != 0) {
+    } else if (MatchesNode("INFinity", element.text) && (form.words & kWordInfinity) != 0) {
       parameter = {NumberKind::kInfinity, std::numeric_limits<double>::infinity()};
     } else {
       return Refused(ScpiError::kInvalidCharacterData);
@@ -91,31 +91,31 @@ ParsedUnit CheckNumber(const Element& element, const ParameterSpec& spec, Number
   }
   if (element.kind != ElementKind::kNumber) return Refused(ScpiError::kDataTypeError);
   double value = element.number;
-  if ((spec.words & kWordInfinity) != 0 && value >= kScpiInfinity) {
+  if ((form.words & kWordInfinity) != 0 && value >= kScpiInfinity) {
     parameter = {NumberKind::kInfinity, std::numeric_limits<double>::infinity()};
     return {};
   }
-  if (spec.type == ParameterType::kInteger) value = std::round(value);
+  if (form.type == ParameterType::kInteger) value = std::round(value);
   value += 0.0;  // no -0
   bool fits = false;
-  if (spec.type == ParameterType::kChoice) {
-    if (value != spec.minimum && value != spec.maximum)
-      return Refused(ScpiError::kIllegalParameterValue, RangeText(spec));
+  if (form.type == ParameterType::kChoice) {
+    if (value != form.minimum && value != form.maximum)
+      return Refused(ScpiError::kIllegalParameterValue, RangeText(form));
     fits = true;
   } else {
-    fits = (spec.minimumExcluded ? value > spec.minimum : value >= spec.minimum) && value <= spec.maximum;
+    fits = (form.minimumExcluded ? value > form.minimum : value >= form.minimum) && value <= form.maximum;
   }
-  if (!fits) return Refused(ScpiError::kDataOutOfRange, RangeText(spec));
+  if (!fits) return Refused(ScpiError::kDataOutOfRange, RangeText(form));
   parameter = {NumberKind::kValue, value};
   return {};
 }
 
-ParsedUnit CheckChannels(const Element& element, const ParameterSpec& spec, ChannelList& channels) {
+ParsedUnit CheckChannels(const Element& element, const ParameterSpec& form, ChannelList& channels) {
   if (element.kind != ElementKind::kChannelList) return Refused(ScpiError::kDataTypeError);
   const ScpiError error = ParseChannelList(element.text, channels);
   if (error == ScpiError::kDataOutOfRange) return Refused(error, "codes 0 to 31, at most 32 of them");
   if (error != ScpiError::kNoError) return Refused(error);
-  if (spec.type == ParameterType::kOneChannel && channels.count != 1)
+  if (form.type == ParameterType::kOneChannel && channels.count != 1)
     return Refused(ScpiError::kDataOutOfRange, "one code");
   if (channels.count == 0) return Refused(ScpiError::kDataOutOfRange, "an empty list");
   return {};
@@ -139,21 +139,21 @@ ParsedUnit CheckFormat(const LexedUnit& lexed, DataFormat& format) {
   return {};
 }
 
-ParsedUnit CheckParameters(const LexedUnit& lexed, const ParameterSpec& spec, Command& command) {
+ParsedUnit CheckParameters(const LexedUnit& lexed, const ParameterSpec& form, Command& command) {
   if (lexed.parameterError != ScpiError::kNoError) return Refused(lexed.parameterError);
-  const size_t allowed = spec.type == ParameterType::kNone ? 0 : spec.type == ParameterType::kFormat ? 2 : 1;
+  const size_t allowed = form.type == ParameterType::kNone ? 0 : form.type == ParameterType::kFormat ? 2 : 1;
   if (lexed.parameterCount > allowed) return Refused(ScpiError::kParameterNotAllowed);
-  if (lexed.parameterCount == 0 && spec.type != ParameterType::kNone) return Refused(ScpiError::kMissingParameter);
-  switch (spec.type) {
+  if (lexed.parameterCount == 0 && form.type != ParameterType::kNone) return Refused(ScpiError::kMissingParameter);
+  switch (form.type) {
     case ParameterType::kNone:
       return {};
     case ParameterType::kInteger:
     case ParameterType::kSeconds:
     case ParameterType::kChoice:
-      return CheckNumber(lexed.parameters[0], spec, command.number);
+      return CheckNumber(lexed.parameters[0], form, command.number);
     case ParameterType::kChannelList:
     case ParameterType::kOneChannel:
-      return CheckChannels(lexed.parameters[0], spec, command.channels);
+      return CheckChannels(lexed.parameters[0], form, command.channels);
     case ParameterType::kFormat:
       return CheckFormat(lexed, command.format);
   }
@@ -181,17 +181,17 @@ ParsedUnit CommandParser::Parse(std::string_view text) {
   const std::span<const std::string_view> mnemonics(full.data(), depth);
 
   HeaderPath path;
-  const CommandSpec* spec = nullptr;
-  if (header.common) spec = FindCommon(header.mnemonics[0]);
-  else if (fits) spec = FindInTree(mnemonics, path);
-  if (spec == nullptr || !(header.query ? spec->queryable : spec->settable))
+  const CommandSpec* entry = nullptr;
+  if (header.common) entry = FindCommon(header.mnemonics[0]);
+  else if (fits) entry = FindInTree(mnemonics, path);
+  if (entry == nullptr || !(header.query ? entry->queryable : entry->settable))
     return Refused(ScpiError::kUndefinedHeader, ResolvedHeader(header, mnemonics));
   if (!header.common) path_ = path;
 
   ParsedUnit unit;
   unit.result = UnitResult::kCommand;
-  unit.command.id = spec->id;
+  unit.command.id = entry->id;
   unit.command.query = header.query;
-  ParsedUnit refused = CheckParameters(lexed, header.query ? spec->query : spec->set, unit.command);
+  ParsedUnit refused = CheckParameters(lexed, header.query ? entry->query : entry->set, unit.command);
   return refused.result == UnitResult::kError ? refused : unit;
 }
