@@ -20,6 +20,7 @@
 #include "cli/read_output.h"
 #include "cli/run_header.h"
 #include "cli/stop_signals.h"
+#include "cli/write_failure.h"
 #include "polled/noise_statistics.h"
 #include "settings/configuration.h"
 
@@ -69,13 +70,14 @@ void ReportStatistics(NoiseStatistics& stats, const RunningSpread& spread, uint3
   for (const SummaryLine& line : kSummary) ReportLine(line.format, figures.*line.figure);
 }
 
-// False when the output cannot take more; reason is then set, or left
-// empty when the reader at the other end of a pipe went away or a stop
-// request cut a write short.
-bool Emit(const std::string& text, std::string& reason) {
+// False when the output cannot take more; failedWrite is then the failed
+// write's errno, or left 0 when the reader at the other end of a pipe went
+// away or a stop request cut a write short.
+bool Emit(const std::string& text, int& failedWrite) {
   if (std::fwrite(text.data(), 1, text.size(), stdout) == text.size() && std::fflush(stdout) == 0)
     return true;
-  if (errno != EPIPE && !StopRequested()) reason = std::strerror(errno);
+  const int error = errno;
+  if (error != EPIPE && !StopRequested()) failedWrite = error;
   return false;
 }
 
@@ -127,13 +129,13 @@ int RunRead(const ReadOptions& options) {
 
   NoiseStatistics stats;
   RunningSpread spread;
-  std::string reason;
+  int failedWrite = 0;
   int status = kExitDone;
   const Steady::time_point start = Steady::now();
   const ReadHeader header{RunHeaderOf(kCommand, std::chrono::system_clock::now(), cfg),
                           options.intervalMs, cfg.channelCode};
   const std::string head = format.head(header);
-  bool going = head.empty() || Emit(head, reason);
+  bool going = head.empty() || Emit(head, failedWrite);
   while (going) {
     if (StopRequested()) break;
     if (options.seconds && SecondsSince(start) >= *options.seconds) break;
@@ -147,7 +149,7 @@ int RunRead(const ReadOptions& options) {
     const double millivolts = volts * 1000.0;
     TrackExtremes(stats, millivolts);
     AddToSpread(spread, millivolts);
-    going = Emit(format.line(spread.count, at, millivolts), reason);
+    going = Emit(format.line(spread.count, at, millivolts), failedWrite);
     if (options.count && spread.count >= *options.count) break;
     if (options.intervalMs > 0)
       SleepUntil(start + std::chrono::milliseconds(static_cast<int64_t>(options.intervalMs) *
@@ -155,8 +157,9 @@ int RunRead(const ReadOptions& options) {
   }
   if (StopRequested()) status = kExitStoppedByRequest;
   ReportStatistics(stats, spread, cfg.polarity, SecondsSince(start));
-  if (!reason.empty()) {
-    ReportError(kCommand, "cannot write the readings: %s", reason.c_str());
+  if (failedWrite != 0) {
+    ReportError(kCommand, "cannot write the readings to standard output (%s); %s", std::strerror(failedWrite),
+                WriteFailureAdvice(failedWrite, "standard output").c_str());
     return kExitError;
   }
   if (status == kExitConverterStopped)
