@@ -118,6 +118,29 @@ INSTANTIATE_TEST_SUITE_P(Setups, SleepingRunTest,
                                            PolicyCase{"FractionalPeriod", 1, 1000.0 / 10.343, 0}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A machine that wakes every sleeper 1.5 ms late: the first short sleep
+// shows it, and from the next wait on the spin stretch takes it up, so only
+// the first scan is late, and by less than the lateness; no delay is ever
+// shorter than set.
+TEST_F(RunPolicyTest, LateWakesWidenTheSpinStretch) {
+  SetUp(2, 10.0, 30);
+  clock.SetSleepOvershoot(1500);
+  SlotStore store(20, 2);
+  EXPECT_EQ(RunScans(cfg, store, ScanGrid{20, WaitPolicy::kSleepThenSpin, nullptr}).result, kScanComplete);
+  const std::vector<double> lags = StartLags(1e5);
+  ASSERT_EQ(lags.size(), 20u);
+  const auto& taken = board.TakenResults();
+  for (size_t i = 2; i < taken.size(); ++i)
+    EXPECT_GT(taken[i].waitMicros - board.ControlWriteMicros()[taken[i].controlWritesBefore - 1], 30000u) << i;
+  // The first scan's start follows the start-over's delay, whose short sleep
+  // woke late; the grid is measured from it, so the second scan shows it.
+  EXPECT_LT(lags[1], 1500.0);
+  for (size_t k = 2; k < lags.size(); ++k) {
+    EXPECT_GE(lags[k], -1e-3) << "scan " << k;
+    EXPECT_LT(lags[k], kStep + 1e-3) << "scan " << k;
+  }
+}
+
 TEST_F(RunPolicyTest, TheSpinningRunNeverSleeps) {
   SetUp(2, 5.0, 20);
   std::vector<uint32_t> buffer(2 * 6, 0);
@@ -173,13 +196,13 @@ TEST_F(RunPolicyTest, AFullStoreEndsTheRunAtTheNextScan) {
 TEST_F(RunPolicyTest, TheSleepingSettlingWaitLastsItsLengthOrEndsAtAStop) {
   cfg.calibrationTime = 1501;  // 568 ms
   uint64_t start = clock.NowMicros();
-  EXPECT_TRUE(WaitSettlingUnlessStopped(cfg, WaitPolicy::kSleepThenSpin, RunStop{}));
+  EXPECT_TRUE(RunWaits(WaitPolicy::kSleepThenSpin, RunStop{}).Settling(cfg));
   EXPECT_GT(clock.NowMicros() - start, 568000u);
   EXPECT_LE(clock.NowMicros() - start, 568000u + 3 * kStep);
   EXPECT_GT(clock.Sleeps(), 0u);
   start = clock.NowMicros();
   ScheduledStop stop(clock, port, start + 100000);
-  EXPECT_FALSE(WaitSettlingUnlessStopped(cfg, WaitPolicy::kSleepThenSpin, RunStop{}));
+  EXPECT_FALSE(RunWaits(WaitPolicy::kSleepThenSpin, RunStop{}).Settling(cfg));
   EXPECT_LT(clock.NowMicros() - start, 100000 + kSleepSliceMicros + 10 * kStep);
 }
 

@@ -1,7 +1,7 @@
 // How a sampling run spends its waits (the scan grid, the inter-channel
 // delay, the settling wait): spinning on the clock to the end, as the
-// interactive program always has, or asleep until shortly before the end
-// and spinning only the last stretch, as a long scripted run does.
+// interactive program always has, or asleep until shortly before the end and
+// spinning only the last stretch, as a long scripted run does.
 #pragma once
 
 #include <atomic>
@@ -11,14 +11,21 @@
 
 enum class WaitPolicy {
   kSpin,           // reads the clock until the end: a core for the whole run
-  kSleepThenSpin,  // sleeps to kSpinMarginMicros before the end, then spins
+  kSleepThenSpin,  // sleeps, then spins the last stretch (RunWaits)
 };
 
-// The stretch a sleeping wait still spins, so that a wake-up that comes
-// late never moves a scan off its grid; shorter waits only spin.
+// A sleeping wait sleeps in two steps: a long sleep to kApproachMicros
+// before its end, then a short one to the spin stretch before it, spun to
+// the end. A thread that slept long may wake late by milliseconds on a
+// busy machine (its processor given away meanwhile); one that slept a
+// millisecond or two wakes within a few hundred microseconds, and the spin
+// stretch takes that up. The stretch starts at kSpinMarginMicros and grows,
+// up to kLongestSpinMicros, when the short sleeps wake later than it allows.
+inline constexpr uint64_t kApproachMicros = 5000;
 inline constexpr uint64_t kSpinMarginMicros = 1000;
-// A sleep is cut into slices this long, so that a stop request that came
-// without a signal (another thread's) ends it within one slice.
+inline constexpr uint64_t kLongestSpinMicros = 4000;
+// A long sleep is cut into slices this long, so that a stop request that
+// came without a signal (another thread's) ends it within one slice.
 inline constexpr uint64_t kSleepSliceMicros = 50000;
 
 // What ends a run's long waits early: the board layer's stop request
@@ -29,20 +36,39 @@ struct RunStop {
   bool Requested() const;
 };
 
-// Sleeps, by the policy, until kSpinMarginMicros before endMicros (a
-// TickMicros() time); does nothing for kSpin, not even read the clock.
-// False when a stop came.
-bool SleepBefore(uint64_t endMicros, WaitPolicy policy, const RunStop& stop);
+// The waits of one run, and what its sleeps have shown of this machine.
+// Each wait ends at the same clock reading as a spinning wait would (it
+// spins the last stretch with the same loop), so none is ever shorter than
+// set. False when a stop cut a wait short.
+class RunWaits {
+ public:
+  RunWaits(WaitPolicy policy, RunStop stop) : policy_(policy), stop_(stop) {}
 
-// The inter-channel delay: never shorter than delayMs, on the microsecond
-// clock. False when a stop cut it short.
-bool WaitDelay(uint32_t delayMs, WaitPolicy policy, const RunStop& stop);
-// Until the clock reads scanDeadline (microseconds) or more. False when a
-// stop came first.
-bool WaitGridTime(double scanDeadline, WaitPolicy policy, const RunStop& stop);
-// The settling time of the current clock class, as WaitSettling
-// (board/converter.h) waits it, but ended by a stop. False when stopped.
-bool WaitSettlingUnlessStopped(const Configuration& cfg, WaitPolicy policy, const RunStop& stop);
-// The same, asleep and ended only by the board layer's stop request: the
-// settling wait a scripted run hands to PrepareSamplingRun.
+  // The inter-channel delay, delayMs from now on the microsecond clock.
+  bool Delay(uint32_t delayMs);
+  // Until the clock reads scanDeadline (microseconds) or more.
+  bool UntilGridTime(double scanDeadline);
+  // The settling time of the current clock class, from now.
+  bool Settling(const Configuration& cfg);
+
+  bool Stopped() const { return stop_.Requested(); }
+  // The stretch spun at the end of a sleeping wait, as it stands.
+  uint64_t SpinMicros() const { return spinMicros_; }
+
+ private:
+  // Sleeps, by the policy, until the spin stretch before endMicros; does
+  // nothing for kSpin, not even read the clock. False when a stop came.
+  bool SleepBefore(uint64_t endMicros);
+  // A short sleep woke `late` microseconds after its time: the stretch is
+  // kept above the latest such (which slowly fades).
+  void NoteLateWake(uint64_t late);
+
+  WaitPolicy policy_;
+  RunStop stop_;
+  uint64_t spinMicros_ = kSpinMarginMicros;
+  uint64_t latestLate_ = 0;
+};
+
+// The settling wait asleep, ended only by the board layer's stop request:
+// the one a scripted run hands to PrepareSamplingRun.
 void SleepThroughSettling(const Configuration& cfg);

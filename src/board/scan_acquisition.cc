@@ -87,6 +87,7 @@ ScanRunEnd RunScans(Configuration& cfg, ScanStore& store, const ScanGrid& grid) 
   const double scanPeriodMicros = scanPeriod * 1000.0;
   const bool delayed = points > 1;
   const RunStop stop{grid.stop};
+  RunWaits waits(grid.wait, stop);
 
   SelectEntry(cfg, 1);
   // The first conversion of a run is dropped. With one conversion a point it
@@ -98,7 +99,7 @@ ScanRunEnd RunScans(Configuration& cfg, ScanStore& store, const ScanGrid& grid) 
   if (averaging == 1) {
     SelectEntry(cfg, 2);
     SelectEntry(cfg, 1);
-    if (delayed && !WaitDelay(cfg.interChannelDelay, grid.wait, stop)) return Finish(cfg, 0, kScanStoppedByRequest);
+    if (delayed && !waits.Delay(cfg.interChannelDelay)) return Finish(cfg, 0, kScanStoppedByRequest);
   }
 
   uint64_t completedScans = 0;
@@ -117,7 +118,7 @@ ScanRunEnd RunScans(Configuration& cfg, ScanStore& store, const ScanGrid& grid) 
         if (conversionCount == averaging) SelectEntry(cfg, ++pointIndex);
         pointSum += code;
       }
-      const bool stopped = delayed && !WaitDelay(cfg.interChannelDelay, grid.wait, stop);
+      const bool stopped = delayed && !waits.Delay(cfg.interChannelDelay);
       scan[pointIndex - 2] = static_cast<uint32_t>(pointSum / averaging);
       if (stopped) {
         // The delay after the last point only lets the next scan's first
@@ -130,7 +131,7 @@ ScanRunEnd RunScans(Configuration& cfg, ScanStore& store, const ScanGrid& grid) 
     ++completedScans;
     store.Publish();
     if (completedScans == grid.scans) return Finish(cfg, completedScans, kScanComplete);
-    if (!WaitGridTime(scanDeadline, grid.wait, stop)) return Finish(cfg, completedScans, kScanStoppedByRequest);
+    if (!waits.UntilGridTime(scanDeadline)) return Finish(cfg, completedScans, kScanStoppedByRequest);
   }
 }
 

@@ -5,8 +5,11 @@
 #include "stream/stream_writer.h"
 
 #include <pthread.h>
+#include <sched.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -23,6 +26,14 @@ double ThreadCpuSeconds() {
   return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
 }
 
+// Every processor this process may use but `core`; false when there is no
+// other.
+bool OtherCores(int core, cpu_set_t& others) {
+  if (core < 0 || sched_getaffinity(0, sizeof others, &others) != 0) return false;
+  CPU_CLR(core, &others);
+  return CPU_COUNT(&others) > 0;
+}
+
 }  // namespace
 
 StreamWriter::StreamWriter(ScanQueue& queue, StreamFormat& format, StreamOutput& output, WriterSettings settings)
@@ -30,7 +41,13 @@ StreamWriter::StreamWriter(ScanQueue& queue, StreamFormat& format, StreamOutput&
   sigset_t all, old;
   sigfillset(&all);
   pthread_sigmask(SIG_SETMASK, &all, &old);
-  thread_ = std::thread([this] { Run(); });
+  const int runCore = settings_.keepOffTheRun ? sched_getcpu() : -1;
+  thread_ = std::thread([this, runCore] {
+    cpu_set_t others;
+    if (OtherCores(runCore, others)) pthread_setaffinity_np(pthread_self(), sizeof others, &others);
+    if (settings_.keepOffTheRun) setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), 10);
+    Run();
+  });
   pthread_sigmask(SIG_SETMASK, &old, nullptr);
 }
 

@@ -27,6 +27,10 @@ struct WriterSettings {
   // A run that took no scan: standard output still gets the format's text
   // before and after (a csv's comments), a file nothing at all.
   bool writeEmptyRun = true;
+  // The thread keeps off the processor the run's thread was on when the
+  // writer was made, and runs at a lower priority (nice 10), so that its
+  // wake-ups and writes never take the run's processor from it.
+  bool keepOffTheRun = true;
 };
 
 struct WriterReport {
@@ -39,7 +43,8 @@ struct WriterReport {
 class StreamWriter {
  public:
   // Starts the thread, which blocks every signal: signals reach the run's
-  // thread. The three must outlive the writer.
+  // thread. Made on the run's thread, before the run. The three must outlive
+  // the writer.
   StreamWriter(ScanQueue& queue, StreamFormat& format, StreamOutput& output, WriterSettings settings = {});
   ~StreamWriter();  // Finish, if it was not called
   StreamWriter(const StreamWriter&) = delete;

@@ -12,8 +12,11 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <regex>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "command_run.h"
@@ -87,6 +90,7 @@ TEST(ScanStream, AKillLeavesAFileThatHoldsEveryScanUpToASecondBefore) {
   const std::string text = folder.Read("run.csv");
   ExpectConsecutiveRows(text, 4);
   const auto rows = CsvRows(WholeLines(text));
+  ASSERT_GE(rows.size(), 2u) << text;
   const double lastTime = std::stod(rows.back()[1]);
   const double killedAfter = std::chrono::duration<double>(killedAt - StartOf(text)).count();
   // The start line has milliseconds, and the run's grid starts just after it.
@@ -94,9 +98,29 @@ TEST(ScanStream, AKillLeavesAFileThatHoldsEveryScanUpToASecondBefore) {
   EXPECT_EQ(text.find("# end:"), std::string::npos);
 }
 
-// GNU timeout sends SIGTERM to the program and then to its group: a second
-// signal, or a third, never loses the run. Each signal is named where the
-// run's end is told.
+// True while the signal is sent to the process but not yet taken.
+bool Pending(pid_t pid, int signal) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.rfind("SigPnd:", 0) != 0 && line.rfind("ShdPnd:", 0) != 0) continue;
+    if ((std::stoull(line.substr(7), nullptr, 16) >> (signal - 1) & 1) != 0) return true;
+  }
+  return false;
+}
+
+// Sends the signal `times` times, each once the one before has been taken
+// (two sent at once would be taken as one), as GNU timeout sends SIGTERM to
+// the program and then to its group.
+void Signal(pid_t pid, int signal, int times) {
+  for (int i = 0; i < times; ++i) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (i > 0 && Pending(pid, signal) && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+    ::kill(pid, signal);
+  }
+}
+
+// A second signal, or a third, never loses the run. Each signal is named
+// where the run's end is told.
 struct SignalCase {
   const char* name;
   int signal;
@@ -114,7 +138,7 @@ TEST_P(StopSignal, EndsTheRunWithEveryScanAndNamesTheSignal) {
   bool sent = false;
   options.whileRunning = [&](pid_t pid, const CommandResult&) {
     if (sent || !HasRows(folder, "run.csv", 3)) return;
-    for (int i = 0; i < c.times; ++i) ::kill(pid, c.signal);
+    Signal(pid, c.signal, c.times);
     sent = true;
   };
   const CommandResult result = RunAdc786(
@@ -142,21 +166,23 @@ INSTANTIATE_TEST_SUITE_P(Signals, StopSignal,
                          [](const auto& info) { return std::string(info.param.name); });
 
 // read keeps its statistics through a repeated SIGTERM and through SIGHUP.
+// Between readings a second apart it ends within a slice of its sleep, and
+// the second SIGTERM comes in that time.
 TEST(ReadStop, ARepeatedOrHangUpSignalKeepsTheStatistics) {
-  for (const std::vector<int>& signals : {std::vector<int>{SIGTERM, SIGTERM}, std::vector<int>{SIGHUP}}) {
+  for (const auto& [signal, times] : {std::pair{SIGTERM, 2}, std::pair{SIGHUP, 1}}) {
     CommandFolder folder;
     folder.Write("nt786sim.cfg", kBoard);
     CommandOptions options;
     bool sent = false;
-    options.whileRunning = [&](pid_t pid, const CommandResult& soFar) {
-      if (sent || !CatchesSignal(pid, SIGTERM) || Lines(soFar.out).size() < 20) return;
-      for (int signal : signals) ::kill(pid, signal);
+    options.whileRunning = [&, signal = signal, times = times](pid_t pid, const CommandResult& soFar) {
+      if (sent || !CatchesSignal(pid, SIGTERM) || Lines(soFar.out).size() < 2) return;
+      Signal(pid, signal, times);
       sent = true;
     };
-    const CommandResult result = RunAdc786(folder, {"read"}, options);
+    const CommandResult result = RunAdc786(folder, {"read", "--interval", "1000"}, options);
     ASSERT_FALSE(result.timedOut);
-    EXPECT_EQ(result.status, 130) << result.err;
-    EXPECT_NE(result.err.find("Effective resolution"), std::string::npos) << result.err;
+    EXPECT_EQ(result.status, 130) << signal << ": " << result.err;
+    EXPECT_NE(result.err.find("Effective resolution"), std::string::npos) << signal << ": " << result.err;
     EXPECT_NE(result.err.find(std::to_string(Lines(result.out).size()) + " readings in"), std::string::npos)
         << result.err;
   }

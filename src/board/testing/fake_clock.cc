@@ -16,5 +16,5 @@ uint64_t FakeClock::ReadMicros() {
 
 void FakeClock::SleepUntilMicros(uint64_t micros) {
   ++sleeps_;
-  if (micros > nowMicros_) nowMicros_ = micros;
+  if (micros > nowMicros_) nowMicros_ = micros + sleepOvershoot_;
 }

@@ -18,8 +18,10 @@ class FakeClock : public Clock {
   FakeClock& operator=(const FakeClock&) = delete;
 
   uint64_t ReadMicros() override;
-  // Moves the time on to micros (never back); not a read.
+  // Moves the time on to micros (never back), and by the overshoot beyond
+  // it, as a busy machine wakes a sleeper late; not a read.
   void SleepUntilMicros(uint64_t micros) override;
+  void SetSleepOvershoot(uint64_t micros) { sleepOvershoot_ = micros; }
 
   void Advance(uint64_t micros) { nowMicros_ += micros; }
   void SetStep(uint64_t stepMicros) { stepMicros_ = stepMicros; }
@@ -36,5 +38,6 @@ class FakeClock : public Clock {
   uint64_t stepMicros_;
   uint64_t reads_ = 0;
   uint64_t sleeps_ = 0;
+  uint64_t sleepOvershoot_ = 0;
   std::function<void(uint64_t)> onRead_;
 };
