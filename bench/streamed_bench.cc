@@ -36,8 +36,8 @@ constexpr const char* kWayNames[] = {"in memory (spins)", "streamed to a file", 
 const ScanCase kStreamedCases[] = {
     {"1 point, 1000 Hz", "clock = 3.58MHz\n", 1, 1, 0, 1000.0, 2000, ClockClass::k3_58MHz},
     {"4 points, delay 2 ms, highest rate", "clock = 3.58MHz\n", 4, 1, 2, 0, 300, ClockClass::k3_58MHz},
-    {"1 point, 10 Hz", "clock = 3.58MHz\n", 1, 1, 0, 10.0, 100, ClockClass::k3_58MHz},
-    {"4 points, delay 20 ms, 10 Hz", "clock = 3.58MHz\n", 4, 1, 20, 10.0, 100, ClockClass::k3_58MHz},
+    {"1 point, 10 Hz", "clock = 3.58MHz\n", 1, 1, 0, 10.0, 300, ClockClass::k3_58MHz},
+    {"4 points, delay 20 ms, 10 Hz", "clock = 3.58MHz\n", 4, 1, 20, 10.0, 300, ClockClass::k3_58MHz},
 };
 
 double ThreadCpuSeconds() {

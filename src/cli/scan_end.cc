@@ -55,7 +55,10 @@ int ReportScanEnd(const ScanEnd& end, const StreamOutput& output) {
   const uint64_t written = end.written.written;
   if (end.written.failed) {
     const int error = end.written.error;
-    if (output.standardOutput && error == EPIPE) return StatusOf(end);
+    // The pipeline's reader has all it wanted: the run's own end decides,
+    // and a queue that filled before it left is no failure of ours.
+    if (output.standardOutput && error == EPIPE)
+      return end.run.result == kScanStoreFull ? kExitDone : StatusOf(end);
     if (error == ETIMEDOUT || end.run.result == kScanStoreFull) {
       ReportError(kCommand, "%s could not keep up: %llu scans taken, %llu written; %s", where, Count(taken),
                   Count(written), WriteFailureAdvice(ETIMEDOUT, output.name).c_str());

@@ -349,6 +349,7 @@ TEST(ScanStream, ARunRefusedBeforeItsFirstScanLeavesTheFileAsItWas) {
     EXPECT_EQ(folder.Read("other.txt"), "keep me\n");
   }
   // A file made for a run that never began is taken away.
+  folder.Write("nt786sim.cfg", kBoard);
   const CommandResult result = RunAdc786(folder, {"scan", "--codes", "0", "--rate", "2000", "--output", "new.txt"});
   EXPECT_EQ(result.status, 1);
   EXPECT_FALSE(folder.Exists("new.txt"));
