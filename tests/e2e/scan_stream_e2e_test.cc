@@ -197,12 +197,16 @@ TEST(ScanStream, APipelinesReaderThatLeavesEndsTheRunCleanly) {
   CommandOptions options;
   options.prefix = {"bash", "-c", "\"$0\" \"$@\" | head -n 20; exit ${PIPESTATUS[0]}"};
   options.timeoutSeconds = 60;
-  const CommandResult result = RunAdc786(folder, {"scan", "--codes", "0", "--rate", "max", "--scans", "1000000"},
+  // 20 s of scans at the highest rate: a run that waited for its end to
+  // write would only then find its reader gone.
+  const Clock::time_point start = Clock::now();
+  const CommandResult result = RunAdc786(folder, {"scan", "--codes", "0", "--rate", "max", "--scans", "20000"},
                                          options);
-  ASSERT_FALSE(result.timedOut) << "the run went on without its reader";
+  ASSERT_FALSE(result.timedOut);
   EXPECT_EQ(result.status, 0) << result.err;
   EXPECT_EQ(result.err, "");
   EXPECT_EQ(Lines(result.out).size(), 20u);
+  EXPECT_LT(Clock::now() - start, std::chrono::seconds(15)) << "the run went on without its reader";
 }
 
 // A reader that never reads: the pipe fills, then the queue (made small
@@ -278,7 +282,7 @@ TEST(ScanStream, AFullDeviceStopsTheRunWithItsMessage) {
   CommandFolder folder;
   folder.Write("nt786sim.cfg", kBoard);
   const CommandResult result =
-      RunAdc786(folder, {"scan", "--codes", "0", "--rate", "max", "--continuous", "--output", "/dev/full"});
+      RunAdc786(folder, {"scan", "--codes", "0", "--rate", "max", "--scans", "100000", "--output", "/dev/full"});
   ASSERT_FALSE(result.timedOut);
   EXPECT_EQ(result.status, 1);
   EXPECT_TRUE(std::regex_search(result.err, std::regex("^adc786 scan: cannot write to /dev/full \\(No space left on "
