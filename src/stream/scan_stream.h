@@ -24,4 +24,15 @@ void PrepareStreamedRun(Configuration& cfg);
 // or with kScanStoreFull when the queue has no room for the next scan; every
 // scan it completed is in the queue, in order. Then marks the queue ended.
 // During the run the thread allocates, locks, formats and writes nothing.
+// cfg is the run's own while it goes (its digitalInput is written): no
+// other thread touches it until the function returns.
+//
+// A reader of its own, for example a server's buffer for its clients:
+//   ScanQueue queue(QueueScansFor(cfg.scanRate, 10), cfg.pointsPerScan);
+//   PrepareStreamedRun(cfg);                  // on the thread that will run
+//   std::thread run([&] { RunScanStream(cfg, queue, scans); });
+//   ... queue.Pop(max, first, codes) as the scans are wanted, scan `first`
+//   first, each with cfg.pointsPerScan raw codes; queue.AskToStop() to end
+//   the run; once queue.Ended() and nothing is Available(), run.join() and
+//   queue.End() says how it ended.
 ScanRunEnd RunScanStream(Configuration& cfg, ScanQueue& queue, uint64_t scans);
