@@ -197,16 +197,13 @@ TEST(ScanStream, APipelinesReaderThatLeavesEndsTheRunCleanly) {
   CommandOptions options;
   options.prefix = {"bash", "-c", "\"$0\" \"$@\" | head -n 20; exit ${PIPESTATUS[0]}"};
   options.timeoutSeconds = 60;
-  // 20 s of scans at the highest rate: a run that waited for its end to
-  // write would only then find its reader gone.
-  const Clock::time_point start = Clock::now();
-  const CommandResult result = RunAdc786(folder, {"scan", "--codes", "0", "--rate", "max", "--scans", "20000"},
-                                         options);
-  ASSERT_FALSE(result.timedOut);
+  // A run until stopped: nothing but its reader's going can end it.
+  const CommandResult result =
+      RunAdc786(folder, {"scan", "--codes", "0", "--rate", "max", "--continuous"}, options);
+  ASSERT_FALSE(result.timedOut) << "the run went on without its reader";
   EXPECT_EQ(result.status, 0) << result.err;
   EXPECT_EQ(result.err, "");
   EXPECT_EQ(Lines(result.out).size(), 20u);
-  EXPECT_LT(Clock::now() - start, std::chrono::seconds(15)) << "the run went on without its reader";
 }
 
 // A reader that never reads: the pipe fills, then the queue (made small
