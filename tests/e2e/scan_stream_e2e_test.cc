@@ -93,8 +93,10 @@ TEST(ScanStream, AKillLeavesAFileThatHoldsEveryScanUpToASecondBefore) {
   ASSERT_GE(rows.size(), 2u) << text;
   const double lastTime = std::stod(rows.back()[1]);
   const double killedAfter = std::chrono::duration<double>(killedAt - StartOf(text)).count();
-  // The start line has milliseconds, and the run's grid starts just after it.
-  EXPECT_GE(lastTime, killedAfter - 1.0 - 0.01) << "the file lost scans older than a second";
+  // The scan due a second before the kill may lie up to a period (10 ms)
+  // before that second; the start line keeps milliseconds, and the grid
+  // starts just after it.
+  EXPECT_GE(lastTime, killedAfter - 1.0 - 0.02) << "the file lost scans older than a second";
   EXPECT_EQ(text.find("# end:"), std::string::npos);
 }
 
