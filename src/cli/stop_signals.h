@@ -1,5 +1,6 @@
-// Ctrl+C (SIGINT), SIGTERM and SIGHUP (a closed terminal or ssh connection)
-// become a stop request to the board layer, so that a search, a calibration
+// Ctrl+C (SIGINT), SIGTERM and SIGHUP (a closed terminal or ssh connection;
+// unless it is ignored, as under nohup) become a stop request to the board
+// layer, so that a search, a calibration
 // or a run ends through its own way out and keeps what it took. A repeated
 // signal never ends the program: GNU timeout sends SIGTERM twice, and the
 // run must still write its scans and read its statistics. It only lets a

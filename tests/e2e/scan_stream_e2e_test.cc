@@ -167,6 +167,27 @@ INSTANTIATE_TEST_SUITE_P(Signals, StopSignal,
                                            SignalCase{"HupThrice", SIGHUP, 3, "SIGHUP"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Under nohup a hang-up is ignored, and the run goes on to its end.
+TEST(StopSignalIgnored, AHangUpUnderNohupLetsTheRunGoOn) {
+  CommandFolder folder;
+  folder.Write("nt786sim.cfg", kBoard);
+  CommandOptions options;
+  options.prefix = {"nohup"};
+  bool sent = false;
+  options.whileRunning = [&](pid_t pid, const CommandResult&) {
+    if (sent || !HasRows(folder, "run.csv", 3)) return;
+    ::kill(pid, SIGHUP);
+    sent = true;
+  };
+  const CommandResult result = RunAdc786(
+      folder, {"scan", "--codes", "0", "--rate", "50", "--scans", "25", "--format", "csv", "--output", "run.csv"},
+      options);
+  ASSERT_FALSE(result.timedOut);
+  EXPECT_TRUE(sent);
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(Lines(folder.Read("run.csv")).back(), "# end: 25 scans (complete)");
+}
+
 // read keeps its statistics through a repeated SIGTERM and through SIGHUP.
 // Between readings a second apart it ends within a slice of its sleep, and
 // the second SIGTERM comes in that time.
