@@ -10,6 +10,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <atomic>
+#include <chrono>
 #include <csignal>
 #include <string>
 #include <thread>
@@ -138,6 +140,48 @@ TEST(StreamWriter, AFailedWriteStopsTheRunWithItsOwnError) {
     if (fds[1] >= 0) ::close(fds[1]);
     CloseStreamOutput(out);
   }
+}
+
+// While the run goes on, an output that takes nothing is waited on (the
+// queue takes up the slack) unless the caller's patience ends (a second
+// Ctrl+C): then the write is given up, what went stays counted, and the run
+// is asked to stop.
+TEST(StreamWriter, AStalledOutputIsGivenUpDuringTheRunOnlyWhenTheCallerSays) {
+  int fds[2];
+  ASSERT_EQ(::pipe(fds), 0);
+  ASSERT_GE(::fcntl(fds[1], F_SETPIPE_SZ, 4096), 0);
+  StreamOutput out;
+  out.fd = fds[1];
+  out.mayStall = true;
+  ScanQueue queue(1024, 2);  // more than the pipe takes
+  LineFormat format;
+  std::atomic<bool> impatient{false};
+  WriterSettings settings;
+  settings.pollMs = 1;
+  settings.cutShort = [&](uint64_t stalledMs) { return impatient.load() && stalledMs >= 100; };
+  StreamWriter writer(queue, format, out, settings);
+  // The queue fills (and the pipe): the run would stop for want of room,
+  // but the writer goes on waiting.
+  for (uint64_t s = 1; queue.Available() < queue.Capacity(); ++s) {
+    uint32_t* room = queue.NextScan();
+    room[0] = static_cast<uint32_t>(s);
+    room[1] = static_cast<uint32_t>(s + 1);
+    queue.Publish();
+  }
+  EXPECT_FALSE(queue.ReaderStop()->load());
+  impatient = true;
+  for (int i = 0; i < 1000 && !queue.ReaderStop()->load(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_TRUE(queue.ReaderStop()->load());
+  const WriterReport report = writer.Finish(queue.Published(), "stopped");
+  EXPECT_TRUE(report.failed);
+  EXPECT_EQ(report.error, ETIMEDOUT);
+  // What reached the pipe is whole scans from the first, and counted.
+  std::string text(8192, '\0');
+  const ssize_t got = ::read(fds[0], text.data(), text.size());
+  text.resize(got > 0 ? static_cast<size_t>(got) : 0);
+  EXPECT_EQ(text.substr(0, text.rfind('\n') + 1), Expected(report.written));
+  ::close(fds[0]);
+  ::close(fds[1]);
 }
 
 TEST(StreamWriter, ARunWithNoScanWritesAFileNothingAndStandardOutputItsHeadAndEnd) {
