@@ -52,7 +52,7 @@ StreamWriter::StreamWriter(ScanQueue& queue, StreamFormat& format, StreamOutput&
 }
 
 StreamWriter::~StreamWriter() {
-  if (thread_.joinable()) Finish(queue_.Published(), "");
+  if (thread_.joinable()) Finish(queue_.Published(), "stopped");
 }
 
 WriterReport StreamWriter::Finish(uint64_t taken, const std::string& how) {
