@@ -21,8 +21,16 @@ set(acquisition_bench_sources
   run_watch.cc
   scan_bench.cc
   scripted_bench.cc)
+# The streamed runs, in a tree that has them.
+if(TARGET adc_stream)
+  list(APPEND acquisition_bench_sources streamed_bench.cc)
+endif()
 list(TRANSFORM acquisition_bench_sources PREPEND ${CMAKE_CURRENT_LIST_DIR}/)
 add_executable(acquisition_bench ${acquisition_bench_sources})
+if(TARGET adc_stream)
+  target_link_libraries(acquisition_bench PRIVATE adc_stream adc_cli)
+  target_compile_definitions(acquisition_bench PRIVATE ADC786_STREAMED_BENCH RUN_WATCH_SLEEPS)
+endif()
 # Its scripted part runs the build's adc786 scan beside it, on a pseudo-terminal.
 target_link_libraries(acquisition_bench PRIVATE adc_board adc_scan scan_trace util)
 if(TARGET adc_screens)

@@ -11,6 +11,7 @@
 //   bench/scan_before_after.sh REF                (REF's code against this tree's)
 //   build/acquisition_bench scripted [--repeat N] (the same set-ups through adc786 scan)
 //   build/acquisition_bench machine [--seconds S] (how often the machine stops a spinning thread)
+//   build/acquisition_bench streamed              (streamed runs beside the run in memory)
 //
 // Every case runs in a child process in its own fresh working directory
 // under $TMPDIR, with its own nt786sim.cfg, so the driver starts afresh and
@@ -38,6 +39,10 @@
 // longest such stop before it. The machine part and both ends of the scan
 // part show how often the machine stops a thread that does nothing but spin.
 //
+// The streamed part (streamed_bench.h) runs set-ups as adc786 scan streams
+// them, asleep in their long waits, to a file, to /dev/null and to a slow
+// pipe, beside the same set-up in memory, with the CPU of both threads.
+//
 // The scripted part runs the same set-ups as `adc786 scan` (the build's own,
 // beside this program, on the simulated board) twice: standard error on a
 // file, where no progress line is drawn, and on a pseudo-terminal, where it
@@ -52,9 +57,12 @@
 #include "bench/readvolts_bench.h"
 #include "bench/scan_bench.h"
 #include "bench/scripted_bench.h"
+#ifdef ADC786_STREAMED_BENCH
+#include "bench/streamed_bench.h"
+#endif
 
 int main(int argc, char** argv) {
-  bool scan = false, calibration = false, readings = false, scripted = false, machine = false;
+  bool scan = false, calibration = false, readings = false, scripted = false, machine = false, streamed = false;
   int repeat = 3;
   double seconds = 10;
   std::string tsvPath, beforePath;
@@ -70,6 +78,8 @@ int main(int argc, char** argv) {
       scripted = true;
     } else if (part == "machine") {
       machine = true;
+    } else if (part == "streamed") {
+      streamed = true;
     } else if (part == "--seconds" && i + 1 < argc) {
       seconds = std::max(0.1, atof(argv[++i]));
     } else if (part == "--repeat" && i + 1 < argc) {
@@ -77,18 +87,21 @@ int main(int argc, char** argv) {
     } else if ((part == "--tsv" || part == "--before") && i + 1 < argc) {
       (part == "--tsv" ? tsvPath : beforePath) = argv[++i];
     } else {
-      fprintf(stderr, "usage: %s [scan] [calibration] [readvolts] [scripted [--repeat N]] [machine [--seconds S]] "
+      fprintf(stderr, "usage: %s [scan] [calibration] [readvolts] [scripted [--repeat N]] [machine [--seconds S]] [streamed] "
                       "[--tsv FILE] [--before FILE]\n", argv[0]);
       return 2;
     }
   }
-  if (!scan && !calibration && !readings && !scripted && !machine)
-    scan = calibration = readings = scripted = machine = true;
+  if (!scan && !calibration && !readings && !scripted && !machine && !streamed)
+    scan = calibration = readings = scripted = machine = streamed = true;
   if (machine) PrintMachinePauses(seconds);
   if (calibration) BenchCalibration();
   if (readings) BenchReadings();
   if (scan) BenchScans(tsvPath, beforePath);
   if (scripted) BenchScripted(repeat);
+#ifdef ADC786_STREAMED_BENCH
+  if (streamed) BenchStreamed();
+#endif
   return 0;
 }
 

@@ -83,6 +83,7 @@ unsigned int WatchedWrite(unsigned int port, unsigned int value) {
 }
 
 #ifndef RUN_WATCH_WITHOUT_CLOCK
+Clock* clockBefore = nullptr;
 struct WatchClock : Clock {
   uint64_t ReadMicros() override {
     const uint64_t now = NowNs();
@@ -90,9 +91,15 @@ struct WatchClock : Clock {
     lastStepNs = now;
     return now / 1000;
   }
+#ifdef RUN_WATCH_SLEEPS
+  // A sleep the run asked for is no stop of its thread by the machine.
+  void SleepUntilMicros(uint64_t micros) override {
+    clockBefore->SleepUntilMicros(micros);
+    lastStepNs = NowNs();
+  }
+#endif
 };
 WatchClock watchClock;
-Clock* clockBefore = nullptr;
 #endif
 
 }  // namespace

@@ -103,7 +103,13 @@ bool ReadCsvHeader(const std::string& path, double& rate, uint32_t& completed) {
   bool haveRate = false, haveScans = false;
   while (std::getline(in, line) && line.rfind("#", 0) == 0) {
     haveRate = haveRate || sscanf(line.c_str(), "# rate: %lf Hz", &rate) == 1;
+    // A tree from before the streamed run says the scans at the top.
     haveScans = haveScans || sscanf(line.c_str(), "# scans: %u of", &completed) == 1;
+  }
+  // Since then the last line does: "# end: 20 scans (complete)".
+  if (!haveScans) {
+    std::ifstream again(path);
+    while (std::getline(again, line)) haveScans = sscanf(line.c_str(), "# end: %u scans", &completed) == 1 || haveScans;
   }
   return haveRate && haveScans;
 }

@@ -1,8 +1,8 @@
-// A sampling run keeps to absolute scan deadlines summed from the run start,
-// on the microsecond clock, so conversion time never stretches the period
-// and a late scan is caught up without skipping. Inside the run there is
-// only port traffic, sums and the two waits: nothing is allocated, printed
-// or read from the keyboard.
+// A sampling run keeps to absolute scan deadlines from the run start, on the
+// microsecond clock, so conversion time never stretches the period and a
+// late scan is caught up without skipping. Inside the run there is only port
+// traffic, sums, the store's two calls and the waits: nothing is allocated,
+// printed or read from the keyboard.
 #include "board/scan_acquisition.h"
 
 #include <algorithm>
@@ -10,34 +10,14 @@
 #include "board/clock.h"
 #include "board/converter.h"
 #include "board/model786.h"
-#include "board/stop_request.h"
 
 namespace {
 
 void SelectEntry(const Configuration& cfg, uint32_t entry) { SelectInput(cfg, cfg.controlCodes[entry]); }
 
-// The inter-channel delay gives the newly selected input its full time to
-// settle: on the microsecond clock it is never shorter than set, where a
-// millisecond clock could end a 1 ms delay at once. False when a stop
-// request cut it short.
-bool WaitInterChannelDelay(uint32_t delayMs) {
-  const uint64_t start = TickMicros();
-  while (!FullMicrosPassed(start, uint64_t{delayMs} * 1000))
-    if (StopRequested()) return false;
-  return true;
-}
-
-// False when a stop request came before the scan's deadline (microseconds).
-bool WaitScanDeadline(double scanDeadline) {
-  while (static_cast<double>(TickMicros()) < scanDeadline)
-    if (StopRequested()) return false;
-  return true;
-}
-
-uint16_t Finish(Configuration& cfg, uint32_t completedScans, uint16_t result) {
+ScanRunEnd Finish(Configuration& cfg, uint64_t completedScans, uint16_t result) {
   ReleaseHold(cfg.adcAddress);
-  cfg.controlCodes[kCompletedScansEntry] = completedScans;
-  return result;
+  return {result, completedScans};
 }
 
 enum class Conversion { kRead, kTimedOut, kInputActive, kStopRequested };
@@ -45,18 +25,18 @@ enum class Conversion { kRead, kTimedOut, kInputActive, kStopRequested };
 // One conversion: the ready wait, then the latched code, low byte last. When
 // the digital input is active or a stop was requested, the hold is left at 1
 // for Finish to release.
-Conversion Convert(Configuration& cfg, uint32_t& code) {
+Conversion Convert(Configuration& cfg, const RunStop& stop, uint32_t& code) {
   const uint32_t base = cfg.adcAddress;
   if (WaitReady(cfg, base + kStatusPort) == 0) return Conversion::kTimedOut;
   const uint32_t latched = HoldAndReadCode(base);
   if (cfg.digitalInput == 1) return Conversion::kInputActive;
-  if (StopRequested()) return Conversion::kStopRequested;
+  if (stop.Requested()) return Conversion::kStopRequested;
   ReleaseHold(base);
   code = latched;
   return Conversion::kRead;
 }
 
-uint16_t Ended(Configuration& cfg, uint32_t completedScans, Conversion conversion) {
+ScanRunEnd Ended(Configuration& cfg, uint64_t completedScans, Conversion conversion) {
   switch (conversion) {
     case Conversion::kTimedOut:
       return Finish(cfg, completedScans, kScanTimedOut);
@@ -67,14 +47,37 @@ uint16_t Ended(Configuration& cfg, uint32_t completedScans, Conversion conversio
   }
 }
 
+// The scanning mode's buffer as a store: scan after scan, never full (the
+// caller made it for scansPerRun scans).
+class BufferStore : public ScanStore {
+ public:
+  BufferStore(uint32_t* buffer, uint32_t points, std::atomic<uint32_t>* progress)
+      : next_(buffer), points_(points), progress_(progress) {}
+  uint32_t* NextScan() override { return next_; }
+  void Publish() override {
+    next_ += points_;
+    ++published_;
+    if (progress_ != nullptr) progress_->store(published_, std::memory_order_relaxed);
+  }
+
+ private:
+  uint32_t* next_;
+  uint32_t points_;
+  std::atomic<uint32_t>* progress_;
+  uint32_t published_ = 0;
+};
+
 }  // namespace
 
-uint16_t AcquireScans(Configuration& cfg, uint32_t* buffer, std::atomic<uint32_t>* progress) {
+double GridTimeMicros(double t0, uint64_t k, double periodMicros) {
+  return t0 + static_cast<double>(k) * periodMicros;
+}
+
+ScanRunEnd RunScans(Configuration& cfg, ScanStore& store, const ScanGrid& grid) {
   const uint32_t points = cfg.pointsPerScan;
   // The set-up keeps these in range; a set-up that is not is refused before
-  // any entry past the table or the buffer could be touched.
-  if (buffer == nullptr || points < 1 || points > kMaxPointsPerScan || cfg.scansPerRun < 1 || !(cfg.scanRate > 0.0))
-    return Finish(cfg, 0, kScanTimedOut);
+  // any entry past the table could be touched.
+  if (points < 1 || points > kMaxPointsPerScan || !(cfg.scanRate > 0.0)) return Finish(cfg, 0, kScanTimedOut);
   const uint32_t averaging = std::max<uint32_t>(cfg.averaging, 1);
   // The period in milliseconds as the set-up states it, the grid in
   // microseconds: a period that is no whole number of milliseconds (10.343
@@ -83,6 +86,8 @@ uint16_t AcquireScans(Configuration& cfg, uint32_t* buffer, std::atomic<uint32_t
   const double scanPeriod = (1.0 / cfg.scanRate) * 1000.0;
   const double scanPeriodMicros = scanPeriod * 1000.0;
   const bool delayed = points > 1;
+  const RunStop stop{grid.stop};
+  RunWaits waits(grid.wait, stop);
 
   SelectEntry(cfg, 1);
   // The first conversion of a run is dropped. With one conversion a point it
@@ -90,42 +95,54 @@ uint16_t AcquireScans(Configuration& cfg, uint32_t* buffer, std::atomic<uint32_t
   // selects the first again and lets it settle, so that data point 1 is
   // always converted on its own input after its delay.
   uint32_t code = 0;
-  if (Conversion c = Convert(cfg, code); c != Conversion::kRead) return Ended(cfg, 0, c);
+  if (Conversion c = Convert(cfg, stop, code); c != Conversion::kRead) return Ended(cfg, 0, c);
   if (averaging == 1) {
     SelectEntry(cfg, 2);
     SelectEntry(cfg, 1);
-    if (delayed && !WaitInterChannelDelay(cfg.interChannelDelay))
-      return Finish(cfg, 0, kScanStoppedByRequest);
+    if (delayed && !waits.Delay(cfg.interChannelDelay)) return Finish(cfg, 0, kScanStoppedByRequest);
   }
 
-  uint32_t completedScans = 0;
-  uint32_t bufferIndex = 0;
-  double t = static_cast<double>(TickMicros());
+  uint64_t completedScans = 0;
+  const double t0 = static_cast<double>(TickMicros());
   for (;;) {
-    const double scanDeadline = t + scanPeriodMicros;
+    const double scanDeadline = GridTimeMicros(t0, completedScans + 1, scanPeriodMicros);
+    uint32_t* scan = store.NextScan();
+    if (scan == nullptr) return Finish(cfg, completedScans, kScanStoreFull);
     for (uint32_t pointIndex = 1; pointIndex <= points;) {
       // 64 bits: no count of 20-bit codes can overflow the sum.
       uint64_t pointSum = 0;
       for (uint32_t conversionCount = 1; conversionCount <= averaging; ++conversionCount) {
-        if (Conversion c = Convert(cfg, code); c != Conversion::kRead)
-          return Ended(cfg, completedScans, c);
+        if (Conversion c = Convert(cfg, stop, code); c != Conversion::kRead) return Ended(cfg, completedScans, c);
         // The next point's input (after the last point, the wrap-around
         // entry) is selected at the last conversion of a point.
         if (conversionCount == averaging) SelectEntry(cfg, ++pointIndex);
         pointSum += code;
       }
-      const bool stopped = delayed && !WaitInterChannelDelay(cfg.interChannelDelay);
-      buffer[bufferIndex++] = static_cast<uint32_t>(pointSum / averaging);
+      const bool stopped = delayed && !waits.Delay(cfg.interChannelDelay);
+      scan[pointIndex - 2] = static_cast<uint32_t>(pointSum / averaging);
       if (stopped) {
         // The delay after the last point only lets the next scan's first
         // input settle: a scan whose points are all converted is kept.
-        return Finish(cfg, completedScans + (pointIndex > points ? 1 : 0), kScanStoppedByRequest);
+        if (pointIndex <= points) return Finish(cfg, completedScans, kScanStoppedByRequest);
+        store.Publish();
+        return Finish(cfg, completedScans + 1, kScanStoppedByRequest);
       }
     }
     ++completedScans;
-    if (progress != nullptr) progress->store(completedScans, std::memory_order_relaxed);
-    if (completedScans == cfg.scansPerRun) return Finish(cfg, completedScans, kScanComplete);
-    if (!WaitScanDeadline(scanDeadline)) return Finish(cfg, completedScans, kScanStoppedByRequest);
-    t = scanDeadline;
+    store.Publish();
+    if (completedScans == grid.scans) return Finish(cfg, completedScans, kScanComplete);
+    if (!waits.UntilGridTime(scanDeadline)) return Finish(cfg, completedScans, kScanStoppedByRequest);
   }
+}
+
+uint16_t AcquireScans(Configuration& cfg, uint32_t* buffer, std::atomic<uint32_t>* progress) {
+  ScanRunEnd end{kScanTimedOut, 0};
+  if (buffer == nullptr || cfg.scansPerRun < 1) {
+    ReleaseHold(cfg.adcAddress);
+  } else {
+    BufferStore store(buffer, cfg.pointsPerScan, progress);
+    end = RunScans(cfg, store, ScanGrid{cfg.scansPerRun, WaitPolicy::kSpin, nullptr});
+  }
+  cfg.controlCodes[kCompletedScansEntry] = static_cast<uint32_t>(end.completed);
+  return end.result;
 }

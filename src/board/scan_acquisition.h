@@ -1,25 +1,65 @@
-// One timed sampling run: scansPerRun scans of pointsPerScan averaged data
-// points on the scanRate grid, into a caller-owned zero-filled buffer.
+// One timed sampling run: scans of pointsPerScan averaged data points on the
+// scanRate grid, each put where the caller's store says. AcquireScans is the
+// scanning mode's run into a zero-filled buffer; RunScans is the same run
+// into any store, of any length, with its waits by a policy of its own.
 #pragma once
 
 #include <atomic>
 #include <cstdint>
 
+#include "board/run_wait.h"
 #include "settings/configuration.h"
 
 enum : uint16_t {
   kScanTimedOut = 0,     // a ready wait ran out
-  kScanComplete = 1,     // all scansPerRun scans done
+  kScanComplete = 1,     // all the scans asked for are done
   kScanStoppedByInput = 2,  // the digital input was active at a conversion
-  kScanStoppedByRequest = 3,  // a stop request (board/stop_request.h) came
+  kScanStoppedByRequest = 3,  // a stop request (board/stop_request.h, or the run's own) came
+  kScanStoreFull = 4,    // the store had no room for the next scan
 };
 
-// Returns one of the results above, with the completed scans in
-// controlCodes[kCompletedScansEntry] (board/model786.h). A stop request is
-// seen where the digital input is, and inside the scan-grid wait and the
-// inter-channel delay, so that a slow run ends at once.
-// Prints nothing, reads no keys, allocates nothing. When progress is given,
-// the count of completed scans is stored there as each scan completes (a
-// relaxed store), so another thread can show it without touching the run.
+// Where a run puts its scans, one after the other. Called on the run's own
+// thread between two conversions: an implementation must not allocate,
+// lock, block or make a system call.
+struct ScanStore {
+  virtual ~ScanStore() = default;
+  // Room for the next scan's pointsPerScan codes, asked for as the scan
+  // starts; nullptr when there is none, which ends the run with
+  // kScanStoreFull. The points of a scan cut short stay there unpublished.
+  virtual uint32_t* NextScan() = 0;
+  // The scan NextScan gave room for has all its points.
+  virtual void Publish() = 0;
+};
+
+// The length and the manner of a run.
+struct ScanGrid {
+  uint64_t scans = 1;                   // 0: until something stops it
+  WaitPolicy wait = WaitPolicy::kSpin;  // the grid wait, the delays
+  const std::atomic<bool>* stop = nullptr;  // this run's own stop, beside the board layer's
+};
+
+struct ScanRunEnd {
+  uint16_t result;
+  uint64_t completed;  // scans published
+};
+
+// Scan k (from 0) starts at the first status read on or after t0 + k x the
+// period, t0 being the clock after the dropped first conversion: the exact
+// product, never a running sum, so the grid stays on the microsecond after
+// any number of scans.
+double GridTimeMicros(double t0, uint64_t k, double periodMicros);
+
+// The run into store. Leaves the hold released and writes neither the
+// buffer's scan count nor anything but the ports and digitalInput. A stop
+// is seen where the digital input is, and in the grid wait and the delays.
+// Prints nothing, reads no keys, allocates nothing.
+ScanRunEnd RunScans(Configuration& cfg, ScanStore& store, const ScanGrid& grid);
+
+// The scanning mode's run: scansPerRun scans into a caller-owned zero-filled
+// buffer, spinning in every wait. Returns one of the results above (never
+// kScanStoreFull), with the completed scans in
+// controlCodes[kCompletedScansEntry] (board/model786.h). When progress is
+// given, the count of completed scans is stored there as each scan completes
+// (a relaxed store), so another thread can show it without touching the run.
 uint16_t AcquireScans(Configuration& cfg, uint32_t* buffer,
                       std::atomic<uint32_t>* progress = nullptr);

@@ -16,9 +16,11 @@
 #include "cli/stop_signals.h"
 #include "settings/settings_file.h"
 
-void ReadCommandSettings(const char* command, Configuration& cfg) {
-  if (!ReadSettings(cfg) && ::access(kSettingsFileName, F_OK) == 0)
+bool ReadCommandSettings(const char* command, Configuration& cfg) {
+  if (ReadSettings(cfg)) return true;
+  if (::access(kSettingsFileName, F_OK) == 0)
     ReportWarning(command, "cannot read %s; using the default settings", kSettingsFileName);
+  return false;
 }
 
 bool StartBoardDriver(const char* command) {

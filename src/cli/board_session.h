@@ -12,8 +12,9 @@
 #include "settings/configuration.h"
 
 // Reads 786ewin.cfg into cfg; a missing file gives the defaults quietly,
-// a file that is there but cannot be read gives them with a warning.
-void ReadCommandSettings(const char* command, Configuration& cfg);
+// a file that is there but cannot be read gives them with a warning. True
+// when the values come from the file, false when they are the defaults.
+bool ReadCommandSettings(const char* command, Configuration& cfg);
 
 // Binds libnt786.so and starts it with the settings' debug level; false
 // after the error line.

@@ -2,6 +2,7 @@
 // a scan to inputs nobody meant.
 #include "cli/cli_options.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 
@@ -9,14 +10,18 @@
 
 namespace {
 
-// A whole number 0..kMaxControlCode at text[at...]; at moves past it.
+// A code 0..kMaxControlCode at text[at...], written as a number is, without
+// leading zeros; at moves past it only when it is one.
 bool ParseCode(const std::string& text, size_t& at, uint32_t& code) {
-  const size_t start = at;
+  size_t end = at;
   uint64_t value = 0;
-  while (at < text.size() && std::isdigit(static_cast<unsigned char>(text[at])) && at - start < 4)
-    value = value * 10 + static_cast<uint64_t>(text[at++] - '0');
-  if (at == start || value > kMaxControlCode) return false;
+  while (end < text.size() && std::isdigit(static_cast<unsigned char>(text[end]))) {
+    value = std::min<uint64_t>(value * 10 + static_cast<uint64_t>(text[end] - '0'), kMaxControlCode + 1);
+    ++end;
+  }
+  if (end == at || value > kMaxControlCode || (text[at] == '0' && end - at > 1)) return false;
   code = static_cast<uint32_t>(value);
+  at = end;
   return true;
 }
 
@@ -59,9 +64,10 @@ bool ParseCodeList(const std::string& text, std::vector<uint32_t>& codes, std::s
     uint32_t last = first;
     if (at < text.size() && text[at] == '-') {
       ++at;
+      const size_t end = at;
       if (!ParseCode(text, at, last) || last < first) {
         error = "expected a range such as 0-3, ending at a code 0.." +
-                std::to_string(kMaxControlCode) + " no lower than its start";
+                std::to_string(kMaxControlCode) + " no lower than its start, at \"" + text.substr(end) + "\"";
         return false;
       }
     }

@@ -44,4 +44,25 @@ INSTANTIATE_TEST_SUITE_P(
                       ListCase{"1 2", {}}, ListCase{"-1", {}}, ListCase{"0-31,0", {}},
                       ListCase{"00001", {}}, ListCase{"a", {}}, ListCase{"99999999999", {}}));
 
+// The reason points at the text that is wrong, from where it starts.
+TEST(CodeList, TheReasonPointsAtTheOffendingText) {
+  const struct {
+    const char* text;
+    const char* error;
+  } cases[] = {
+      {"32", "expected a control code 0..31 at \"32\""},
+      {"00001", "expected a control code 0..31 at \"00001\""},
+      {"0,99999999999", "expected a control code 0..31 at \"99999999999\""},
+      {"1,x", "expected a control code 0..31 at \"x\""},
+      {"1 2", "expected a comma between codes at \" 2\""},
+      {"4-40", "expected a range such as 0-3, ending at a code 0..31 no lower than its start, at \"40\""},
+  };
+  for (const auto& c : cases) {
+    std::vector<uint32_t> codes;
+    std::string error;
+    EXPECT_FALSE(ParseCodeList(c.text, codes, error)) << c.text;
+    EXPECT_EQ(error, c.error) << c.text;
+  }
+}
+
 }  // namespace

@@ -2,6 +2,8 @@
 // stays one line even beside the progress line's thread.
 #include "cli/cli_report.h"
 
+#include "cli/stop_signals.h"
+
 #include <unistd.h>
 
 #include <algorithm>
@@ -70,7 +72,8 @@ void ReportWarning(const char* command, const char* format, ...) {
 void ReportStopped(const char* command, const char* format, ...) {
   va_list args;
   va_start(args, format);
-  WriteLine("stopped by Ctrl+C or SIGTERM ", command, format, args);
+  const std::string stoppedBy = std::string("stopped by ") + StopSignalName(FirstStopSignal()) + " ";
+  WriteLine(stoppedBy.c_str(), command, format, args);
   va_end(args);
 }
 

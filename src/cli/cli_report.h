@@ -12,8 +12,8 @@ void ReportNote(const char* command, const char* format, ...)
     __attribute__((format(printf, 2, 3)));
 void ReportWarning(const char* command, const char* format, ...)
     __attribute__((format(printf, 2, 3)));
-// A command ended by Ctrl+C or SIGTERM: "adc786 <command>: stopped by
-// Ctrl+C or SIGTERM <when>", so that a stop never ends a command silently.
+// A command ended by a stop signal: "adc786 <command>: stopped by SIGTERM
+// <when>" (or Ctrl+C, SIGHUP), so that a stop never ends a command silently.
 void ReportStopped(const char* command, const char* format, ...)
     __attribute__((format(printf, 2, 3)));
 // A line of its own on standard error (a summary, the statistics).

@@ -41,20 +41,30 @@ std::string Duration(double seconds) {
 
 }  // namespace
 
-std::string ProgressText(uint32_t done, uint32_t total, double elapsedSeconds,
+std::string ProgressText(uint64_t done, uint64_t total, double elapsedSeconds,
                          double expectedSeconds) {
+  char text[160];
+  if (total == 0) {
+    // The rate held so far: scans taken over the time they took.
+    const double rate = elapsedSeconds > 0 ? static_cast<double>(done) / elapsedSeconds : 0;
+    std::snprintf(text, sizeof text, "scans %llu, elapsed %s, %.*f scans/s",
+                  static_cast<unsigned long long>(done), Duration(elapsedSeconds).c_str(),
+                  rate >= 100 ? 1 : rate >= 1 ? 2 : 4, rate);
+    return text;
+  }
   // A run on its grid ends when expected; one that has fallen behind it
   // ends as its pace so far says.
   double left = expectedSeconds - elapsedSeconds;
-  if (done > 0) left = std::max(left, elapsedSeconds / done * (static_cast<double>(total) - done));
-  char text[128];
-  std::snprintf(text, sizeof text, "scan %lu of %lu, elapsed %s, left %s",
-                static_cast<unsigned long>(done), static_cast<unsigned long>(total),
+  if (done > 0)
+    left = std::max(left, elapsedSeconds / static_cast<double>(done) *
+                              (static_cast<double>(total) - static_cast<double>(done)));
+  std::snprintf(text, sizeof text, "scan %llu of %llu, elapsed %s, left %s",
+                static_cast<unsigned long long>(done), static_cast<unsigned long long>(total),
                 Duration(elapsedSeconds).c_str(), Duration(left).c_str());
   return text;
 }
 
-ProgressLine::ProgressLine(int fd, const std::atomic<uint32_t>& done, uint32_t total,
+ProgressLine::ProgressLine(int fd, const std::atomic<uint64_t>& done, uint64_t total,
                            double expectedSeconds, bool force)
     : fd_(fd),
       done_(done),

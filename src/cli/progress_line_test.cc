@@ -23,6 +23,18 @@ TEST(ProgressText, DoneOfTotalElapsedAndLeft) {
   EXPECT_EQ(ProgressText(1, 3601, 1.0, 0.0), "scan 1 of 3601, elapsed 0:01, left 1:00:00");
   // A run slower than expected shows nothing below zero.
   EXPECT_EQ(ProgressText(0, 10, 9.0, 5.0), "scan 0 of 10, elapsed 0:09, left 0:00");
+  // Past 2^32 scans the count goes on.
+  EXPECT_EQ(ProgressText(4294967297ull, 8589934592ull, 4294967.0, 8589934.0),
+            "scan 4294967297 of 8589934592, elapsed 1193:02:47, left 1193:02:47");
+}
+
+// A run until stopped has no total: the scans taken, the time and the rate
+// it has held.
+TEST(ProgressText, UntilStoppedTheScansTheTimeAndTheRateHeld) {
+  EXPECT_EQ(ProgressText(0, 0, 0.0, 0.0), "scans 0, elapsed 0:00, 0.0000 scans/s");
+  EXPECT_EQ(ProgressText(120, 0, 12.0, 0.0), "scans 120, elapsed 0:12, 10.00 scans/s");
+  EXPECT_EQ(ProgressText(3600000, 0, 3600.0, 0.0), "scans 3600000, elapsed 1:00:00, 1000.0 scans/s");
+  EXPECT_EQ(ProgressText(3, 0, 60.0, 0.0), "scans 3, elapsed 1:00, 0.0500 scans/s");
 }
 
 // Reads what the line wrote to the pipe until it holds want (or 10 s pass).
@@ -42,7 +54,7 @@ std::string ReadUntil(int fd, const std::string& want, std::string text = "") {
 TEST(ProgressLine, RedrawsFromTheCounterAndWipesItself) {
   int fds[2];
   ASSERT_EQ(::pipe(fds), 0);
-  std::atomic<uint32_t> done{0};
+  std::atomic<uint64_t> done{0};
   std::string text;
   {
     ProgressLine line(fds[1], done, 20, 10.0, /*force=*/true);
@@ -67,7 +79,7 @@ TEST(ProgressLine, RedrawsFromTheCounterAndWipesItself) {
 TEST(ProgressLine, DrawsNothingWhereNoTerminalIs) {
   int fds[2];
   ASSERT_EQ(::pipe(fds), 0);
-  std::atomic<uint32_t> done{3};
+  std::atomic<uint64_t> done{3};
   { ProgressLine line(fds[1], done, 20, 10.0); }
   ::close(fds[1]);
   char c;

@@ -24,6 +24,7 @@
 #include "cli/standard_streams.h"
 #include "cli/stop_signals.h"
 #include "cli/value_checks.h"
+#include "cli/write_failure.h"
 #include "polled/noise_statistics.h"
 #include "settings/configuration.h"
 
@@ -77,13 +78,14 @@ void ReportStatistics(NoiseStatistics& stats, const RunningSpread& spread, uint3
   for (const SummaryLine& line : kSummary) ReportLine(line.format, figures.*line.figure);
 }
 
-// False when the output cannot take more; reason is then set, or left
-// empty when the reader at the other end of a pipe went away or a stop
-// request cut a write short.
-bool Emit(const std::string& text, std::string& reason) {
+// False when the output cannot take more; failedWrite is then the failed
+// write's errno, or left 0 when the reader at the other end of a pipe went
+// away or a stop request cut a write short.
+bool Emit(const std::string& text, int& failedWrite) {
   if (std::fwrite(text.data(), 1, text.size(), stdout) == text.size() && std::fflush(stdout) == 0)
     return true;
-  if (errno != EPIPE && !StopRequested()) reason = std::strerror(errno);
+  const int error = errno;
+  if (error != EPIPE && !StopRequested()) failedWrite = error;
   return false;
 }
 
@@ -150,7 +152,7 @@ int RunRead(const ReadOptions& options) {
 
   NoiseStatistics stats;
   RunningSpread spread;
-  std::string reason;
+  int failedWrite = 0;
   int status = kExitDone;
   const Steady::time_point start = Steady::now();
   // The run ends at its --seconds, also in the middle of an interval.
@@ -158,7 +160,7 @@ int RunRead(const ReadOptions& options) {
   const ReadHeader header{RunHeaderOf(kCommand, std::chrono::system_clock::now(), cfg),
                           options.intervalMs, cfg.channelCode};
   const std::string head = format.head(header);
-  bool going = head.empty() || Emit(head, reason);
+  bool going = head.empty() || Emit(head, failedWrite);
   while (going) {
     if (StopRequested()) break;
     if (Steady::now() >= end) break;
@@ -172,7 +174,7 @@ int RunRead(const ReadOptions& options) {
     const double millivolts = volts * 1000.0;
     // Only a reading that was written counts: one whose line a reader
     // that went away never took is no part of the statistics.
-    going = Emit(format.line(spread.count + 1, at, millivolts), reason);
+    going = Emit(format.line(spread.count + 1, at, millivolts), failedWrite);
     if (!going) break;
     TrackExtremes(stats, millivolts);
     AddToSpread(spread, millivolts);
@@ -185,8 +187,9 @@ int RunRead(const ReadOptions& options) {
   }
   if (StopRequested()) status = kExitStoppedByRequest;
   ReportStatistics(stats, spread, cfg.polarity, SecondsSince(start));
-  if (!reason.empty()) {
-    ReportError(kCommand, "cannot write the readings: %s", reason.c_str());
+  if (failedWrite != 0) {
+    ReportError(kCommand, "cannot write the readings to standard output (%s); %s", std::strerror(failedWrite),
+                WriteFailureAdvice(failedWrite, "standard output").c_str());
     return kExitError;
   }
   if (status == kExitConverterStopped)

@@ -56,14 +56,14 @@ std::string ReadDescription(const Configuration& cfg, uint32_t intervalMs, std::
   return text + ", until stopped";
 }
 
-std::string ScanDescription(const Configuration& cfg, double runSeconds) {
+std::string ScanDescription(const Configuration& cfg, uint64_t scans, double runSeconds) {
   std::string text = std::to_string(cfg.pointsPerScan) + (cfg.pointsPerScan == 1 ? " point (" : " points (");
   for (uint32_t p = 1; p <= cfg.pointsPerScan; ++p) {
     const uint32_t code = cfg.controlCodes[p] & kInputBits;
     text += (p > 1 ? ", code " : "code ") + std::to_string(code) + ": " + ChannelOf(code);
   }
   text += "), " + std::string(RangeName(cfg.polarity)) + ", averaging " + std::to_string(cfg.averaging) +
-          ", " + Short(cfg.scanRate) + " scans/s, " + std::to_string(cfg.scansPerRun) +
-          (cfg.scansPerRun == 1 ? " scan, " : " scans, ") + AboutDuration(runSeconds);
-  return text;
+          ", " + Short(cfg.scanRate) + " scans/s, ";
+  if (scans == 0) return text + "until stopped";
+  return text + std::to_string(scans) + (scans == 1 ? " scan, " : " scans, ") + AboutDuration(runSeconds);
 }

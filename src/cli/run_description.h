@@ -17,8 +17,9 @@ std::string ReadDescription(const Configuration& cfg, uint32_t intervalMs, std::
                             std::optional<double> seconds, double conversionSeconds);
 
 // "4 points (code 0: channel 0 sub 0, ...), bipolar, averaging 1, 1.5
-// scans/s, 20 scans, about 13 s", at cfg.scanRate, runSeconds long.
-std::string ScanDescription(const Configuration& cfg, double runSeconds);
+// scans/s, 20 scans, about 13 s", at cfg.scanRate, runSeconds long. With
+// scans 0: "..., 1.5 scans/s, until stopped".
+std::string ScanDescription(const Configuration& cfg, uint64_t scans, double runSeconds);
 
 // "about 13 s", "about 25 min", "about 5.2 h", "about 3.1 days".
 std::string AboutDuration(double seconds);

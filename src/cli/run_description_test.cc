@@ -40,18 +40,21 @@ TEST(ScanDescription, SaysEachCodeTheRateTheScansAndHowLong) {
   for (uint32_t p = 1; p <= 4; ++p) cfg.controlCodes[p] = p - 1;
   cfg.scanRate = 1.5;
   cfg.scansPerRun = 20;
-  EXPECT_EQ(ScanDescription(cfg, 13.0),
+  EXPECT_EQ(ScanDescription(cfg, 20, 13.0),
             "4 points (code 0: channel 0 sub 0, code 1: channel 0 sub 1, code 2: channel 0 sub 2, "
             "code 3: channel 0 sub 3), bipolar, averaging 1, 1.5 scans/s, 20 scans, about 13 s");
   cfg.pointsPerScan = 1;
   cfg.controlCodes[1] = 31;
   cfg.scanRate = 1000;
-  cfg.scansPerRun = 1;
   cfg.averaging = 16;
-  EXPECT_EQ(ScanDescription(cfg, 0.001),
+  EXPECT_EQ(ScanDescription(cfg, 1, 0.001),
             "1 point (code 31: channel 1 sub 15), bipolar, averaging 16, 1000 scans/s, 1 scan, about 0.001 s");
   cfg.scanRate = 1.660184;
-  EXPECT_NE(ScanDescription(cfg, 1).find(", 1.66 scans/s, "), std::string::npos);
+  EXPECT_NE(ScanDescription(cfg, 1, 1).find(", 1.66 scans/s, "), std::string::npos);
+  // A run until stopped, and one past 2^32 scans.
+  EXPECT_EQ(ScanDescription(cfg, 0, 0).substr(ScanDescription(cfg, 0, 0).find("1.66")),
+            "1.66 scans/s, until stopped");
+  EXPECT_NE(ScanDescription(cfg, 5000000000u, 3.0e9).find(", 5000000000 scans, about "), std::string::npos);
 }
 
 TEST(AboutDuration, InTheUnitThatReadsBest) {

@@ -22,7 +22,6 @@ void ApplyScan(const ScanSetUp& scan, Configuration& cfg) {
   } else if (scan.points) {
     cfg.pointsPerScan = *scan.points;
   }
-  if (scan.scans) cfg.scansPerRun = *scan.scans;
   if (scan.delayMs) cfg.interChannelDelay = *scan.delayMs;
   if (cfg.pointsPerScan == 1) cfg.interChannelDelay = 0;
 }

@@ -17,11 +17,11 @@ struct PolledInput {
   std::optional<uint32_t> subChannel;  // --sub: 0..15, bits 3..0
 };
 
-// The data points and the length of a sampling run.
+// The data points of a sampling run. Its length is the scan's own
+// (cli/run_length.h): a streamed run counts past what the settings hold.
 struct ScanSetUp {
   std::optional<std::vector<uint32_t>> codes;  // --codes: the data points' control codes
   std::optional<uint32_t> points;              // --points: the first N of the settings' table
-  std::optional<uint32_t> scans;               // --scans
   std::optional<uint32_t> delayMs;             // --delay
 };
 

@@ -73,25 +73,24 @@ std::vector<ApplyCase> Cases() {
   }
   {
     RunOptions o;
-    o.scan = ScanSetUp{std::vector<uint32_t>{0, 1, 17}, std::nullopt, 5u, 150u};
+    o.scan = ScanSetUp{std::vector<uint32_t>{0, 1, 17}, std::nullopt, 150u};
     cases.push_back({"--codes set the points and the table", o, [](Configuration& c) {
                        c.pointsPerScan = 3;
                        c.controlCodes[1] = 0;
                        c.controlCodes[2] = 1;
                        c.controlCodes[3] = 17;
-                       c.scansPerRun = 5;
                        c.interChannelDelay = 150;
                      }});
   }
   {
     RunOptions o;
-    o.scan = ScanSetUp{std::nullopt, 4u, std::nullopt, std::nullopt};
+    o.scan = ScanSetUp{std::nullopt, 4u, std::nullopt};
     cases.push_back({"--points takes the first codes of the table and keeps its delay", o,
                      [](Configuration& c) { c.pointsPerScan = 4; }});
   }
   {
     RunOptions o;
-    o.scan = ScanSetUp{std::vector<uint32_t>{7}, 4u, std::nullopt, 200u};
+    o.scan = ScanSetUp{std::vector<uint32_t>{7}, 4u, 200u};
     cases.push_back({"--codes wins over --points, and one code has no delay", o,
                      [](Configuration& c) { c.controlCodes[1] = 7; c.interChannelDelay = 0; }});
   }

@@ -1,16 +1,15 @@
-// The run is the scanning mode's, in three steps. Prepare: the board found
-// and calibrated, the rate and the block settled, the first point's input
-// selected and given its settling time. Acquire: AcquireScans on this
-// thread with its busy waits; only the progress line runs beside it, on a
-// thread of its own. Write: the output, complete or not at all, holding the
-// completed scans however the run ended, in the format the table gives.
+// The run is the scanning mode's, in three steps. Prepare: the output opened
+// (nothing in it touched yet), the board found and calibrated, the rate and
+// the length settled, the first point's input selected and given its
+// settling time. Acquire: the run on this thread into a queue, asleep in its
+// long waits, while a writer thread takes each scan as it completes and
+// writes it in the format the table gives, and the progress line's thread
+// shows how far it got. End: the writer finishes what the queue holds and the
+// line that says how the run ended.
 #include "cli/scan_command.h"
 
-#include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
-#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -21,26 +20,37 @@
 
 #include "board/clock_class.h"
 #include "board/model786.h"
-#include "board/sampling_run.h"
-#include "board/scan_acquisition.h"
 #include "cli/board_session.h"
 #include "cli/cli_options.h"
 #include "cli/cli_report.h"
 #include "cli/exit_status.h"
 #include "cli/progress_line.h"
 #include "cli/run_description.h"
+#include "cli/scan_end.h"
 #include "cli/scan_output.h"
 #include "cli/standard_streams.h"
 #include "cli/stop_signals.h"
 #include "cli/value_checks.h"
+#include "cli/write_failure.h"
 #include "files/file_replace.h"
-#include "scan/scan_buffer.h"
 #include "scan/scan_limits.h"
 #include "settings/configuration.h"
+#include "stream/scan_queue.h"
+#include "stream/scan_stream.h"
+#include "stream/stream_writer.h"
 
 namespace {
 
 constexpr const char* kCommand = "scan";
+// The queue holds this many seconds of scans: a reader that falls behind for
+// less than that never costs a scan.
+constexpr double kQueueSeconds = 10;
+// A test seam, read by this command only: ADC786_QUEUE_SCANS=N makes the
+// queue hold N scans or fewer (never more than it would), so that a test's
+// reader that never reads fills it within a few scans.
+constexpr const char* kQueueSeam = "ADC786_QUEUE_SCANS";
+// A second stop signal gives up a write that has made no progress this long.
+constexpr uint64_t kCutShortAfterMs = 2000;
 
 // A rate "at most" the limit with four significant digits, so that the
 // number the message shows is itself accepted.
@@ -53,46 +63,72 @@ std::string RateAtMost(double rate) {
   return text;
 }
 
-// Where the scans go: a file replaced whole at the end, or standard output.
-struct Output {
-  bool toFile = false;
-  FileSave file;
-  std::string name;
-};
-
-int OpenOutput(const ScanOptions& options, Output& output) {
-  if (!options.output) return kExitDone;
-  output.toFile = true;
-  output.name = *options.output;
-  struct stat existing;
-  if (!options.force && ::stat(output.name.c_str(), &existing) == 0 && S_ISREG(existing.st_mode)) {
-    ReportError(kCommand, "%s already exists; give --force to replace it, or another --output",
-                output.name.c_str());
-    return kExitError;
+int OpenOutput(const ScanOptions& options, StreamOutput& output) {
+  if (!options.output) {
+    output = StandardOutput();
+    return kExitDone;
   }
-  if (BeginFileSave(output.name.c_str(), output.file) != SaveStatus::kSaved) {
-    const int error = errno;
-    ReportError(kCommand, "cannot write %s (%s); choose a file in a folder you may write to",
-                output.name.c_str(), std::strerror(error));
-    return kExitError;
+  const char* name = options.output->c_str();
+  int error = 0;
+  switch (OpenStreamOutput(name, options.force, output, error)) {
+    case OpenResult::kOpened:
+      return kExitDone;
+    case OpenResult::kExists:
+      ReportError(kCommand, "%s already exists; give --force to replace it, or another --output", name);
+      return kExitError;
+    case OpenResult::kFailed:
+      break;
   }
-  return kExitDone;
+  const std::string advice =
+      error == ENXIO ? WriteFailureAdvice(error, name) : "choose a file in a folder you may write to";
+  ReportError(kCommand, "cannot write %s (%s); %s", name, std::strerror(error), advice.c_str());
+  return kExitError;
 }
 
-// The rate the run takes: --rate, "max", or the settings file's; refused
-// above the set-up's limit. 0 when refused.
-double ChooseRate(const ScanOptions& options, const Configuration& cfg, double maxScanRate) {
+// The rate the run takes: --rate, "max", or the settings file's (or the
+// default's, without a file); refused above the set-up's limit or below what
+// the clock can time. 0 when refused.
+double ChooseRate(const ScanOptions& options, const Configuration& cfg, double maxScanRate, bool fromFile) {
   if (options.rate && *options.rate == "max") return maxScanRate;
   const bool given = options.rate.has_value();
   const double rate = given ? std::strtod(options.rate->c_str(), nullptr) : cfg.scanRate;
+  const char* source = given ? "" : fromFile ? " (from 786ewin.cfg)" : " (the default)";
+  if (!RateFitsTheClock(rate)) {
+    ReportError(kCommand,
+                "a scan rate of %g Hz%s is below the lowest the clock can time, %g Hz (a scan every 31.7 "
+                "years); give a higher --rate",
+                rate, source, kLowestScanRate);
+    return 0;
+  }
   if (rate <= maxScanRate) return rate;
   ReportError(kCommand,
               "a scan rate of %g Hz%s is above the maximum of %s Hz for %u point(s), averaging %u "
               "and a delay of %u ms; give --rate max or a rate of at most %s",
-              rate, given ? "" : " (from 786ewin.cfg)", RateAtMost(maxScanRate).c_str(),
-              cfg.pointsPerScan, cfg.averaging, cfg.interChannelDelay,
-              RateAtMost(maxScanRate).c_str());
+              rate, source, RateAtMost(maxScanRate).c_str(), cfg.pointsPerScan, cfg.averaging,
+              cfg.interChannelDelay, RateAtMost(maxScanRate).c_str());
   return 0;
+}
+
+// The scans the run takes (0: until stopped); false when a duration is
+// shorter than one scan period.
+bool ChooseLength(const RunLength& length, const Configuration& cfg, uint64_t& scans) {
+  if (length.continuous) {
+    scans = 0;
+  } else if (length.scans) {
+    scans = *length.scans;
+  } else if (length.durationSeconds) {
+    scans = ScansInDuration(*length.durationSeconds, cfg.scanRate);
+    if (scans == 0) {
+      ReportError(kCommand,
+                  "a --duration of %g s is shorter than one scan period (%g s at %g Hz); give at least %g s, "
+                  "or a higher --rate",
+                  *length.durationSeconds, 1.0 / cfg.scanRate, cfg.scanRate, 1.0 / cfg.scanRate);
+      return false;
+    }
+  } else {
+    scans = cfg.scansPerRun;
+  }
+  return true;
 }
 
 void WarnIfUnsettled(const Configuration& cfg) {
@@ -105,110 +141,83 @@ void WarnIfUnsettled(const Configuration& cfg) {
                 cfg.interChannelDelay, info.settlingMs, info.settlingMs);
 }
 
-const char* EndText(uint16_t result) {
-  switch (result) {
-    case kScanStoppedByInput:
-      return "stopped by the digital input";
-    case kScanStoppedByRequest:
-      return "stopped by Ctrl+C";
-    case kScanTimedOut:
-      return "the converter stopped answering";
-    default:
-      return "complete";
-  }
+size_t QueueScans(double rate) {
+  const size_t scans = QueueScansFor(rate, kQueueSeconds);
+  const char* seam = std::getenv(kQueueSeam);
+  const long asked = seam != nullptr ? std::atol(seam) : 0;
+  return asked > 0 && static_cast<size_t>(asked) < scans ? static_cast<size_t>(asked) : scans;
 }
 
-int StatusOf(uint16_t result) {
-  switch (result) {
-    case kScanStoppedByInput:
-      return kExitStoppedByInput;
-    case kScanStoppedByRequest:
-      return kExitStoppedByRequest;
-    case kScanTimedOut:
-      return kExitConverterStopped;
-    default:
-      return kExitDone;
-  }
-}
-
-// What the three steps hand on to each other.
+// What the steps hand on to each other.
 struct Run {
-  ScanBuffer buffer;
   double maxScanRate = 0;
-  std::chrono::system_clock::time_point start;
-  uint16_t result = kScanTimedOut;
+  uint64_t scans = 0;  // 0: until stopped
+  ScanEnd end;
 };
 
-int Prepare(const ScanOptions& options, Configuration& cfg, Run& run) {
+int Prepare(const ScanOptions& options, Configuration& cfg, bool fromFile, Run& run) {
   if (!StartBoardDriver(kCommand)) return kExitError;
   if (const int status = PrepareBoard(kCommand, cfg); status != kExitDone) return status;
   run.maxScanRate = MaxScanRate(cfg);
-  cfg.scanRate = ChooseRate(options, cfg, run.maxScanRate);
+  cfg.scanRate = ChooseRate(options, cfg, run.maxScanRate, fromFile);
   if (cfg.scanRate <= 0) return kExitError;
-  if (!options.quiet)
-    ReportNote(kCommand, "%s", ScanDescription(cfg, RunDuration(cfg, run.maxScanRate)).c_str());
-  WarnIfUnsettled(cfg);
-  if (!run.buffer.Allocate(cfg.pointsPerScan, cfg.scansPerRun)) {
-    ReportError(
-        kCommand,
-        "cannot hold %lu scans of %u points (%llu bytes) in memory; ask for fewer "
-        "--scans",
-        static_cast<unsigned long>(cfg.scansPerRun), cfg.pointsPerScan,
-        static_cast<unsigned long long>(ScanBufferBytes(cfg.pointsPerScan, cfg.scansPerRun)));
-    return kExitError;
+  if (!ChooseLength(options.length, cfg, run.scans)) return kExitError;
+  if (!options.quiet) {
+    const double runSeconds =
+        (static_cast<double>(run.scans) - 1.0) / cfg.scanRate + 1.0 / run.maxScanRate;
+    ReportNote(kCommand, "%s", ScanDescription(cfg, run.scans, runSeconds).c_str());
   }
-  PrepareSamplingRun(cfg);
+  WarnIfUnsettled(cfg);
+  PrepareStreamedRun(cfg);
   return StopRequested() ? kExitStoppedByRequest : kExitDone;
 }
 
-void Acquire(Configuration& cfg, Run& run) {
-  std::atomic<uint32_t> progress{0};
-  run.start = std::chrono::system_clock::now();
-  ProgressLine line(STDERR_FILENO, progress, cfg.scansPerRun, RunDuration(cfg, run.maxScanRate));
-  run.result = AcquireScans(cfg, run.buffer.Data(), &progress);
-}
-
-// The run as every format's writer takes it, built once.
-ScanOutput OutputOf(const Configuration& cfg, const Run& run) {
-  const uint32_t completed = cfg.controlCodes[kCompletedScansEntry];
-  ScanHeader header{RunHeaderOf(kCommand, run.start, cfg),
-                    cfg.scanRate,
-                    cfg.interChannelDelay,
-                    std::vector<uint32_t>(cfg.controlCodes.begin() + 1,
-                                          cfg.controlCodes.begin() + 1 + cfg.pointsPerScan),
-                    completed,
-                    cfg.scansPerRun,
-                    EndText(run.result)};
-  return {std::move(header), ScanData{run.buffer.Data(), cfg.pointsPerScan, completed, cfg.polarity},
+ScanHeader HeaderOf(const Configuration& cfg, const Run& run) {
+  return {RunHeaderOf(kCommand, std::chrono::system_clock::now(), cfg),
+          cfg.scanRate,
+          cfg.interChannelDelay,
+          std::vector<uint32_t>(cfg.controlCodes.begin() + 1, cfg.controlCodes.begin() + 1 + cfg.pointsPerScan),
+          run.scans,
+          cfg.polarity,
           (1.0 / cfg.scanRate) * 1000.0};
 }
 
-// Standard output waits for a slow reader (a pager); a file is saved whole.
-int Write(const ScanOptions& options, const Configuration& cfg, const Run& run, Output& output) {
-  const ScanOutput scans = OutputOf(cfg, run);
-  const ScanFormat& format = EntryFor(kScanFormats, options.format);
-  const bool written =
-      output.toFile ? FinishFileSave(output.file, format.write(output.file.fd, scans, kWriteStallLimitMs)) ==
-                          SaveStatus::kSaved
-                    : format.write(STDOUT_FILENO, scans, -1);
-  const std::string where = output.toFile ? output.name : "standard output";
-  if (!written) {
-    ReportError(kCommand, "cannot write the scans to %s (%s); check the free space and try again",
-                where.c_str(), std::strerror(errno));
-    return kExitError;
+void Acquire(const ScanOptions& options, Configuration& cfg, StreamOutput& output, Run& run) {
+  ScanQueue queue(QueueScans(cfg.scanRate), cfg.pointsPerScan);
+  const std::unique_ptr<StreamFormat> format = EntryFor(kScanFormats, options.format).make(HeaderOf(cfg, run));
+  WriterSettings settings;
+  settings.stallLimitMs = kWriteStallLimitMs;
+  settings.writeEmptyRun = output.standardOutput;
+  settings.cutShort = [](uint64_t stalledMs) { return StopSignals() >= 2 && stalledMs >= kCutShortAfterMs; };
+  StreamWriter writer(queue, *format, output, settings);
+  {
+    const double expected =
+        run.scans > 0 ? (static_cast<double>(run.scans) - 1.0) / cfg.scanRate + 1.0 / run.maxScanRate : 0;
+    ProgressLine line(STDERR_FILENO, queue.PublishedCounter(), run.scans, expected);
+    run.end.run = RunScanStream(cfg, queue, run.scans);
   }
-  if (run.result != kScanComplete)
-    ReportError(kCommand, "%s: %lu of %lu scans completed, written to %s", EndText(run.result),
-                static_cast<unsigned long>(scans.header.completed),
-                static_cast<unsigned long>(cfg.scansPerRun), where.c_str());
-  return StatusOf(run.result);
+  run.end.asked = run.scans;
+  run.end.stopSignal = FirstStopSignal();
+  run.end.written = writer.Finish(run.end.run.completed, EndText(run.end));
+}
+
+// The check of a text option: empty when it passes, else CLI11 shows the
+// reason after the option's name.
+template <typename Parse>
+CLI::Validator Checked(Parse parse) {
+  return CLI::Validator(
+      [parse](std::string& text) {
+        std::string error;
+        return parse(text, error) ? std::string() : error;
+      },
+      "");
 }
 
 }  // namespace
 
 CLI::App* AddScanCommand(CLI::App& app, ScanOptions& options) {
   CLI::App* scan = app.add_subcommand(
-      "scan", "One timed sampling run of control codes, written as text or csv.");
+      "scan", "One timed sampling run of control codes, written as text or csv as it goes.");
   ScanSetUp& setUp = options.run.scan.emplace();
   scan->add_option("--address", options.run.address,
                    "base port of the board (" + AdcAddressList() + "); default: the settings file's")
@@ -225,13 +234,10 @@ CLI::App* AddScanCommand(CLI::App& app, ScanOptions& options) {
               },
               "control codes of the data points, e.g. 0-3,8 (bit 4 the channel, bits 3..0 "
               "the sub-channel)")
-          ->check(CLI::Validator(
-              [](std::string& text) {
-                std::vector<uint32_t> list;
-                std::string error;
-                return ParseCodeList(text, list, error) ? std::string() : error;
-              },
-              ""))
+          ->check(Checked([](const std::string& text, std::string& error) {
+            std::vector<uint32_t> list;
+            return ParseCodeList(text, list, error);
+          }))
           ->type_name("LIST");
   CLI::Option* points =
       scan->add_option("--points", setUp.points,
@@ -241,55 +247,94 @@ CLI::App* AddScanCommand(CLI::App& app, ScanOptions& options) {
           ->check(Quiet(CLI::Range(1, static_cast<int>(kMaxPointsPerScan))));
   codes->excludes(points);
   scan->add_option("--rate", options.rate, "scans per second, or max for the set-up's highest")
-      ->check(CLI::Validator(
-          [](std::string& text) -> std::string {
-            if (text == "max") return "";
-            char* end = nullptr;
-            const double rate = std::strtod(text.c_str(), &end);
-            return end != text.c_str() && *end == '\0' && rate > 0 && std::isfinite(rate)
-                       ? ""
-                       : "a rate in Hz above 0, or max";
-          },
-          ""))
+      ->check(Checked([](const std::string& text, std::string& error) {
+        if (text == "max") return true;
+        char* end = nullptr;
+        const double rate = std::strtod(text.c_str(), &end);
+        error = "a rate in Hz of at least 1e-09 (a scan every 31.7 years), or max";
+        return end != text.c_str() && *end == '\0' && RateFitsTheClock(rate);
+      }))
       ->type_name("HZ|max");
-  scan->add_option("--scans", setUp.scans, "scans in the run, at least 1")
-      ->type_name("N")
-      ->check(Quiet(CLI::PositiveNumber));
-  scan->add_option("--delay", setUp.delayMs, "milliseconds between the data points of a scan")
+  RunLength& length = options.length;
+  CLI::Option* scans =
+      scan->add_option_function<std::string>(
+              "--scans", [&length](const std::string& text) {
+                std::string error;
+                ParseScanCount(text, length.scans.emplace(), error);
+              },
+              "scans in the run, at least 1")
+          ->check(Checked([](const std::string& text, std::string& error) {
+            uint64_t n = 0;
+            return ParseScanCount(text, n, error);
+          }))
+          ->type_name("N");
+  CLI::Option* duration =
+      scan->add_option_function<std::string>(
+              "--duration", [&length](const std::string& text) {
+                std::string error;
+                ParseDuration(text, length.durationSeconds.emplace(), error);
+              },
+              "run this long: 90s, 30m, 8h, 2d (seconds without a unit); the scans follow from the rate")
+          ->check(Checked([](const std::string& text, std::string& error) {
+            double seconds = 0;
+            return ParseDuration(text, seconds, error);
+          }))
+          ->type_name("TIME");
+  CLI::Option* continuous =
+      scan->add_flag("--continuous", length.continuous, "run until stopped (Ctrl+C, SIGTERM, the digital input)");
+  scans->excludes(duration)->excludes(continuous);
+  duration->excludes(continuous);
+  scan->add_option_function<std::string>(
+          "--delay", [&setUp](const std::string& text) {
+            std::string error;
+            ParseDelay(text, setUp.delayMs.emplace(), error);
+          },
+          "milliseconds between the data points of a scan")
+      ->check(Checked([](const std::string& text, std::string& error) {
+        uint32_t ms = 0;
+        return ParseDelay(text, ms, error);
+      }))
       ->type_name("MS");
   scan->add_option("--averaging", options.run.averaging, "conversions averaged into one data point, 1..256")
       ->type_name("N")
       ->check(Quiet(CLI::Range(1, 256)));
   AddRangeOption(*scan, options.run.polarity);
-  scan->add_option("-o,--output", options.output, "file to write (default: standard output)")
+  scan->add_option("-o,--output", options.output, "file to write as the run goes (default, or -: standard output)")
       ->type_name("FILE");
   AddFormatOption(*scan, options.format, kScanFormats);
-  scan->add_flag("--force", options.force, "replace an existing --output file");
+  scan->add_flag("--force", options.force, "replace an existing --output file (at the run's first scan)");
   scan->add_flag("--quiet", options.quiet, "print no line on standard error before the run");
   scan->footer(
       std::string("Options not given take their value from 786ewin.cfg, which is never written.\n"
-                  "On a terminal, standard error shows the progress. Ctrl+C ends the run and "
-                  "writes the scans completed so far.\n\n") +
+                  "Each scan is written as it completes. On a terminal, standard error shows the progress.\n"
+                  "Ctrl+C, SIGTERM or SIGHUP ends the run; the scans completed are all written.\n\n") +
       kScanExitHelp);
   return scan;
 }
 
 int RunScan(const ScanOptions& options) {
-  if (!options.output && !CheckStandardOutput(kCommand)) return kExitError;
   Configuration cfg;
-  ReadCommandSettings(kCommand, cfg);
+  const bool fromFile = ReadCommandSettings(kCommand, cfg);
   ApplyRunOptions(options.run, cfg);
 
-  Output output;
+  StreamOutput output;
   if (const int status = OpenOutput(options, output); status != kExitDone) return status;
+  // Also --output - and names that lead to standard output.
+  if (output.standardOutput && !CheckStandardOutput(kCommand)) return kExitError;
   Run run;
-  int status = Prepare(options, cfg, run);
+  int status = Prepare(options, cfg, fromFile, run);
   if (status == kExitDone) {
-    Acquire(cfg, run);
-    status = Write(options, cfg, run, output);
+    Acquire(options, cfg, output, run);
+    status = ReportScanEnd(run.end, output);
   }
-  // A file opened but never finished (an error or a stop before the run)
-  // is given up, leaving an older file of that name as it was.
-  if (output.toFile && output.file.fd >= 0) FinishFileSave(output.file, false);
+  // A file this run made and never began is taken away; one it wrote is
+  // closed, and a close that reports a lost write is a failed run.
+  const bool begun = output.begun;
+  if (!CloseStreamOutput(output) && begun && status != kExitError) {
+    const int error = errno;
+    ReportError(kCommand, "cannot write to %s (%s); %s", options.output->c_str(), std::strerror(error),
+                WriteFailureAdvice(error, *options.output).c_str());
+    status = kExitError;
+  }
   return status;
 }

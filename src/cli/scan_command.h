@@ -1,6 +1,6 @@
 // adc786 scan: one sampling run through the scanning mode's acquisition,
-// written as the interactive export (text) or as csv, to a file or to
-// standard output.
+// streamed as it goes in the interactive export's text or as csv, to a file
+// or to standard output, for any number of scans or until stopped.
 #pragma once
 
 #include <CLI/CLI.hpp>
@@ -8,11 +8,13 @@
 #include <string>
 
 #include "cli/output_format.h"
+#include "cli/run_length.h"
 #include "cli/run_options.h"
 
 struct ScanOptions {
   RunOptions run;                   // its scan part is set: a run of scans
   std::optional<std::string> rate;  // Hz, or "max"
+  RunLength length;                 // --scans, --duration or --continuous
   std::optional<std::string> output;
   OutputFormat format = OutputFormat::kText;
   bool force = false;

@@ -1,15 +1,17 @@
-// The csv form of a run's completed scans: its comment lines and header
-// row, then "scan,time_s,code_<c>_mV,..." rows, time_s being the scan's
-// time on the run's grid.
+// The csv form of a scan: its header row, and one row per scan,
+// "scan,time_s,code_<c>_mV,...", time_s being the scan's time on the run's
+// grid.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
-#include "scan/scan_file.h"
-
-// The header row: "scan,time_s,code_0_mV,code_1_mV".
+// The header row: "scan,time_s,code_0_mV,code_16_mV,code_0_mV_2". A code
+// that comes again gets its count, so that every column has a name of its
+// own (a dictionary reader would otherwise keep only the last).
 std::string CsvHeaderRow(const uint32_t* codes, uint32_t points);
-// head (comment lines and header row), then one row per completed scan;
-// false on a write error (stallLimitMs as for WriteScanLines).
-bool WriteScanCsv(int fd, const std::string& head, const ScanData& data, double scanPeriodMs,
-                  int stallLimitMs = kWriteStallLimitMs);
+
+// Appends scan `number`'s row (from 1). Its time is (number - 1) x the
+// period, exact to the microsecond for any number a run can reach.
+void AppendCsvRow(std::string& out, uint64_t number, double scanPeriodMs, const uint32_t* codes, uint32_t points,
+                  uint32_t polarity);

@@ -1,48 +1,94 @@
-// The csv form of a run: header row, grid times and the export's values
-// without their padding.
+// The csv form of a streamed run: columns that each have a name of their
+// own, rows whose time is the scan's grid time and whose numbers go on past
+// 2^32, the comment lines known at the start and the last one that says how
+// the run ended.
 #include "cli/scan_csv.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <cstdio>
+#include <chrono>
 #include <string>
 #include <vector>
 
 #include "cli/run_header.h"
+#include "cli/scan_output.h"
 
 namespace {
 
-std::string WrittenBy(const std::string& head, const ScanData& data, double periodMs) {
-  FILE* file = std::tmpfile();
-  EXPECT_TRUE(WriteScanCsv(fileno(file), head, data, periodMs));
-  std::rewind(file);
+TEST(ScanCsv, ARepeatedCodesLaterColumnsAreNumbered) {
+  const uint32_t once[] = {0, 3, 17};
+  EXPECT_EQ(CsvHeaderRow(once, 3), "scan,time_s,code_0_mV,code_3_mV,code_17_mV\n");
+  const uint32_t again[] = {0, 16, 0, 16, 0};
+  EXPECT_EQ(CsvHeaderRow(again, 5),
+            "scan,time_s,code_0_mV,code_16_mV,code_0_mV_2,code_16_mV_2,code_0_mV_3\n");
+}
+
+TEST(ScanCsv, ARowPerScanOnTheGridWithTheExportsValues) {
+  const std::vector<uint32_t> codes{0, 1, 524288, 1048575, 524288, 0};
   std::string text;
-  for (int c; (c = std::fgetc(file)) != EOF;) text += static_cast<char>(c);
-  std::fclose(file);
+  AppendCsvRow(text, 1, 1000.0 / 3.0, codes.data(), 3, 128);
+  AppendCsvRow(text, 2, 1000.0 / 3.0, codes.data() + 3, 3, 128);
+  AppendCsvRow(text, 1, 1.0, codes.data(), 2, 0);
+  EXPECT_EQ(text,
+            "1,0.000000,-5000.000,-4999.990,-0.000\n"
+            "2,0.333333,4999.990,-0.000,-5000.000\n"
+            "1,0.000000,0.000,0.005\n");
+}
+
+// Past 2^32 scans the number goes on and the time stays exact to the
+// microsecond: a month and a half at 1000 scans a second.
+TEST(ScanCsv, NumbersAndTimesPastTwoToTheThirtyTwoScans) {
+  const uint32_t code = 524288;
+  std::string text;
+  AppendCsvRow(text, (uint64_t{1} << 32) + 2, 1.0, &code, 1, 0);
+  EXPECT_EQ(text, "4294967298,4294967.297000,2500.000\n");
+  text.clear();
+  AppendCsvRow(text, 7776001, 1000.0 / 3.0, &code, 1, 0);  // 30 days at 3 scans a second
+  EXPECT_EQ(text, "7776001,2592000.000000,2500.000\n");
+}
+
+ScanHeader Header(uint64_t scans) {
+  return {RunHeader{"scan", std::chrono::system_clock::now(), 560, "3.58 MHz", "bipolar", 1},
+          2.0,
+          150,
+          {0, 16, 0},
+          scans,
+          128,
+          500.0};
+}
+
+std::string Lines(StreamFormat& format, uint64_t scans, const std::string& how) {
+  std::string text;
+  format.Begin(text);
+  const uint32_t codes[] = {524288, 524288, 0};
+  for (uint64_t s = 1; s <= scans; ++s) format.Scan(s, codes, text);
+  format.End(scans, how, text);
   return text;
 }
 
-TEST(ScanCsv, HeaderRowThenARowPerScanOnTheGrid) {
-  const std::vector<uint32_t> codes{0, 1, 524288, 1048575, 524288, 0};
-  const uint32_t table[] = {0, 3, 17};
-  const std::string head = "# adc786: scan\n" + CsvHeaderRow(table, 3);
-  EXPECT_EQ(head, "# adc786: scan\nscan,time_s,code_0_mV,code_3_mV,code_17_mV\n");
-  EXPECT_EQ(WrittenBy(head, {codes.data(), 3, 2, 128}, 1000.0 / 3.0),
-            head +
-                "1,0.000000,-5000.000,-4999.990,-0.000\n"
-                "2,0.333333,4999.990,-0.000,-5000.000\n");
-  EXPECT_EQ(WrittenBy("", {codes.data(), 2, 1, 0}, 1.0), "1,0.000000,0.000,0.005\n");
-  EXPECT_EQ(WrittenBy("h\n", {codes.data(), 2, 0, 0}, 1.0), "h\n");
+// The comments known at the start, the header row, the rows, and the end.
+TEST(ScanCsvFormat, CommentsFirstThenRowsThenHowTheRunEnded) {
+  const ScanFormat& csv = kScanFormats[1];
+  ASSERT_EQ(csv.format, OutputFormat::kCsv);
+  std::string text = Lines(*csv.make(Header(3)), 2, "stopped by SIGTERM");
+  const size_t start = text.find("# start: ");
+  ASSERT_NE(start, std::string::npos);
+  text.erase(start + 9, text.find('\n', start) - start - 9);
+  EXPECT_EQ(text,
+            "# adc786: scan\n# start: \n# address: 560\n# clock: 3.58 MHz class\n# range: bipolar\n"
+            "# averaging: 1\n# rate: 2.000000 Hz\n# delay: 150 ms\n# codes: 0 16 0\n# scans: 3\n"
+            "scan,time_s,code_0_mV,code_16_mV,code_0_mV_2\n"
+            "1,0.000000,-0.000,-0.000,-5000.000\n2,0.500000,-0.000,-0.000,-5000.000\n"
+            "# end: 2 scans (stopped by SIGTERM)\n");
+  EXPECT_NE(Lines(*csv.make(Header(0)), 0, "complete").find("# scans: until stopped\n"), std::string::npos);
 }
 
-TEST(ScanCsv, AWriteErrorIsReported) {
-  const int fd = ::open("/dev/full", O_WRONLY);
-  if (fd < 0) GTEST_SKIP() << "no /dev/full here";
-  const std::vector<uint32_t> codes(1000, 5);
-  EXPECT_FALSE(WriteScanCsv(fd, "h\n", {codes.data(), 10, 100, 128}, 1.0));
-  ::close(fd);
+// The text format is the export's lines and nothing more.
+TEST(ScanTextFormat, TheExportsLinesOnly) {
+  const ScanFormat& textFormat = kScanFormats[0];
+  ASSERT_EQ(textFormat.format, OutputFormat::kText);
+  EXPECT_EQ(Lines(*textFormat.make(Header(2)), 2, "complete"),
+            "1        -0.000   -0.000 -5000.000\n2        -0.000   -0.000 -5000.000\n");
 }
 
 TEST(RunHeader, CommentLinesAndAnIsoTime) {

@@ -206,7 +206,8 @@ bool CopyInPlace(const FileSave& save) {
 
 // Writes to a pipe raise SIGPIPE once its reader is gone; while this lives,
 // that is only the EPIPE the write returns. A SIGPIPE that our writes left
-// pending is taken back before the signal is let through again.
+// pending is taken back before the signal is let through again, and the
+// failed write's errno is kept through it, for the caller's message.
 class PipeSignalHeld {
  public:
   PipeSignalHeld() {
@@ -218,12 +219,14 @@ class PipeSignalHeld {
     alreadyThere_ = sigismember(&previous_, SIGPIPE) == 1 || sigismember(&pending, SIGPIPE) == 1;
   }
   ~PipeSignalHeld() {
+    const int writeError = errno;
     if (!alreadyThere_) {
       const timespec now = {0, 0};
       while (sigtimedwait(&pipe_, nullptr, &now) == SIGPIPE) {
       }
     }
     pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
+    errno = writeError;
   }
   PipeSignalHeld(const PipeSignalHeld&) = delete;
   PipeSignalHeld& operator=(const PipeSignalHeld&) = delete;

@@ -79,14 +79,14 @@ char* AppendFixed3(char* out, double value) {
   return out + 4;
 }
 
-char* AppendScanNumber(char* out, uint32_t number) {
+char* AppendScanNumber(char* out, uint64_t number) {
   char* start = out;
   out = AppendDigits(out, number);
   while (out - start < 5) *out++ = ' ';
   return out;
 }
 
-char* AppendScanLine(char* out, uint32_t scanNumber, const uint32_t* codes, uint32_t points,
+char* AppendScanLine(char* out, uint64_t scanNumber, const uint32_t* codes, uint32_t points,
                      uint32_t polarity) {
   out = AppendScanNumber(out, scanNumber);
   *out++ = ' ';

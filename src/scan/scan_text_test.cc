@@ -82,11 +82,17 @@ TEST(AppendFixed3, OutsideTheFastPathFallsBackToPrintf) {
 
 TEST(AppendScanNumber, LeftAlignedInFive) {
   const struct {
-    uint32_t number;
+    uint64_t number;
     const char* text;
-  } cases[] = {{1, "1    "}, {99999, "99999"}, {100000, "100000"}, {4294967295u, "4294967295"}};
+  } cases[] = {{1, "1    "},
+               {99999, "99999"},
+               {100000, "100000"},
+               {4294967295u, "4294967295"},
+               // A streamed run's numbers go on past 2^32, as "%-5ld" prints them.
+               {4294967297u, "4294967297"},
+               {UINT64_MAX, "18446744073709551615"}};
   for (const auto& c : cases) {
-    char text[16];
+    char text[24];
     EXPECT_EQ(std::string(text, AppendScanNumber(text, c.number)), c.text);
   }
 }

@@ -68,6 +68,7 @@ CommandResult RunAdc786In(const std::string& folder, const std::vector<std::stri
   CommandResult result;
   int outPipe[2], errPipe[2] = {-1, -1}, terminal = -1, terminalChild = -1;
   if (::pipe(outPipe) != 0) return result;
+  if (options.outputPipeBytes > 0) ::fcntl(outPipe[1], F_SETPIPE_SZ, options.outputPipeBytes);
   if (options.stderrOnTerminal) {
     if (::openpty(&terminal, &terminalChild, nullptr, nullptr, nullptr) != 0) return result;
   } else if (::pipe(errPipe) != 0) {
@@ -110,6 +111,7 @@ CommandResult RunAdc786In(const std::string& folder, const std::vector<std::stri
       std::chrono::steady_clock::now() +
       std::chrono::milliseconds(static_cast<int64_t>(options.timeoutSeconds * 1000));
   bool outOpen = true, errOpen = true, hookDone = !options.onError;
+  bool reading = !options.readOutputWhen;
   while (outOpen || errOpen) {
     if (std::chrono::steady_clock::now() >= deadline) {
       result.timedOut = true;
@@ -117,7 +119,8 @@ CommandResult RunAdc786In(const std::string& folder, const std::vector<std::stri
       break;
     }
     if (options.whileRunning) options.whileRunning(pid, result);
-    pollfd fds[2] = {{outOpen ? outPipe[0] : -1, POLLIN, 0}, {errOpen ? errRead : -1, POLLIN, 0}};
+    if (!reading) reading = options.readOutputWhen(pid, result.err);
+    pollfd fds[2] = {{outOpen && reading ? outPipe[0] : -1, POLLIN, 0}, {errOpen ? errRead : -1, POLLIN, 0}};
     if (::poll(fds, 2, 100) <= 0) continue;
     if (fds[0].revents != 0) outOpen = Drain(outPipe[0], result.out);
     if (fds[1].revents != 0) {

@@ -40,6 +40,13 @@ class CommandFolder {
 struct CommandOptions {
   std::vector<std::string> prefix;  // run through this first (setpriv ...)
   bool stderrOnTerminal = false;    // standard error on a pseudo-terminal
+  // The standard output pipe's size in bytes (0: the system's), so that a
+  // reader that does not read fills it soon.
+  int outputPipeBytes = 0;
+  // While set and false, standard output is not read at all: a reader that
+  // never reads. Asked about ten times a second, and on what standard error
+  // showed so far; once true it is not asked again.
+  std::function<bool(pid_t pid, const std::string& err)> readOutputWhen;
   // Called with the standard error seen so far each time more arrives;
   // true when it has done its part (it is not called again).
   std::function<bool(pid_t pid, const std::string& err)> onError;

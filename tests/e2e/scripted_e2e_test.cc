@@ -18,19 +18,11 @@
 #include <vector>
 
 #include "command_run.h"
+#include "scripted_text.h"
 #include "support/settings_text.h"
 #include "tmux_session.h"
 
 namespace {
-
-// Noise-free inputs, so that every settled value is known to the count.
-const char* kBoard =
-    "noise_uv = 0\n"
-    "input.0 = dc 1.25\n"
-    "input.1 = dc -2.5\n"
-    "input.2 = dc 2.5\n"
-    "input.3 = dc 0.625\n";
-const double kInputMv[] = {1250.0, -2500.0, 2500.0, 625.0};
 
 // A 786ewin.cfg with the given set-up; the other fields as the defaults.
 std::string Settings(uint32_t points, std::vector<uint32_t> codes, uint32_t delay, double rate,
@@ -43,26 +35,6 @@ std::string Settings(uint32_t points, std::vector<uint32_t> codes, uint32_t dela
   settings.scans = scans;
   settings.codes = codes;
   return settings.Text();
-}
-
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
-
-// The rows of a csv text that are not comments.
-std::vector<std::vector<std::string>> CsvRows(const std::string& text) {
-  std::vector<std::vector<std::string>> rows;
-  for (const std::string& line : Lines(text)) {
-    if (line.rfind("#", 0) == 0) continue;
-    std::vector<std::string> fields;
-    std::istringstream in(line);
-    for (std::string field; std::getline(in, field, ',');) fields.push_back(field);
-    rows.push_back(fields);
-  }
-  return rows;
 }
 
 // "... 37 of 100 scans completed ..." in text: 37, or -1.
@@ -327,6 +299,107 @@ INSTANTIATE_TEST_SUITE_P(
                     {"adc786 scan: no Model 786 answers at address 560"}},
         CommandCase{
             "ScanCodesOutOfRange", kBoard, "", {"scan", "--codes", "0-40"}, 1, "", {"--codes"}},
+        // Values that could never end a run, or that were taken without a word.
+        CommandCase{"ScanRateTooLowForTheClock",
+                    kBoard,
+                    "",
+                    {"scan", "--rate", "4.9e-324", "--scans", "3"},
+                    1,
+                    "",
+                    {"--rate: a rate in Hz of at least 1e-09 (a scan every 31.7 years), or max"}},
+        CommandCase{"ScanRateNotFinite",
+                    kBoard,
+                    "",
+                    {"scan", "--rate", "inf"},
+                    1,
+                    "",
+                    {"--rate: a rate in Hz of at least 1e-09"}},
+        CommandCase{"ScanNoScans", kBoard, "", {"scan", "--scans", "0"}, 1, "", {"--scans: at least 1 scan"}},
+        CommandCase{"ScanEmptyDelay",
+                    kBoard,
+                    "",
+                    {"scan", "--delay", ""},
+                    1,
+                    "",
+                    {"--delay: expected a whole number of milliseconds"}},
+        CommandCase{"ScanCodeAboveTheLast",
+                    kBoard,
+                    "",
+                    {"scan", "--codes", "32"},
+                    1,
+                    "",
+                    {"--codes: expected a control code 0..31 at \"32\""}},
+        CommandCase{"ScanCodeWithLeadingZeros",
+                    kBoard,
+                    "",
+                    {"scan", "--codes", "00001"},
+                    1,
+                    "",
+                    {"--codes: expected a control code 0..31 at \"00001\""}},
+        CommandCase{"ScanDurationNotATime",
+                    kBoard,
+                    "",
+                    {"scan", "--duration", "nan"},
+                    1,
+                    "",
+                    {"--duration: expected a time such as 90s"}},
+        CommandCase{"ScanDurationShorterThanAPeriod",
+                    kBoard,
+                    "",
+                    {"scan", "--codes", "0", "--rate", "2", "--duration", "0.4s"},
+                    1,
+                    "",
+                    {"a --duration of 0.4 s is shorter than one scan period (0.5 s at 2 Hz)"}},
+        CommandCase{"ScanLengthsExcludeEachOther",
+                    kBoard,
+                    "",
+                    {"scan", "--scans", "5", "--continuous"},
+                    1,
+                    "",
+                    {"--scans excludes --continuous"}},
+        // Without a settings file the rate is the default, and said to be.
+        CommandCase{"ScanDefaultRateAboveTheMaximum",
+                    kBoard,
+                    "",
+                    {"scan", "--codes", "0,1", "--delay", "150"},
+                    1,
+                    "",
+                    {"a scan rate of 1000 Hz (the default) is above the maximum of 3.320 Hz"}},
+        // A repeated code's later columns are numbered, so that each has a name.
+        CommandCase{"ScanCsvColumnsAreUnique",
+                    kBoard,
+                    "",
+                    {"scan", "--codes", "0,1,0", "--delay", "150", "--rate", "max", "--scans", "1", "--format",
+                     "csv"},
+                    0,
+                    "(# .*\n){10}scan,time_s,code_0_mV,code_1_mV,code_0_mV_2\n"
+                    "1,0\\.000000,1250\\.000,-2500\\.000,1250\\.000\n# end: 1 scans \\(complete\\)\n",
+                    {}},
+        // --duration: the scans that start within it; the csv says how many.
+        CommandCase{"ScanForADuration",
+                    kBoard,
+                    "",
+                    {"scan", "--codes", "0", "--rate", "20", "--duration", "0.5s", "--format", "csv"},
+                    0,
+                    "(# .*\n){9}# scans: 10\nscan,time_s,code_0_mV\n(\\d+,\\d\\.\\d{6},1250\\.000\n){10}"
+                    "# end: 10 scans \\(complete\\)\n",
+                    {}},
+        // A run until stopped ends at the digital input or a silent converter.
+        CommandCase{"ScanContinuousStoppedByTheDigitalInput",
+                    "digital_input = after 7\n",
+                    "",
+                    {"scan", "--codes", "0", "--rate", "max", "--continuous", "--format", "csv"},
+                    2,
+                    "(# .*\n){9}# scans: until stopped\n.*\n(\\d+,.*\n){6}"
+                    "# end: 6 scans \\(stopped by the digital input\\)\n",
+                    {"stopped by the digital input: 6 scans completed, written to standard output"}},
+        CommandCase{"ScanContinuousConverterStops",
+                    "fault = stop_after 11\n",
+                    "",
+                    {"scan", "--codes", "0", "--rate", "max", "--continuous", "--format", "csv"},
+                    3,
+                    "(# .*\n){10}.*\n(\\d+,.*\n){10}# end: 10 scans \\(the converter stopped answering\\)\n",
+                    {"the converter stopped answering: 10 scans completed"}},
         CommandCase{
             "ScanRateNotANumber", kBoard, "", {"scan", "--rate", "fast"}, 1, "", {"--rate"}},
         CommandCase{"ScanUnknownOption", kBoard, "", {"scan", "--bogus"}, 1, "", {"--bogus"}},
@@ -359,9 +432,11 @@ TEST(ScriptedScan, CsvHasItsCommentsHeaderAndFourSettledColumns) {
                                       "# rate: 1.660184 Hz",
                                       "# delay: 150 ms",
                                       "# codes: 0 1 2 3",
-                                      "# scans: 4 of 4 (complete)",
+                                      "# scans: 4",
                                       "scan,time_s,code_0_mV,code_1_mV,code_2_mV,code_3_mV"};
   EXPECT_EQ(std::vector<std::string>(lines.begin() + 2, lines.begin() + 11), rest);
+  // How the run ended, last.
+  EXPECT_EQ(lines.back(), "# end: 4 scans (complete)");
   const auto rows = CsvRows(text);
   ASSERT_EQ(rows.size(), 5u);
   for (size_t s = 1; s < rows.size(); ++s) {
@@ -463,8 +538,7 @@ TEST(ScriptedStop, CtrlCInARunWritesTheCompletedScans) {
   EXPECT_LT(completed, 1000);
   const std::string text = folder.Read("run.csv");
   EXPECT_EQ(CsvRows(text).size(), static_cast<size_t>(completed) + 1) << text;
-  EXPECT_NE(text.find("# scans: " + std::to_string(completed) + " of 1000 (stopped by Ctrl+C)"),
-            std::string::npos);
+  EXPECT_EQ(Lines(text).back(), "# end: " + std::to_string(completed) + " scans (stopped by Ctrl+C)") << text;
   // The progress line was wiped before the message: blanks over it, then a carriage return.
   const size_t message = result.err.find("adc786 scan: stopped");
   ASSERT_NE(message, std::string::npos);

@@ -13,3 +13,8 @@ uint64_t FakeClock::ReadMicros() {
   if (onRead_) onRead_(nowMicros_);
   return nowMicros_;
 }
+
+void FakeClock::SleepUntilMicros(uint64_t micros) {
+  ++sleeps_;
+  if (micros > nowMicros_) nowMicros_ = micros + sleepOvershoot_;
+}

@@ -1,0 +1,8 @@
+// The streamed scan benchmark: set-ups run as the scripted scan runs them
+// (asleep in their long waits, each scan through the queue to a writer
+// thread) to a file, to /dev/null and to a pipe whose reader is slow, beside
+// the same set-up run in memory as the scanning mode runs it, all in one run
+// of the benchmark.
+#pragma once
+
+void BenchStreamed();

@@ -1,0 +1,83 @@
+// A failed write outranks every other end: scans were lost, and the status
+// says so whatever else stopped the run. A reader of standard output that
+// went away is the way a pipeline ends (| head), not a failure.
+#include "cli/scan_end.h"
+
+#include <cerrno>
+#include <cstring>
+
+#include "cli/cli_report.h"
+#include "cli/exit_status.h"
+#include "cli/stop_signals.h"
+#include "cli/write_failure.h"
+
+namespace {
+
+constexpr const char* kCommand = "scan";
+
+unsigned long long Count(uint64_t n) { return static_cast<unsigned long long>(n); }
+
+int StatusOf(const ScanEnd& end) {
+  switch (end.run.result) {
+    case kScanComplete:
+      return kExitDone;
+    case kScanStoppedByInput:
+      return kExitStoppedByInput;
+    case kScanTimedOut:
+      return kExitConverterStopped;
+    case kScanStoreFull:
+      return kExitError;
+    default:
+      return end.stopSignal != 0 ? kExitStoppedByRequest : kExitDone;
+  }
+}
+
+}  // namespace
+
+std::string EndText(const ScanEnd& end) {
+  switch (end.run.result) {
+    case kScanComplete:
+      return "complete";
+    case kScanStoppedByInput:
+      return "stopped by the digital input";
+    case kScanTimedOut:
+      return "the converter stopped answering";
+    case kScanStoreFull:
+      return "the output could not keep up";
+    default:
+      return end.stopSignal != 0 ? std::string("stopped by ") + StopSignalName(end.stopSignal) : "stopped";
+  }
+}
+
+int ReportScanEnd(const ScanEnd& end, const StreamOutput& output) {
+  const char* where = output.name.c_str();
+  const uint64_t taken = end.run.completed;
+  const uint64_t written = end.written.written;
+  if (end.written.failed) {
+    const int error = end.written.error;
+    // The pipeline's reader has all it wanted: the run's own end decides,
+    // and a queue that filled before it left is no failure of ours.
+    if (output.standardOutput && error == EPIPE)
+      return end.run.result == kScanStoreFull ? kExitDone : StatusOf(end);
+    if (error == ETIMEDOUT || end.run.result == kScanStoreFull) {
+      ReportError(kCommand, "%s could not keep up: %llu scans taken, %llu written; %s", where, Count(taken),
+                  Count(written), WriteFailureAdvice(ETIMEDOUT, output.name).c_str());
+    } else {
+      ReportError(kCommand, "cannot write to %s (%s): %llu of %llu scans written; %s", where, std::strerror(error),
+                  Count(written), Count(taken), WriteFailureAdvice(error, output.name).c_str());
+    }
+    return kExitError;
+  }
+  if (end.run.result == kScanStoreFull) {
+    ReportError(kCommand, "%s could not keep up: %llu scans taken, %llu written; read it faster, or write to a "
+                "file with --output", where, Count(taken), Count(written));
+    return kExitError;
+  }
+  if (end.run.result == kScanComplete) return kExitDone;
+  std::string scans = std::to_string(taken);
+  if (end.asked > 0) scans += " of " + std::to_string(end.asked);
+  const bool begun = output.standardOutput || written > 0 || output.begun;
+  ReportError(kCommand, "%s: %s scans completed, %s %s", EndText(end).c_str(), scans.c_str(),
+              begun ? "written to" : "nothing written to", where);
+  return StatusOf(end);
+}

@@ -1,0 +1,20 @@
+// The thread's timer slack is taken down to a nanosecond for the run: the
+// kernel may otherwise wake a sleeper up to 50 us late to merge wake-ups,
+// which the spin margin would absorb but the grid need not pay for.
+#include "stream/scan_stream.h"
+
+#include <sys/prctl.h>
+
+#include "board/run_wait.h"
+#include "board/sampling_run.h"
+
+void PrepareStreamedRun(Configuration& cfg) { PrepareSamplingRun(cfg, SleepThroughSettling); }
+
+ScanRunEnd RunScanStream(Configuration& cfg, ScanQueue& queue, uint64_t scans) {
+  const int slack = prctl(PR_GET_TIMERSLACK, 0, 0, 0, 0);
+  prctl(PR_SET_TIMERSLACK, 1, 0, 0, 0);
+  const ScanRunEnd end = RunScans(cfg, queue, ScanGrid{scans, WaitPolicy::kSleepThenSpin, queue.ReaderStop()});
+  if (slack > 0) prctl(PR_SET_TIMERSLACK, static_cast<unsigned long>(slack), 0, 0, 0);
+  queue.MarkEnded(end);
+  return end;
+}

@@ -1,0 +1,82 @@
+// A streamed run allocates nothing on its sampling thread, while the writer
+// thread beside it formats and writes every scan: each operator new is
+// counted on the run's thread only.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <new>
+#include <string>
+
+#include "board/testing/board_model.h"
+#include "board/testing/fake_clock.h"
+#include "board/testing/port_double.h"
+#include "stream/scan_stream.h"
+#include "stream/stream_writer.h"
+
+namespace {
+thread_local bool countHere = false;
+std::atomic<long> allocations{0};
+}  // namespace
+
+// The replacements pair malloc with free; GCC cannot see that through the
+// replaced operators and warns wherever it inlines a delete.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+
+void* operator new(std::size_t size) {
+  if (countHere) ++allocations;
+  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
+  throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+
+namespace {
+
+struct NumberFormat : StreamFormat {
+  void Begin(std::string& out) override { out += "scan\n"; }
+  void Scan(uint64_t number, const uint32_t* codes, std::string& out) override {
+    out += std::to_string(number) + " " + std::to_string(codes[0]) + "\n";
+  }
+  void End(uint64_t, const std::string& how, std::string& out) override { out += how + "\n"; }
+};
+
+TEST(StreamAllocation, TheSamplingThreadAllocatesNothing) {
+  PortDouble port;
+  port.SetLogging(false);
+  FakeClock clock(10);
+  BoardModel board(port, 560, &clock);
+  board.Reserve(2000);
+  Configuration cfg;
+  cfg.pointsPerScan = 3;
+  cfg.averaging = 2;
+  cfg.scanRate = 50.0;
+  cfg.interChannelDelay = 2;
+  for (uint32_t i = 1; i <= 4; ++i) cfg.controlCodes[i] = i % 4;
+  cfg.controlCodes[4] = cfg.controlCodes[1];
+
+  // The fake clock sleeps at once: the run may outpace its writer, so the
+  // queue holds the whole run.
+  ScanQueue queue(256, cfg.pointsPerScan);
+  NumberFormat format;
+  StreamOutput out;
+  int error = 0;
+  ASSERT_EQ(OpenStreamOutput("/dev/null", false, out, error), OpenResult::kOpened);
+  StreamWriter writer(queue, format, out);
+
+  countHere = true;
+  const ScanRunEnd end = RunScanStream(cfg, queue, 200);
+  countHere = false;
+  const WriterReport report = writer.Finish(end.completed, "complete");
+  EXPECT_EQ(end.result, kScanComplete);
+  EXPECT_EQ(end.completed, 200u);
+  EXPECT_EQ(allocations.load(), 0);
+  EXPECT_EQ(report.written, 200u);
+  EXPECT_EQ(board.TakenResults().size(), 1 + 200 * 6u);
+  EXPECT_GT(clock.Sleeps(), 0u);
+  CloseStreamOutput(out);
+}
+
+}  // namespace

@@ -1,0 +1,155 @@
+// The rules of a streamed run's output: no file replaced unless asked, none
+// touched before the first scan, a file made for a run that never began taken
+// away again (and only that file), standard output by name kept as the shell
+// opened it, and a reader that never reads given up on when the caller says.
+#include "stream/stream_output.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <fstream>
+#include <string>
+
+#include "support/temp_folder.h"
+
+namespace {
+
+void WriteText(const std::string& path, const std::string& text) { std::ofstream(path) << text; }
+
+bool WriteAll(StreamOutput& out, const std::string& text) {
+  size_t written = 0;
+  return WriteStreamOutput(out, text.data(), text.size(), nullptr, written) && written == text.size();
+}
+
+TEST(StreamOutput, ANewFileIsMadeInOneStepAndAnExistingOneRefusedWithoutForce) {
+  ScopedTempFolder folder;
+  const std::string path = folder.Path("run.csv");
+  StreamOutput out;
+  int error = 0;
+  ASSERT_EQ(OpenStreamOutput(path.c_str(), false, out, error), OpenResult::kOpened);
+  EXPECT_TRUE(out.created);
+  EXPECT_TRUE(out.regular);
+  EXPECT_FALSE(out.mayStall);
+  ASSERT_TRUE(BeginStreamOutput(out));
+  ASSERT_TRUE(WriteAll(out, "1,2\n"));
+  EXPECT_TRUE(SyncStreamOutput(out));
+  EXPECT_TRUE(CloseStreamOutput(out));
+  EXPECT_EQ(ScopedTempFolder::Contents(path), "1,2\n");
+
+  StreamOutput again;
+  EXPECT_EQ(OpenStreamOutput(path.c_str(), false, again, error), OpenResult::kExists);
+  EXPECT_EQ(ScopedTempFolder::Contents(path), "1,2\n");
+}
+
+// With force the old file is opened as it is and stays whole until the first
+// scan is ready; a run that ends before then leaves it exactly as it was.
+TEST(StreamOutput, WithForceAnExistingFileIsUntouchedUntilTheFirstScan) {
+  ScopedTempFolder folder;
+  const std::string path = folder.Path("run.csv");
+  WriteText(path, "the old run\n");
+  for (bool begin : {false, true}) {
+    StreamOutput out;
+    int error = 0;
+    ASSERT_EQ(OpenStreamOutput(path.c_str(), true, out, error), OpenResult::kOpened);
+    EXPECT_FALSE(out.created);
+    EXPECT_EQ(ScopedTempFolder::Contents(path), "the old run\n");
+    if (begin) {
+      ASSERT_TRUE(BeginStreamOutput(out));
+      ASSERT_TRUE(WriteAll(out, "new\n"));
+    }
+    EXPECT_TRUE(CloseStreamOutput(out));
+    EXPECT_EQ(ScopedTempFolder::Contents(path), begin ? "new\n" : "the old run\n");
+  }
+}
+
+TEST(StreamOutput, AFileMadeForARunThatNeverBeganIsRemovedButNoOtherFile) {
+  ScopedTempFolder folder;
+  const std::string path = folder.Path("run.csv");
+  StreamOutput out;
+  int error = 0;
+  ASSERT_EQ(OpenStreamOutput(path.c_str(), false, out, error), OpenResult::kOpened);
+  EXPECT_TRUE(CloseStreamOutput(out));
+  EXPECT_FALSE(std::filesystem::exists(path));
+
+  // Another program put a file of its own at the name meanwhile.
+  ASSERT_EQ(OpenStreamOutput(path.c_str(), false, out, error), OpenResult::kOpened);
+  ASSERT_EQ(::unlink(path.c_str()), 0);
+  WriteText(path, "theirs\n");
+  EXPECT_TRUE(CloseStreamOutput(out));
+  EXPECT_EQ(ScopedTempFolder::Contents(path), "theirs\n");
+}
+
+TEST(StreamOutput, WhatCannotBeOpenedSaysWhy) {
+  ScopedTempFolder folder;
+  StreamOutput out;
+  int error = 0;
+  EXPECT_EQ(OpenStreamOutput(folder.Path("nowhere/run.csv").c_str(), true, out, error), OpenResult::kFailed);
+  EXPECT_EQ(error, ENOENT);
+  EXPECT_EQ(OpenStreamOutput(folder.Dir().c_str(), true, out, error), OpenResult::kFailed);
+  EXPECT_EQ(error, EISDIR);
+  // A pipe nobody reads is refused at once, not waited on.
+  const std::string fifo = folder.Path("fifo");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  EXPECT_EQ(OpenStreamOutput(fifo.c_str(), false, out, error), OpenResult::kFailed);
+  EXPECT_EQ(error, ENXIO);
+}
+
+// "-" and a name that is the program's own standard output both write to
+// file descriptor 1 itself: a shell's >> keeps what the file held.
+TEST(StreamOutput, StandardOutputByNameIsStandardOutputItself) {
+  ScopedTempFolder folder;
+  const std::string path = folder.Path("app.txt");
+  WriteText(path, "earlier\n");
+  for (const std::string name : {"-", "/dev/stdout", path.c_str()}) {
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      const int appended = ::open(path.c_str(), O_WRONLY | O_APPEND);
+      ::dup2(appended, STDOUT_FILENO);
+      StreamOutput out;
+      int error = 0;
+      const bool ok = OpenStreamOutput(name.c_str(), true, out, error) == OpenResult::kOpened &&
+                      out.standardOutput && out.fd == STDOUT_FILENO && BeginStreamOutput(out) &&
+                      WriteAll(out, name + "\n") && CloseStreamOutput(out);
+      ::_exit(ok ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << name;
+  }
+  EXPECT_EQ(ScopedTempFolder::Contents(path), "earlier\n-\n/dev/stdout\n" + path + "\n");
+  EXPECT_FALSE(std::filesystem::exists("-"));
+}
+
+// A pipe that is never read takes what it has room for; the write then asks
+// the caller's patience and gives up when it says so, telling how much went.
+TEST(StreamOutput, APipeNobodyReadsIsGivenUpWhenThePatienceEnds) {
+  int fds[2];
+  ASSERT_EQ(::pipe(fds), 0);
+  ASSERT_GE(::fcntl(fds[1], F_SETPIPE_SZ, 4096), 0);
+  StreamOutput out;
+  out.fd = fds[1];
+  out.mayStall = true;
+  const std::string text(20000, 'x');
+  size_t written = 0;
+  uint64_t longest = 0;
+  const bool ok = WriteStreamOutput(out, text.data(), text.size(), [&](uint64_t stalledMs) {
+    longest = stalledMs;
+    return stalledMs >= 300;
+  }, written);
+  EXPECT_FALSE(ok);
+  EXPECT_EQ(errno, ETIMEDOUT);
+  EXPECT_EQ(written, 4096u);
+  EXPECT_GE(longest, 300u);
+  // A reader gone is a write that fails at once with EPIPE (SIGPIPE held off).
+  ::close(fds[0]);
+  ::signal(SIGPIPE, SIG_IGN);
+  EXPECT_FALSE(WriteStreamOutput(out, text.data(), 10, nullptr, written));
+  EXPECT_EQ(errno, EPIPE);
+  ::close(fds[1]);
+}
+
+}  // namespace

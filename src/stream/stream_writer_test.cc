@@ -1,0 +1,222 @@
+// The writer thread against a run on another thread: every scan reaches the
+// output once and in order, with the format's text before and after; a write
+// that fails stops the run at once and says how many scans got out whole; and
+// a run with no scan writes a file nothing, standard output its head and end.
+#include "stream/stream_writer.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <string>
+#include <thread>
+
+#include "support/temp_folder.h"
+
+namespace {
+
+// "head\n", "<number>:<code>,<code>\n" per scan, "end <n> <how>\n".
+struct LineFormat : StreamFormat {
+  uint32_t points = 2;
+  void Begin(std::string& out) override { out += "head\n"; }
+  void Scan(uint64_t number, const uint32_t* codes, std::string& out) override {
+    out += std::to_string(number) + ":";
+    for (uint32_t p = 0; p < points; ++p) out += (p > 0 ? "," : "") + std::to_string(codes[p]);
+    out += "\n";
+  }
+  void End(uint64_t scans, const std::string& how, std::string& out) override {
+    out += "end " + std::to_string(scans) + " " + how + "\n";
+  }
+};
+
+std::string Expected(uint64_t scans) {
+  std::string text = "head\n";
+  for (uint64_t s = 1; s <= scans; ++s) text += std::to_string(s) + ":" + std::to_string(s) + "," + std::to_string(s + 1) + "\n";
+  return text;
+}
+
+// Publishes scans 1..n as a run would, waiting while the queue is full;
+// false when the reader asked it to stop.
+bool Produce(ScanQueue& queue, uint64_t n) {
+  for (uint64_t s = 1; s <= n;) {
+    if (queue.ReaderStop()->load()) return false;
+    uint32_t* room = queue.NextScan();
+    if (room == nullptr) {
+      std::this_thread::yield();
+      continue;
+    }
+    room[0] = static_cast<uint32_t>(s);
+    room[1] = static_cast<uint32_t>(s + 1);
+    queue.Publish();
+    ++s;
+  }
+  return true;
+}
+
+TEST(StreamWriter, EveryScanOnceInOrderBetweenTheHeadAndTheEnd) {
+  ScopedTempFolder folder;
+  StreamOutput out;
+  int error = 0;
+  ASSERT_EQ(OpenStreamOutput(folder.Path("run.txt").c_str(), false, out, error), OpenResult::kOpened);
+  ScanQueue queue(16, 2);  // far smaller than the run: the ring turns many times
+  LineFormat format;
+  WriterSettings settings;
+  settings.pollMs = 1;
+  settings.writeEmptyRun = false;
+  StreamWriter writer(queue, format, out, settings);
+  ASSERT_TRUE(Produce(queue, 5000));
+  const WriterReport report = writer.Finish(5000, "complete");
+  EXPECT_FALSE(report.failed);
+  EXPECT_EQ(report.written, 5000u);
+  EXPECT_TRUE(CloseStreamOutput(out));
+  EXPECT_EQ(ScopedTempFolder::Contents(folder.Path("run.txt")), Expected(5000) + "end 5000 complete\n");
+}
+
+// Each scan reaches a pipe's reader while the run goes on, not at its end.
+TEST(StreamWriter, AScanReachesAPipeWhileTheRunGoesOn) {
+  int fds[2];
+  ASSERT_EQ(::pipe(fds), 0);
+  StreamOutput out;
+  out.fd = fds[1];
+  out.mayStall = true;
+  out.name = "the pipe";
+  ScanQueue queue(16, 2);
+  LineFormat format;
+  StreamWriter writer(queue, format, out);
+  ASSERT_TRUE(Produce(queue, 3));
+  std::string seen;
+  while (seen.find("3:3,4\n") == std::string::npos) {
+    pollfd p{fds[0], POLLIN, 0};
+    ASSERT_GT(::poll(&p, 1, 10000), 0) << "no scan came within 10 s: " << seen;
+    char chunk[256];
+    const ssize_t got = ::read(fds[0], chunk, sizeof chunk);
+    ASSERT_GT(got, 0);
+    seen.append(chunk, static_cast<size_t>(got));
+  }
+  EXPECT_EQ(seen, Expected(3));
+  writer.Finish(3, "stopped by Ctrl+C");
+  ::close(fds[1]);
+  char rest[64];
+  const ssize_t got = ::read(fds[0], rest, sizeof rest);
+  EXPECT_EQ(std::string(rest, got > 0 ? static_cast<size_t>(got) : 0), "end 3 stopped by Ctrl+C\n");
+  ::close(fds[0]);
+}
+
+struct FailureCase {
+  const char* name;
+  int error;
+};
+
+// A full disk, or a reader gone: the run is asked to stop at once, and the
+// report names the write's own error.
+TEST(StreamWriter, AFailedWriteStopsTheRunWithItsOwnError) {
+  ::signal(SIGPIPE, SIG_IGN);
+  for (const FailureCase& c : {FailureCase{"/dev/full", ENOSPC}, FailureCase{"a pipe without its reader", EPIPE}}) {
+    SCOPED_TRACE(c.name);
+    StreamOutput out;
+    int fds[2] = {-1, -1};
+    int error = 0;
+    if (c.error == ENOSPC) {
+      ASSERT_EQ(OpenStreamOutput("/dev/full", false, out, error), OpenResult::kOpened);
+    } else {
+      ASSERT_EQ(::pipe(fds), 0);
+      ::close(fds[0]);
+      out.fd = fds[1];
+      out.mayStall = true;
+    }
+    ScanQueue queue(16, 2);
+    LineFormat format;
+    StreamWriter writer(queue, format, out);
+    EXPECT_FALSE(Produce(queue, 1000000));  // the writer stops it
+    const WriterReport report = writer.Finish(queue.Published(), "stopped");
+    EXPECT_TRUE(report.failed);
+    EXPECT_EQ(report.error, c.error);
+    EXPECT_EQ(report.written, 0u);
+    if (fds[1] >= 0) ::close(fds[1]);
+    CloseStreamOutput(out);
+  }
+}
+
+// While the run goes on, an output that takes nothing is waited on (the
+// queue takes up the slack) unless the caller's patience ends (a second
+// Ctrl+C): then the write is given up, what went stays counted, and the run
+// is asked to stop.
+TEST(StreamWriter, AStalledOutputIsGivenUpDuringTheRunOnlyWhenTheCallerSays) {
+  int fds[2];
+  ASSERT_EQ(::pipe(fds), 0);
+  ASSERT_GE(::fcntl(fds[1], F_SETPIPE_SZ, 4096), 0);
+  StreamOutput out;
+  out.fd = fds[1];
+  out.mayStall = true;
+  ScanQueue queue(1024, 2);  // more than the pipe takes
+  LineFormat format;
+  std::atomic<bool> impatient{false};
+  WriterSettings settings;
+  settings.pollMs = 1;
+  settings.cutShort = [&](uint64_t stalledMs) { return impatient.load() && stalledMs >= 100; };
+  StreamWriter writer(queue, format, out, settings);
+  // The queue fills (and the pipe): the run would stop for want of room,
+  // but the writer goes on waiting.
+  for (uint64_t s = 1; queue.Available() < queue.Capacity(); ++s) {
+    uint32_t* room = queue.NextScan();
+    room[0] = static_cast<uint32_t>(s);
+    room[1] = static_cast<uint32_t>(s + 1);
+    queue.Publish();
+  }
+  EXPECT_FALSE(queue.ReaderStop()->load());
+  impatient = true;
+  for (int i = 0; i < 1000 && !queue.ReaderStop()->load(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_TRUE(queue.ReaderStop()->load());
+  const WriterReport report = writer.Finish(queue.Published(), "stopped");
+  EXPECT_TRUE(report.failed);
+  EXPECT_EQ(report.error, ETIMEDOUT);
+  // What reached the pipe is whole scans from the first, and counted.
+  std::string text(8192, '\0');
+  const ssize_t got = ::read(fds[0], text.data(), text.size());
+  text.resize(got > 0 ? static_cast<size_t>(got) : 0);
+  EXPECT_EQ(text.substr(0, text.rfind('\n') + 1), Expected(report.written));
+  ::close(fds[0]);
+  ::close(fds[1]);
+}
+
+TEST(StreamWriter, ARunWithNoScanWritesAFileNothingAndStandardOutputItsHeadAndEnd) {
+  ScopedTempFolder folder;
+  for (bool file : {true, false}) {
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    StreamOutput out;
+    int error = 0;
+    if (file) {
+      ASSERT_EQ(OpenStreamOutput(folder.Path("run.txt").c_str(), false, out, error), OpenResult::kOpened);
+    } else {
+      out.fd = fds[1];
+      out.mayStall = true;
+    }
+    ScanQueue queue(16, 2);
+    LineFormat format;
+    WriterSettings settings;
+    settings.writeEmptyRun = !file;
+    {
+      StreamWriter writer(queue, format, out, settings);
+      EXPECT_EQ(writer.Finish(0, "stopped by the digital input").written, 0u);
+    }
+    EXPECT_TRUE(CloseStreamOutput(out));
+    ::close(fds[1]);
+    char text[128];
+    const ssize_t got = ::read(fds[0], text, sizeof text);
+    ::close(fds[0]);
+    if (file) {
+      EXPECT_FALSE(std::filesystem::exists(folder.Path("run.txt")));
+    } else {
+      EXPECT_EQ(std::string(text, got > 0 ? static_cast<size_t>(got) : 0),
+                "head\nend 0 stopped by the digital input\n");
+    }
+  }
+}
+
+}  // namespace
