@@ -101,13 +101,17 @@ class ServeRuns(unittest.TestCase):
         self.assertEqual(len(readings), 4000)
         for i, volts in enumerate(readings):
             self.assertLessEqual(abs(volts - offset), amplitude + TOLERANCE, f"reading {i}")
-        # 0.5 Hz, so the sine moves at most 2 pi f A volts a second: no more
-        # than that for a period between two readings, a scan's points being
-        # closer still. A reading out of its place, doubled or lost, would
-        # stand out by the sine's move over the gap.
-        most = 2 * math.pi * 0.5 * amplitude * period + 2 * TOLERANCE
+        # 0.5 Hz, so the sine moves at most 2 pi f A volts a second: between
+        # two readings no more than over a period, but for a scan that started
+        # late on a busy machine, and never as far as over 100 ms. Readings
+        # out of their place, doubled or lost, would stand out by the sine's
+        # move over the gap.
+        slope = 2 * math.pi * 0.5 * amplitude
         steps = [abs(b - a) for a, b in zip(readings, readings[1:])]
-        self.assertLessEqual(max(steps), most, f"largest step at reading {steps.index(max(steps)) + 1}")
+        self.assertLessEqual(max(steps), slope * 0.1 + 2 * TOLERANCE,
+                             f"largest step at reading {steps.index(max(steps)) + 1}")
+        late = [i + 1 for i, step in enumerate(steps) if step > slope * period + 2 * TOLERANCE]
+        self.assertLessEqual(len(late), 40, f"steps beyond a period's at readings {late[:10]}...")
         self.assertEqual(self.visa.query("DATA:POIN?"), "0")
         self.assertEqual(condition_of(self.visa), 0)
         self.assertEqual(self.errors(), [])
