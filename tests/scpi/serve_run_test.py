@@ -8,6 +8,7 @@ that disconnects in the middle of a run."""
 import math
 import os
 import re
+import signal
 import sys
 import tempfile
 import time
@@ -144,11 +145,11 @@ class ServeRuns(unittest.TestCase):
         readings = self.visa.query_ascii_values("FETC?")
         self.assertEqual(len(readings), 12)
         for i, volts in enumerate(readings):
-            signal = inputs[i % 4]
-            if signal[0] == "dc":
-                self.assertAlmostEqual(volts, signal[1], delta=TOLERANCE, msg=f"reading {i}")
+            source = inputs[i % 4]
+            if source[0] == "dc":
+                self.assertAlmostEqual(volts, source[1], delta=TOLERANCE, msg=f"reading {i}")
             else:
-                self.assertLessEqual(abs(volts - signal[2]), signal[1] + TOLERANCE, msg=f"reading {i}")
+                self.assertLessEqual(abs(volts - source[2]), source[1] + TOLERANCE, msg=f"reading {i}")
         # FETCh? again gives the same; DATA:REMove? then takes them.
         self.visa.write("FORM REAL,64")
         self.assertEqual(self.visa.query_binary_values("FETC?", datatype="d", is_big_endian=False), readings)
@@ -219,6 +220,13 @@ class ServeRuns(unittest.TestCase):
         self.assertEqual(after.ask("DATA:POIN?"), held, "nothing comes after the disconnect")
         self.assertEqual(after.ask("SYST:ERR?"), '0,"No error"')
         after.close()
+
+    def test_sigterm_during_a_run_ends_the_run_and_the_server(self):
+        self.start_endless_run()
+        self.visa.write("*OPC?")  # a waiting command does not hold the server up either
+        self.server.signal(signal.SIGTERM)
+        self.assertEqual(self.server.wait_exit(), 130)
+        self.assertEqual(self.server.lines[-1], "adc786 serve: stopped")
 
     # --- the run's own ends ------------------------------------------------
 
