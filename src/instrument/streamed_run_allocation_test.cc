@@ -1,7 +1,6 @@
-// The instrument's sampling thread allocates nothing during its run: from
-// the moment Start has returned until the run has ended, the test's own
-// thread only looks at atomics and sleeps, so every operator new counted
-// then is the sampling thread's.
+// The instrument's sampling thread allocates nothing, from its start to its
+// end: every operator new made on any thread but the test's own is
+// counted, from before Start until the run has ended.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -18,6 +17,7 @@
 namespace {
 std::atomic<bool> counting{false};
 std::atomic<long> allocations{0};
+std::thread::id testThread;
 }  // namespace
 
 // The replacements pair malloc with free; GCC cannot see that through the
@@ -25,7 +25,7 @@ std::atomic<long> allocations{0};
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 
 void* operator new(std::size_t size) {
-  if (counting.load(std::memory_order_relaxed)) ++allocations;
+  if (counting.load(std::memory_order_relaxed) && std::this_thread::get_id() != testThread) ++allocations;
   if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
   throw std::bad_alloc();
 }
@@ -50,8 +50,9 @@ TEST(StreamedRunAllocation, TheSamplingThreadAllocatesNothing) {
 
   StreamedRunSource runs;
   std::string reason;
-  ASSERT_TRUE(runs.Start(request, reason)) << reason;
+  testThread = std::this_thread::get_id();
   counting = true;
+  ASSERT_TRUE(runs.Start(request, reason)) << reason;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   while (!runs.Finished() && std::chrono::steady_clock::now() < deadline)
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
