@@ -20,6 +20,7 @@ set(acquisition_bench_sources
   readvolts_bench.cc
   run_watch.cc
   scan_bench.cc
+  scan_case_start.cc
   scripted_bench.cc)
 # The streamed runs, in a tree that has them.
 if(TARGET adc_stream)

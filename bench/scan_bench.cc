@@ -10,6 +10,7 @@
 #include <cstdio>
 
 #include "bench/bench_child.h"
+#include "bench/scan_case_start.h"
 #include "bench/machine_bench.h"
 #include "board/converter.h"
 #include "board/sampling_run.h"
@@ -29,15 +30,7 @@ std::vector<double> Minus(std::vector<double> values, double set) {
 
 bool RunScan(const ScanCase& c, ChildReport& report) {
   Configuration cfg;
-  if (!StartBoard(cfg, report)) return false;
-  cfg.pointsPerScan = c.points;
-  cfg.averaging = c.averaging;
-  cfg.interChannelDelay = c.delayMs;
-  cfg.scansPerRun = c.scans;
-  for (uint32_t i = 1; i <= c.points; ++i) cfg.controlCodes[i] = i - 1;
-  report.maxScanRate = MaxScanRate(cfg);
-  cfg.scanRate = c.rate > 0 ? c.rate : report.maxScanRate;
-  report.rate = cfg.scanRate;
+  if (!StartScanCase(c, cfg, report)) return false;
   std::vector<uint32_t> buffer(static_cast<size_t>(c.points) * c.scans, 0);
 
   // As every sampling run does: the first point's input and its settling

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "bench/bench_child.h"
+#include "bench/scan_case_start.h"
 #include "bench/scan_bench.h"
 #include "board/sampling_run.h"
 #include "board/scan_acquisition.h"
@@ -63,15 +64,7 @@ pid_t StartSlowReader(int readFd, int writeFd) {
 
 bool RunStreamed(const ScanCase& c, Way way, ChildReport& report) {
   Configuration cfg;
-  if (!StartBoard(cfg, report)) return false;
-  cfg.pointsPerScan = c.points;
-  cfg.averaging = c.averaging;
-  cfg.interChannelDelay = c.delayMs;
-  cfg.scansPerRun = c.scans;
-  for (uint32_t i = 1; i <= c.points; ++i) cfg.controlCodes[i] = i - 1;
-  report.maxScanRate = MaxScanRate(cfg);
-  cfg.scanRate = c.rate > 0 ? c.rate : report.maxScanRate;
-  report.rate = cfg.scanRate;
+  if (!StartScanCase(c, cfg, report)) return false;
 
   if (way == Way::kInMemory) {
     std::vector<uint32_t> buffer(static_cast<size_t>(c.points) * c.scans, 0);

@@ -37,6 +37,9 @@ check_layout() {
   expect_file "$1/share/doc/adc786/nt786sim.cfg"
   expect_file "$1/share/doc/adc786/786ewin.cfg"
   expect_file "$1/share/doc/adc786/drivers/README.md"
+  for page in screens scripted serve settings installing testing layout; do
+    expect_file "$1/share/doc/adc786/doc/$page.md"
+  done
   if [ -f "$here/../doc/adc786.1.scd" ]; then expect_file "$1/share/man/man1/adc786.1.gz"; fi
   sh "$here/check_runpath.sh" "$1/bin/adc786" "$runpath"
 }

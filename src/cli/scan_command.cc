@@ -155,6 +155,13 @@ struct Run {
   ScanEnd end;
 };
 
+// From the first scan's start to the last one's, and one period of the
+// highest rate; 0 for a run until stopped.
+double ExpectedSeconds(const Configuration& cfg, const Run& run) {
+  if (run.scans == 0) return 0;
+  return (static_cast<double>(run.scans) - 1.0) / cfg.scanRate + 1.0 / run.maxScanRate;
+}
+
 int Prepare(const ScanOptions& options, Configuration& cfg, bool fromFile, Run& run) {
   if (!StartBoardDriver(kCommand)) return kExitError;
   if (const int status = PrepareBoard(kCommand, cfg); status != kExitDone) return status;
@@ -162,11 +169,8 @@ int Prepare(const ScanOptions& options, Configuration& cfg, bool fromFile, Run& 
   cfg.scanRate = ChooseRate(options, cfg, run.maxScanRate, fromFile);
   if (cfg.scanRate <= 0) return kExitError;
   if (!ChooseLength(options.length, cfg, run.scans)) return kExitError;
-  if (!options.quiet) {
-    const double runSeconds =
-        (static_cast<double>(run.scans) - 1.0) / cfg.scanRate + 1.0 / run.maxScanRate;
-    ReportNote(kCommand, "%s", ScanDescription(cfg, run.scans, runSeconds).c_str());
-  }
+  if (!options.quiet)
+    ReportNote(kCommand, "%s", ScanDescription(cfg, run.scans, ExpectedSeconds(cfg, run)).c_str());
   WarnIfUnsettled(cfg);
   PrepareStreamedRun(cfg);
   return StopRequested() ? kExitStoppedByRequest : kExitDone;
@@ -191,9 +195,7 @@ void Acquire(const ScanOptions& options, Configuration& cfg, StreamOutput& outpu
   settings.cutShort = [](uint64_t stalledMs) { return StopSignals() >= 2 && stalledMs >= kCutShortAfterMs; };
   StreamWriter writer(queue, *format, output, settings);
   {
-    const double expected =
-        run.scans > 0 ? (static_cast<double>(run.scans) - 1.0) / cfg.scanRate + 1.0 / run.maxScanRate : 0;
-    ProgressLine line(STDERR_FILENO, queue.PublishedCounter(), run.scans, expected);
+    ProgressLine line(STDERR_FILENO, queue.PublishedCounter(), run.scans, ExpectedSeconds(cfg, run));
     run.end.run = RunScanStream(cfg, queue, run.scans);
   }
   run.end.asked = run.scans;
