@@ -10,7 +10,7 @@
 #include "cli/exit_status.h"
 #include "instrument/instrument.h"
 #include "instrument/instrument_board.h"
-#include "instrument/run_source.h"
+#include "instrument/streamed_run_source.h"
 #include "serve/listen_address.h"
 #include "serve/listener.h"
 #include "serve/server.h"
@@ -87,7 +87,7 @@ int RunServe(const ServeOptions& options) {
   ReportLine("adc786 serve: listening on %s", AddressText(listener.Bound()).c_str());
 
   PortBoard board;
-  NoRunSource runs;
+  StreamedRunSource runs;
   Instrument instrument(board, runs, cfg);
   RunServer(listener, instrument);
   ReportLine("adc786 serve: stopped");

@@ -37,24 +37,71 @@ Instrument::Instrument(InstrumentBoard& board, RunSource& runs, const Configurat
   status_.SetEvents(kEsrPowerOn);
 }
 
-void Instrument::EndClient() { runs_.Abort(); }
+void Instrument::EndClient() {
+  runs_.Abort();
+  NoteRunEnd();
+}
+
+bool Instrument::MustWait(const Command& command) {
+  const bool waits = (command.id == CommandId::kOperationComplete && command.query) || command.id == CommandId::kWait;
+  return waits && runs_.Running();
+}
+
+void Instrument::NoteRunEnd() {
+  if (!runWatched_ || runs_.Running()) return;
+  runWatched_ = false;
+  const RunOutcome end = runs_.LastEnd();
+  if (end.how == RunEnd::kBufferFull)
+    status_.PushError(kErrorReadingsBufferFull, "readings buffer full: the run stopped after " +
+                                                    std::to_string(end.scans) +
+                                                    " scans; take readings with DATA:REMove? as they come");
+  else if (end.how == RunEnd::kConverterTimeout)
+    status_.PushError(ScpiError::kHardwareError, "the converter gave no result within 500 ms: the run stopped after " +
+                                                     std::to_string(end.scans) + " scans");
+  if (opcPending_) {
+    status_.SetEvents(kEsrOperationComplete);
+    opcPending_ = false;
+  }
+}
+
+bool Instrument::IsSetting(const Command& command) {
+  if (command.query) return false;
+  switch (command.id) {
+    case CommandId::kRangeLower:
+    case CommandId::kAverageCount:
+    case CommandId::kChannelDelay:
+    case CommandId::kTriggerTimer:
+    case CommandId::kTriggerCount:
+    case CommandId::kScanList:
+      return true;
+    default:
+      return false;
+  }
+}
 
 void Instrument::Execute(const Command& command, std::string& answer, bool answerWaiting) {
+  NoteRunEnd();
+  if (IsSetting(command) && runs_.Running()) {
+    status_.PushError(ScpiError::kSettingsConflict, "a run is going on; ABORt it first");
+    return;
+  }
   switch (command.id) {
     case CommandId::kIdentify:
       answer += kIdentity;
       return;
     case CommandId::kReset:
       runs_.Abort();
+      NoteRunEnd();
       settings_ = startup_;
       return;
     case CommandId::kClearStatus:
       status_.Clear();
       return;
-    // Nothing the instrument does outlives its command yet (no run ever
-    // starts), so every operation is complete when these come.
+    // A run is the one operation that outlives its command. The session
+    // holds *OPC? and *WAI until it ends (MustWait); *OPC sets its bit then.
     case CommandId::kOperationComplete:
       if (command.query) answer += '1';
+      else if (runs_.Running()) opcPending_ = true;
       else status_.SetEvents(kEsrOperationComplete);
       return;
     case CommandId::kWait:
@@ -100,6 +147,7 @@ void Instrument::Execute(const Command& command, std::string& answer, bool answe
       return;
     case CommandId::kAbort:
       runs_.Abort();
+      NoteRunEnd();
       return;
     case CommandId::kDataPoints:
       AppendInteger(answer, static_cast<int64_t>(runs_.ReadingsWaiting()));
@@ -112,7 +160,7 @@ void Instrument::Execute(const Command& command, std::string& answer, bool answe
         status_.PushError(ScpiError::kDataCorruptOrStale, runs_.Running() ? "the run is still going on" : "no finished run");
         return;
       }
-      TakeReadings(UINT64_MAX, answer);
+      FetchReadings(answer);
       return;
     case CommandId::kOperationCondition:
       AppendInteger(answer, (runs_.Running() ? kOperationMeasuring : 0) |
@@ -225,6 +273,8 @@ void Instrument::Initiate() {
   }
   // The run selects inputs of its own.
   settledControl_.reset();
+  runWatched_ = true;
+  opcPending_ = false;
 }
 
 void Instrument::TakeReadings(uint64_t most, std::string& answer) {
@@ -235,8 +285,15 @@ void Instrument::TakeReadings(uint64_t most, std::string& answer) {
   else AppendReadingsReal64(answer, volts);
 }
 
+void Instrument::FetchReadings(std::string& answer) {
+  std::vector<double> volts;
+  runs_.CopyReadings(settings_.format == DataFormat::kReal64 ? kMaxBlockReadings : UINT64_MAX, volts);
+  if (settings_.format == DataFormat::kAscii) AppendReadingsAscii(answer, volts);
+  else AppendReadingsReal64(answer, volts);
+}
+
 bool Instrument::RefusedDuringRun() {
   if (!runs_.Running()) return false;
-  status_.PushError(ScpiError::kExecutionError, "a run is going on; ABORt it first");
+  status_.PushError(ScpiError::kSettingsConflict, "a run is going on; ABORt it first");
   return true;
 }

@@ -18,6 +18,9 @@
 // A warning of this instrument's own (SCPI's device-defined numbers are
 // positive): a delay shorter than the settling time.
 inline constexpr int kWarningUnsettledDelay = 1;
+// A run stopped because its client left the readings buffer full: -300,
+// SCPI's device-specific error, with the scans it completed in the text.
+inline constexpr ScpiError kErrorReadingsBufferFull = ScpiError::kDeviceSpecificError;
 
 class Instrument {
  public:
@@ -33,6 +36,11 @@ class Instrument {
   // The client that drove the instrument is gone: its run ends.
   void EndClient();
 
+  // The command must wait before it is carried out: *OPC? and *WAI while a
+  // run goes on (finite or not). The session holds it, and the rest of its
+  // message, until this turns false.
+  bool MustWait(const Command& command);
+
   ScpiStatus& Status() { return status_; }
   const InstrumentSettings& Settings() const { return settings_; }
 
@@ -43,7 +51,14 @@ class Instrument {
   void SelfTest(std::string& answer);
   void Initiate();
   void TakeReadings(uint64_t most, std::string& answer);
+  // FETCh?: every reading still waiting, in the format, left waiting.
+  void FetchReadings(std::string& answer);
+  static bool IsSetting(const Command& command);
   bool RefusedDuringRun();
+  // A run that ended since the last look: its error (a full buffer, a
+  // converter that stopped answering) to the queue, and a pending *OPC's
+  // event bit set.
+  void NoteRunEnd();
 
   InstrumentBoard& board_;
   RunSource& runs_;
@@ -56,4 +71,8 @@ class Instrument {
   std::optional<uint32_t> calibratedRange_;
   // The control byte selected and settled since; none when unknown.
   std::optional<uint32_t> settledControl_;
+  // A run was started and its end is not yet noted.
+  bool runWatched_ = false;
+  // *OPC came during a run: OPC is set when it ends.
+  bool opcPending_ = false;
 };

@@ -53,6 +53,7 @@ struct ScriptedRuns : RunSource {
   bool running = false;
   bool finished = false;
   bool endedByInput = false;
+  RunOutcome outcome;
   std::vector<double> waiting;
   bool Start(const RunRequest& request, std::string&) override {
     started.push_back(request);
@@ -68,7 +69,12 @@ struct ScriptedRuns : RunSource {
   bool Running() const override { return running; }
   bool Finished() const override { return finished; }
   bool EndedByInput() const override { return endedByInput; }
+  RunOutcome LastEnd() const override { return running ? RunOutcome{} : outcome; }
   uint64_t ReadingsWaiting() const override { return waiting.size(); }
+  void CopyReadings(uint64_t most, std::vector<double>& volts) const override {
+    const size_t n = std::min<uint64_t>(most, waiting.size());
+    volts.insert(volts.end(), waiting.begin(), waiting.begin() + static_cast<long>(n));
+  }
   void TakeReadings(uint64_t most, std::vector<double>& volts) override {
     const size_t n = std::min<uint64_t>(most, waiting.size());
     volts.insert(volts.end(), waiting.begin(), waiting.begin() + static_cast<long>(n));
@@ -372,7 +378,8 @@ TEST_F(RunCommandsTest, TheBoardIsLeftToTheRunWhileItGoesOn) {
   board.Take();
   EXPECT_EQ(Ask(instrument, "MEAS? (@0);*TST?;CAL?"), "9.91E+37;1;1");
   EXPECT_TRUE(board.calls.empty());
-  EXPECT_EQ(Errors(instrument).size(), 3u);
+  EXPECT_EQ(Errors(instrument),
+            std::vector<std::string>(3, "-221,\"Settings conflict;a run is going on; ABORt it first\""));
   Ask(instrument, "ABOR");
   EXPECT_EQ(Ask(instrument, "MEAS? (@0)"), "1.25");
   EXPECT_EQ(board.Take(), (std::vector<std::string>{"select 128", "settle", "read 0 x1"}))
@@ -396,7 +403,70 @@ TEST_F(RunCommandsTest, ReadingsAreTakenOldestFirstInTheFormat) {
   runs.waiting = {1.0, 2.0};
   Ask(instrument, "ABOR;:FORM ASC");
   EXPECT_EQ(Ask(instrument, "FETC?"), "1,2");
+  EXPECT_EQ(Ask(instrument, "FETC?;:DATA:POIN?"), "1,2;2") << "FETCh? leaves the readings waiting";
   EXPECT_EQ(Errors(instrument), (std::vector<std::string>{"-230,\"Data corrupt or stale;the run is still going on\""}));
+}
+
+TEST_F(RunCommandsTest, TheSetUpStaysAsItIsWhileARunGoesOn) {
+  Ask(instrument, "ROUT:SCAN (@1,2);:INIT");
+  const std::string before = Ask(instrument, "VOLT:RANG:LOW?;:AVER:COUN?;:ROUT:SCAN?;:ROUT:CHAN:DEL?;:TRIG:TIM?;COUN?");
+  Ask(instrument, "VOLT:RANG:LOW 0;:AVER:COUN 8;:ROUT:SCAN (@3);:ROUT:CHAN:DEL 1;:TRIG:TIM 5;COUN 3");
+  EXPECT_EQ(Ask(instrument, "VOLT:RANG:LOW?;:AVER:COUN?;:ROUT:SCAN?;:ROUT:CHAN:DEL?;:TRIG:TIM?;COUN?"), before);
+  EXPECT_EQ(Errors(instrument),
+            std::vector<std::string>(6, "-221,\"Settings conflict;a run is going on; ABORt it first\""));
+  // The answers' format is no part of the run.
+  Ask(instrument, "FORM REAL,64");
+  EXPECT_EQ(Ask(instrument, "FORM?"), "REAL,64");
+  Ask(instrument, "ABOR;:AVER:COUN 8");
+  EXPECT_EQ(Ask(instrument, "AVER:COUN?"), "8");
+  EXPECT_TRUE(Errors(instrument).empty());
+}
+
+TEST_F(RunCommandsTest, OperationCompleteWaitsForTheRun) {
+  const auto command = [](std::string_view line) {
+    CommandParser parser;
+    parser.StartMessage();
+    return parser.Parse(line).command;
+  };
+  EXPECT_FALSE(instrument.MustWait(command("*OPC?")));
+  Ask(instrument, "INIT");
+  for (const char* line : {"*OPC?", "*WAI"}) EXPECT_TRUE(instrument.MustWait(command(line))) << line;
+  for (const char* line : {"*OPC", "ABOR", "DATA:REM? 5", "*ESR?"}) EXPECT_FALSE(instrument.MustWait(command(line))) << line;
+  Ask(instrument, "*OPC");
+  EXPECT_EQ(Ask(instrument, "*ESR?"), "0") << "OPC waits for the end of the run";
+  runs.running = false;
+  runs.finished = true;
+  runs.outcome = {RunEnd::kComplete, 20};
+  EXPECT_FALSE(instrument.MustWait(command("*OPC?")));
+  EXPECT_EQ(Ask(instrument, "*ESR?"), "1");
+  EXPECT_TRUE(Errors(instrument).empty());
+}
+
+TEST_F(RunCommandsTest, ARunStoppedByAFullBufferOrTheConverterSaysSoOnce) {
+  const struct {
+    RunOutcome outcome;
+    const char* error;
+  } cases[] = {
+      {{RunEnd::kBufferFull, 16384},
+       "-300,\"Device-specific error;readings buffer full: the run stopped after 16384 scans; take readings with "
+       "DATA:REMove? as they come\""},
+      {{RunEnd::kConverterTimeout, 3},
+       "-240,\"Hardware error;the converter gave no result within 500 ms: the run stopped after 3 scans\""},
+      {{RunEnd::kComplete, 20}, nullptr},
+      {{RunEnd::kAborted, 2}, nullptr},
+  };
+  for (const auto& c : cases) {
+    Ask(instrument, "INIT");
+    runs.running = false;
+    runs.finished = true;
+    runs.outcome = c.outcome;
+    std::vector<std::string> expected;
+    if (c.error != nullptr) expected.push_back(c.error);
+    EXPECT_EQ(Ask(instrument, "SYST:ERR:COUN?"), std::to_string(expected.size()));
+    EXPECT_EQ(Errors(instrument), expected);
+    Ask(instrument, "*IDN?");
+    EXPECT_TRUE(Errors(instrument).empty()) << "told once";
+  }
 }
 
 TEST_F(RunCommandsTest, TheRunEndsWithItsClientOrAReset) {

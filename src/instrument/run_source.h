@@ -1,7 +1,7 @@
 // A sampling run as the instrument drives it: started from a set-up, its
 // readings taken while it goes on, ended on request. The streaming room
-// provides the real one (a sampling thread filling a queue made before the
-// run); NoRunSource stands in until then and starts nothing.
+// provides the real one (StreamedRunSource: a sampling thread filling a
+// queue made before the run); NoRunSource starts nothing.
 #pragma once
 
 #include <cstdint>
@@ -9,6 +9,21 @@
 #include <vector>
 
 #include "settings/configuration.h"
+
+// How the last run ended.
+enum class RunEnd {
+  kNone,              // no run yet, or the run still goes on
+  kComplete,          // all its scans
+  kAborted,           // ABORt, *RST, its client gone, or the server stopping
+  kStoppedByInput,    // the board's digital input
+  kBufferFull,        // the readings waiting filled the buffer: nothing was lost, the run stopped
+  kConverterTimeout,  // the converter gave no result
+};
+
+struct RunOutcome {
+  RunEnd how = RunEnd::kNone;
+  uint64_t scans = 0;  // scans the run completed
+};
 
 struct RunRequest {
   // pointsPerScan, controlCodes[1..pointsPerScan] (the wrap-around entry
@@ -33,13 +48,18 @@ class RunSource {
   virtual bool Finished() const = 0;
   // The last run was ended by the board's digital input.
   virtual bool EndedByInput() const = 0;
+  // How the last run ended; kNone while it goes on.
+  virtual RunOutcome LastEnd() const = 0;
   // Readings in volts waiting to be taken, data point after data point.
   virtual uint64_t ReadingsWaiting() const = 0;
   // Moves up to `most` of them, oldest first, to the end of volts.
   virtual void TakeReadings(uint64_t most, std::vector<double>& volts) = 0;
+  // Copies up to `most` of them, oldest first, to the end of volts, and
+  // leaves them waiting.
+  virtual void CopyReadings(uint64_t most, std::vector<double>& volts) const = 0;
 };
 
-// Runs are not built yet: every Start is refused, and nothing is ever
+// A stand-in without runs: every Start is refused, and nothing is ever
 // running, finished or waiting.
 class NoRunSource : public RunSource {
  public:
@@ -51,6 +71,8 @@ class NoRunSource : public RunSource {
   bool Running() const override { return false; }
   bool Finished() const override { return false; }
   bool EndedByInput() const override { return false; }
+  RunOutcome LastEnd() const override { return {}; }
   uint64_t ReadingsWaiting() const override { return 0; }
   void TakeReadings(uint64_t, std::vector<double>&) override {}
+  void CopyReadings(uint64_t, std::vector<double>&) const override {}
 };

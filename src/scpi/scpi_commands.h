@@ -31,8 +31,10 @@
 //   *RST          settings back to the server's start-up ones; ends a run
 //   *CLS          empties the error queue, clears the event status register
 //   *OPC          sets OPC in the event status register once no run is going on
-//   *OPC?         "1" once no run is going on
-//   *WAI          waits until no run is going on
+//   *OPC?         "1" once no run is going on (the server holds it, and
+//                 what comes after it, until then; an ABORt that comes
+//                 meanwhile is carried out at once)
+//   *WAI          waits until no run is going on, as *OPC? does
 //   *ESR?         the event status register 0..255, then clears it
 //   *ESE <0..255> the event status enable mask; *ESE? answers it
 //   *STB?         the status byte: 4 error queue not empty, 16 answer waiting,
@@ -72,14 +74,18 @@
 //                          the count or +9.9E+37
 //   INITiate[:IMMediate]   starts a run with the set-up above: -213 while a
 //                          run goes on, -221 when the period is below what
-//                          the set-up now allows; until runs are built, -200
-//                          "no run support yet"
+//                          the set-up now allows. Its readings wait in a
+//                          buffer of 10 s of scans (or the whole run); a
+//                          client that lets it fill stops the run, with
+//                          -300 "readings buffer full..." and every reading
+//                          kept
 //   ABORt                  ends the run going on
 //   DATA:POINts?           the readings waiting to be taken
 //   DATA:REMove? <1..4294967295>|MAX   takes up to that many readings,
 //                          oldest first, in the FORMat
-//   FETCh?                 all the readings of the finished run, in the FORMat;
-//                          an empty field and -230 without one
+//   FETCh?                 the readings of the finished run still waiting,
+//                          in the FORMat, left waiting; an empty field and
+//                          -230 while it goes on or without one
 //   STATus:OPERation:CONDition?   16 while a run is going on, plus 256 when
 //                          the last run was ended by the digital input
 //   FORMat[:DATA] ASCii|REAL[,64]   readings as text or as blocks of
@@ -88,7 +94,8 @@
 //                          and -340 when not
 //
 // While a run goes on, MEASure?, *TST? and CALibration? leave the board to
-// it: -200, and their failure answer.
+// it: -221, and their failure answer; the settings above (not their
+// queries, not FORMat) are refused with -221 too.
 //
 // Readings in ASCii are numbers joined by ","; in REAL,64 an IEEE 488.2
 // definite-length block "#<n><length><bytes>" of little-endian doubles

@@ -35,6 +35,10 @@ constexpr auto kRefusedLinger = std::chrono::seconds(2);
 constexpr size_t kMaxRefused = 16;
 // Accepting stops this long when the process is out of descriptors.
 constexpr auto kAcceptPause = std::chrono::seconds(1);
+// While a command waits for the run, the loop looks this often whether the
+// run has ended: the sampling thread tells no one, so that it makes no
+// system call during its run.
+constexpr auto kRunLookInterval = std::chrono::milliseconds(2);
 
 void Say(const std::string& text) {
   const std::string line = "adc786 serve: " + text + "\n";
@@ -102,24 +106,30 @@ struct Client {
       if (n > 0) session->Receive(std::string_view(bytes, static_cast<size_t>(n)));
       else if (n == 0) inputEnded = true;
       else if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) gone = true;
-    } else if ((revents & (POLLERR | POLLHUP)) != 0) {
-      // Not reading, and the connection is broken both ways.
+    } else if ((revents & (POLLERR | POLLHUP | POLLRDHUP)) != 0) {
+      // Not reading, and the connection is broken both ways (or, while a
+      // command waits for the run, the client has closed its side).
       gone = true;
     }
     for (;;) {
       session->Work();
       Flush();
-      if (gone || session->Ended() || !session->Unsent().empty() || session->WantsInput()) break;
+      if (gone || session->Ended() || session->Waiting() || !session->Unsent().empty() || session->WantsInput())
+        break;
     }
   }
 
+  // A client that closes its side while a command waits for the run has
+  // gone: its run ends rather than waits for no one.
   bool Done() const {
-    return gone || session->Ended() || (inputEnded && session->WantsInput() && session->Unsent().empty());
+    return gone || session->Ended() || (inputEnded && session->Waiting()) ||
+           (inputEnded && session->WantsInput() && session->Unsent().empty());
   }
 
   short Events() const {
     short events = 0;
     if (session->WantsInput() && !inputEnded) events |= POLLIN;
+    if (session->Waiting()) events |= POLLRDHUP;
     if (!session->Unsent().empty()) events |= POLLOUT;
     return events;
   }
@@ -170,6 +180,10 @@ class Server {
 
   bool WaitTime(timespec& wait) const {
     std::optional<Steady::time_point> next = acceptAgain_;
+    if (client_ && client_->session->Waiting()) {
+      const auto look = Steady::now() + kRunLookInterval;
+      if (!next || look < *next) next = look;
+    }
     for (const Refused& refused : refused_)
       if (!next || refused.until < *next) next = refused.until;
     if (!next) return false;

@@ -18,6 +18,10 @@
 // many queries before it reads their answers; one that never reads is
 // held by TCP's own flow control, and the memory stays bounded.
 inline constexpr size_t kUnsentAnswerBound = 256 * 1024;
+// While a command waits for the run (*OPC?, *WAI), the session reads on
+// this far and looks in the lines that came for an ABORt, which it carries
+// out at once, as the only way left to end the run from the same client.
+inline constexpr size_t kLookAheadBound = 64 * 1024;
 
 class Session {
  public:
@@ -36,12 +40,22 @@ class Session {
   void Work();
   // keepGoing said no: the session takes nothing more.
   bool Ended() const { return ended_; }
+  // A command waits for the run to end; Work carries it out once it has.
+  bool Waiting() const { return waiting_; }
 
   std::string_view Unsent() const { return std::string_view(output_).substr(sent_); }
   void Sent(size_t bytes);
 
  private:
-  void HandleMessage(std::string_view message);
+  void StartMessage(std::string_view message);
+  // Carries out the units of the current message; false when one of them
+  // waits (the message is taken up again from there).
+  bool ContinueMessage();
+  // The lines that came since the last look, each looked through for an
+  // ABORt.
+  void LookAheadForAbort();
+  // One command, its answer (a query's) joined to the message's.
+  void Execute(const Command& command);
 
   Instrument& instrument_;
   KeepGoing keepGoing_;
@@ -53,4 +67,12 @@ class Session {
   size_t sent_ = 0;  // of output_
   bool ended_ = false;
   bool firstUnit_ = true;  // of this Work call
+  // The message being carried out, where it is in it, and whether it has
+  // answered yet.
+  std::string message_;
+  UnitCursor cursor_{std::string_view()};
+  bool answered_ = false;
+  bool waiting_ = false;
+  Command waitingCommand_;
+  size_t lookedAt_ = 0;  // of input_: the look-ahead is done up to here
 };

@@ -1,7 +1,8 @@
 // A client's session without a socket: answers joined and ended as whole
 // lines, messages in any chunks, bad bytes and overlong lines refused
 // alone, unsent answers holding back further input without losing any, and
-// a line never ended never carried out.
+// a line never ended never carried out; a command that waits for the run
+// holding what comes after it, with an ABORt seen ahead.
 #include "serve/session.h"
 
 #include <gtest/gtest.h>
@@ -132,6 +133,84 @@ TEST_F(SessionTest, KeepGoingEndsTheSessionBetweenUnits) {
   EXPECT_FALSE(stopping.WantsInput());
   session.Receive("*ESE?\n");
   EXPECT_EQ(TakeUnsent(), "2\n");
+}
+
+// A run that goes on until the test ends it (or an ABORt does).
+struct ManualRuns : RunSource {
+  bool running = false;
+  int aborts = 0;
+  bool Start(const RunRequest&, std::string&) override { return running = true; }
+  void Abort() override {
+    if (running) ++aborts;
+    running = false;
+  }
+  bool Running() const override { return running; }
+  bool Finished() const override { return !running; }
+  bool EndedByInput() const override { return false; }
+  RunOutcome LastEnd() const override { return running ? RunOutcome{} : RunOutcome{RunEnd::kComplete, 1}; }
+  uint64_t ReadingsWaiting() const override { return 0; }
+  void TakeReadings(uint64_t, std::vector<double>&) override {}
+  void CopyReadings(uint64_t, std::vector<double>&) const override {}
+};
+
+class WaitingSessionTest : public ::testing::Test {
+ protected:
+  SteadyBoard board;
+  ManualRuns runs;
+  Instrument instrument{board, runs, Configuration()};
+  Session session{instrument};
+  std::string TakeUnsent() {
+    std::string taken(session.Unsent());
+    session.Sent(taken.size());
+    return taken;
+  }
+};
+
+TEST_F(WaitingSessionTest, OperationCompleteHoldsWhatComesAfterItUntilTheRunEnds) {
+  session.Receive("ROUT:SCAN (@0);:TRIG:TIM 1;:INIT;*ESE 1;*ESE?;*OPC?;*ESE?\n*ESE 2;*WAI;*ESE?\n*ESE?\n");
+  EXPECT_TRUE(runs.running);
+  EXPECT_TRUE(session.Waiting());
+  EXPECT_EQ(TakeUnsent(), "1") << "the answers before *OPC? go out, its line stays open";
+  EXPECT_TRUE(session.WantsInput()) << "it reads on, to see an ABORt";
+  session.Receive("*ESE 9\n");
+  session.Work();
+  EXPECT_EQ(TakeUnsent(), "");
+  runs.running = false;
+  session.Work();
+  EXPECT_FALSE(session.Waiting());
+  EXPECT_EQ(TakeUnsent(), ";1;1\n2\n2\n");
+  // *WAI waits in the same way.
+  session.Receive("INIT;*WAI;*ESE?\n");
+  EXPECT_TRUE(session.Waiting());
+  EXPECT_EQ(TakeUnsent(), "");
+  runs.running = false;
+  session.Work();
+  EXPECT_EQ(TakeUnsent(), "9\n");
+}
+
+TEST_F(WaitingSessionTest, AnAbortThatComesWhileItWaitsIsCarriedOutAtOnce) {
+  session.Receive("ROUT:SCAN (@0);:TRIG:TIM 1;:INIT;*OPC?\n*ESE 4\n");
+  ASSERT_TRUE(session.Waiting());
+  session.Receive("*ESE?;:AB");
+  EXPECT_TRUE(runs.running) << "half a line is not looked at";
+  session.Receive("OR\n");
+  EXPECT_FALSE(runs.running);
+  EXPECT_EQ(runs.aborts, 1);
+  session.Work();
+  EXPECT_EQ(TakeUnsent(), "1\n4\n") << "then everything in order, the ABORt again with nothing to end";
+  EXPECT_FALSE(session.Waiting());
+}
+
+TEST_F(WaitingSessionTest, TheLookAheadIsBounded) {
+  session.Receive("ROUT:SCAN (@0);:TRIG:TIM 1;:INIT;*OPC?\n");
+  ASSERT_TRUE(session.Waiting());
+  const std::string line = "*ESE?\n";
+  while (session.WantsInput()) session.Receive(line);
+  EXPECT_EQ(session.Unsent(), "") << "nothing carried out behind *OPC?";
+  runs.running = false;
+  session.Work();
+  EXPECT_FALSE(session.Waiting());
+  EXPECT_EQ(TakeUnsent().substr(0, 4), "1\n0\n");
 }
 
 }  // namespace

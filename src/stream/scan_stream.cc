@@ -8,7 +8,19 @@
 #include "board/run_wait.h"
 #include "board/sampling_run.h"
 
+namespace {
+
+void NoWait(const Configuration&) {}
+
+}  // namespace
+
 void PrepareStreamedRun(Configuration& cfg) { PrepareSamplingRun(cfg, SleepThroughSettling); }
+
+bool PrepareStreamedRun(Configuration& cfg, const ScanQueue& queue) {
+  PrepareSamplingRun(cfg, NoWait);
+  RunWaits waits(WaitPolicy::kSleepThenSpin, RunStop{queue.ReaderStop()});
+  return waits.Settling(cfg);
+}
 
 ScanRunEnd RunScanStream(Configuration& cfg, ScanQueue& queue, uint64_t scans) {
   const int slack = prctl(PR_GET_TIMERSLACK, 0, 0, 0, 0);

@@ -16,6 +16,10 @@
 // a stop request (board/stop_request.h) ends that wait early, and the caller
 // then looks at StopRequested() before it runs.
 void PrepareStreamedRun(Configuration& cfg);
+// The same, with the settling wait ended early also by the queue's reader
+// (ScanQueue::AskToStop), for a reader that may end the run before it has
+// started: false when a stop came, and the run must not start.
+bool PrepareStreamedRun(Configuration& cfg, const ScanQueue& queue);
 
 // Runs `scans` scans (0: until something stops it) into queue on the calling
 // thread: the grid of the board's run, its waits asleep until a millisecond

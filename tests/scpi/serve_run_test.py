@@ -1,0 +1,283 @@
+#!/usr/bin/python3
+"""Runs of adc786 serve as a PyVISA client drives them: read with
+DATA:REMove? while they go on (text and REAL,64 blocks), FETCh? after their
+end, ABORt, *OPC? waiting for a run while the server goes on serving, the
+operation status, the digital input, a full readings buffer, and a client
+that disconnects in the middle of a run."""
+
+import math
+import os
+import re
+import signal
+import sys
+import tempfile
+import time
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from serve_harness import Server, demo_inputs, demo_noise_volts  # noqa: E402
+
+MEASURING = 16
+ENDED_BY_INPUT = 256
+RUN_TIMEOUT = 120.0
+# Ten times the rms noise, and a count either side.
+TOLERANCE = 10 * demo_noise_volts() + 2 * 10.0 / 2**20
+
+
+def close_quietly(visa):
+    try:
+        visa.close()
+    except Exception:  # closed by the test already
+        pass
+
+
+def wait_until(condition, what, timeout=RUN_TIMEOUT):
+    deadline = time.monotonic() + timeout
+    while not condition():
+        if time.monotonic() > deadline:
+            raise AssertionError("timed out waiting for " + what)
+
+
+def condition_of(visa):
+    return int(visa.query("STAT:OPER:COND?"))
+
+
+def read_while_running(visa, binary, portion=500):
+    """Every reading of the run, taken with DATA:REMove? as they come,
+    until the run has ended and nothing waits."""
+    readings = []
+    deadline = time.monotonic() + RUN_TIMEOUT
+    while time.monotonic() < deadline:
+        # The condition first: once it says the run has ended, the points
+        # counted after it are all there will be.
+        running = condition_of(visa) & MEASURING
+        waiting = int(visa.query("DATA:POIN?"))
+        if waiting == 0 and not running:
+            return readings
+        if waiting == 0:
+            continue
+        query = f"DATA:REM? {min(waiting, portion)}"
+        if binary:
+            part = visa.query_binary_values(query, datatype="d", is_big_endian=False)
+        else:
+            part = visa.query_ascii_values(query)
+        assert 0 < len(part) <= min(waiting, portion), (len(part), waiting)
+        readings.extend(part)
+    raise AssertionError(f"the run did not end; {len(readings)} readings so far")
+
+
+class ServeRuns(unittest.TestCase):
+    def setUp(self):
+        self.server = Server()
+        self.addCleanup(self.server.stop)
+        self.visa = self.server.visa()
+        self.addCleanup(close_quietly, self.visa)
+        self.visa.write("*RST;*CLS")
+
+    def errors(self):
+        found = []
+        while True:
+            error = self.visa.query("SYST:ERR?")
+            if error == '0,"No error"':
+                return found
+            found.append(error)
+
+    # --- a four-point scan of 1000 scans, read while it runs ---------------
+
+    def scan_read_while_it_runs(self, binary):
+        # The four points on the slow sine of input 3: no input change, so no
+        # settling wait is needed between them, and the sine's steady drift
+        # shows that the readings come in the order they were taken.
+        _, amplitude, offset = demo_inputs()[3]
+        self.visa.write("ROUT:SCAN (@3,3,3,3);:ROUT:CHAN:DEL 0;:TRIG:TIM MIN;:TRIG:COUN 1000")
+        period = float(self.visa.query("TRIG:TIM?"))
+        # The points share one input, so the warning that the delay is below
+        # the settling time does not matter here.
+        self.assertEqual([e.split(",")[0] for e in self.errors()], ["1"])
+        if binary:
+            self.visa.write("FORM REAL,64")
+        self.visa.write("INIT")
+        self.assertEqual(condition_of(self.visa) & MEASURING, MEASURING)
+        readings = read_while_running(self.visa, binary)
+        self.assertEqual(len(readings), 4000)
+        for i, volts in enumerate(readings):
+            self.assertLessEqual(abs(volts - offset), amplitude + TOLERANCE, f"reading {i}")
+        # 0.5 Hz, so the sine moves at most 2 pi f A volts a second: between
+        # two readings no more than over a period, but for a scan that started
+        # late on a busy machine, and never as far as over 100 ms. Readings
+        # out of their place, doubled or lost, would stand out by the sine's
+        # move over the gap.
+        slope = 2 * math.pi * 0.5 * amplitude
+        steps = [abs(b - a) for a, b in zip(readings, readings[1:])]
+        self.assertLessEqual(max(steps), slope * 0.1 + 2 * TOLERANCE,
+                             f"largest step at reading {steps.index(max(steps)) + 1}")
+        late = [i + 1 for i, step in enumerate(steps) if step > slope * period + 2 * TOLERANCE]
+        self.assertLessEqual(len(late), 40, f"steps beyond a period's at readings {late[:10]}...")
+        self.assertEqual(self.visa.query("DATA:POIN?"), "0")
+        self.assertEqual(condition_of(self.visa), 0)
+        self.assertEqual(self.errors(), [])
+
+    def test_a_four_point_scan_read_with_data_remove_in_ascii(self):
+        self.scan_read_while_it_runs(binary=False)
+
+    def test_a_four_point_scan_read_with_data_remove_in_real64(self):
+        self.scan_read_while_it_runs(binary=True)
+
+    # --- a finished run ------------------------------------------------------
+
+    def test_fetch_after_a_short_run_and_what_a_run_refuses(self):
+        # The demo set-up: inputs 0 to 3, 150 ms between points (longer than
+        # the 142 ms settling), so every point has settled.
+        inputs = demo_inputs()
+        self.visa.write("TRIG:COUN 3")
+        self.visa.write("INIT")
+        self.assertEqual(condition_of(self.visa), MEASURING)
+        self.visa.write("INIT;:AVER:COUN 4;:ROUT:SCAN (@1)")
+        self.assertEqual(self.visa.query("FETC?"), "")
+        self.assertEqual(self.visa.query("MEAS? (@0)"), "9.91E+37")
+        self.assertEqual(self.visa.query("AVER:COUN?;:ROUT:SCAN?"), "1;(@0,1,2,3)")
+        conflict = '-221,"Settings conflict;a run is going on; ABORt it first"'
+        self.assertEqual(self.errors(), ['-213,"Init ignored;a run is going on"', conflict, conflict,
+                                         '-230,"Data corrupt or stale;the run is still going on"', conflict])
+        # *OPC? answers once the run has ended.
+        self.assertEqual(self.visa.query("*OPC?"), "1")
+        self.assertEqual(condition_of(self.visa), 0)
+        readings = self.visa.query_ascii_values("FETC?")
+        self.assertEqual(len(readings), 12)
+        for i, volts in enumerate(readings):
+            source = inputs[i % 4]
+            if source[0] == "dc":
+                self.assertAlmostEqual(volts, source[1], delta=TOLERANCE, msg=f"reading {i}")
+            else:
+                self.assertLessEqual(abs(volts - source[2]), source[1] + TOLERANCE, msg=f"reading {i}")
+        # FETCh? again gives the same; DATA:REMove? then takes them.
+        self.visa.write("FORM REAL,64")
+        self.assertEqual(self.visa.query_binary_values("FETC?", datatype="d", is_big_endian=False), readings)
+        self.assertEqual(self.visa.query("DATA:POIN?"), "12")
+        self.assertEqual(self.visa.query_binary_values("DATA:REM? 12", datatype="d", is_big_endian=False), readings)
+        self.assertEqual(self.visa.query("DATA:POIN?"), "0")
+        self.assertEqual(self.errors(), [])
+
+    # --- ending a run ----------------------------------------------------------
+
+    def start_endless_run(self, scan="(@0)"):
+        self.visa.write(f"ROUT:SCAN {scan};:TRIG:TIM 0.01;:TRIG:COUN INF;:INIT")
+        wait_until(lambda: int(self.visa.query("DATA:POIN?")) > 0, "the first readings")
+        self.assertEqual(condition_of(self.visa), MEASURING)
+
+    def test_abort_and_reset_end_a_run(self):
+        self.start_endless_run()
+        self.visa.write("ABOR")
+        self.assertEqual(condition_of(self.visa), 0)
+        held = int(self.visa.query("DATA:POIN?"))
+        self.assertGreater(held, 0)
+        self.assertEqual(int(self.visa.query("DATA:POIN?")), held, "nothing comes after ABORt")
+        readings = self.visa.query_ascii_values(f"DATA:REM? {held}")
+        self.assertEqual(len(readings), held)
+        for volts in readings:
+            self.assertAlmostEqual(volts, 1.25, delta=TOLERANCE)
+        self.start_endless_run()
+        self.visa.write("*RST")
+        self.assertEqual(condition_of(self.visa), 0)
+        self.assertEqual(self.errors(), [])
+
+    def test_opc_query_of_an_endless_run_waits_and_abort_still_ends_it(self):
+        self.start_endless_run()
+        # *OPC? waits for the run; the server still reads on, and carries
+        # out the ABORt that comes meanwhile, which lets *OPC? answer.
+        self.visa.write("*OPC?")
+        self.visa.write("ABOR")
+        self.assertEqual(self.visa.read(), "1")
+        self.assertEqual(condition_of(self.visa), 0)
+        # *WAI holds the commands after it in the same way.
+        self.visa.write("TRIG:COUN 4;:INIT;*WAI;:STAT:OPER:COND?;:DATA:POIN?")
+        self.assertEqual(self.visa.read(), "0;4")
+        self.assertEqual(self.errors(), [])
+
+    def test_a_disconnect_in_the_middle_of_a_run_ends_it_and_the_next_client_runs(self):
+        self.start_endless_run()
+        self.visa.close()
+        self.server.wait_for_line(re.compile(r"disconnected$"))
+        second = self.server.visa()
+        self.addCleanup(close_quietly, second)
+        wait_until(lambda: second.query("*IDN?").startswith("adc786,"), "the board to be free")
+        self.assertEqual(condition_of(second), 0)
+        self.assertEqual(second.query("SYST:ERR?"), '0,"No error"')
+        second.write("TRIG:COUN 5;:INIT")
+        self.assertEqual(second.query("*OPC?"), "1")
+        self.assertEqual(second.query("DATA:POIN?"), "5")
+
+    def test_a_disconnect_while_opc_waits_ends_the_run(self):
+        self.visa.close()
+        client = self.server.connect_when_free()
+        client.send("ROUT:SCAN (@0);:TRIG:TIM 0.01;:TRIG:COUN INF;:INIT\n")
+        wait_until(lambda: int(client.ask("DATA:POIN?")) > 0, "the first readings")
+        client.send("*OPC?\n")
+        client.close()
+        after = self.server.connect_when_free()
+        self.assertEqual(after.ask("STAT:OPER:COND?"), "0")
+        held = after.ask("DATA:POIN?")
+        self.assertEqual(after.ask("DATA:POIN?"), held, "nothing comes after the disconnect")
+        self.assertEqual(after.ask("SYST:ERR?"), '0,"No error"')
+        after.close()
+
+    def test_sigterm_during_a_run_ends_the_run_and_the_server(self):
+        self.start_endless_run()
+        self.visa.write("*OPC?")  # a waiting command does not hold the server up either
+        self.server.signal(signal.SIGTERM)
+        self.assertEqual(self.server.wait_exit(), 130)
+        self.assertEqual(self.server.lines[-1], "adc786 serve: stopped")
+
+    # --- the run's own ends ------------------------------------------------
+
+    def test_a_full_readings_buffer_stops_the_run_and_keeps_its_readings(self):
+        self.visa.write("ROUT:SCAN (@0);:TRIG:TIM MIN;:TRIG:COUN INF;:INIT")
+        # Nothing read: *OPC? waits until the buffer, ten seconds of scans or
+        # more, is full.
+        self.assertEqual(self.visa.query("*OPC?"), "1")
+        self.assertEqual(condition_of(self.visa), 0)
+        error = self.visa.query("SYST:ERR?")
+        match = re.fullmatch(r'-300,"Device-specific error;readings buffer full: the run stopped after (\d+) '
+                             r'scans; take readings with DATA:REMove\? as they come"', error)
+        self.assertIsNotNone(match, error)
+        scans = int(match.group(1))
+        rate = 1 / float(self.visa.query("TRIG:TIM?"))
+        self.assertGreaterEqual(scans, 10 * rate)
+        self.assertEqual(int(self.visa.query("DATA:POIN?")), scans)
+        self.visa.write("FORM REAL,64")
+        readings = []
+        while len(readings) < scans:
+            part = self.visa.query_binary_values("DATA:REM? 5000", datatype="d", is_big_endian=False)
+            self.assertTrue(part)
+            readings.extend(part)
+        self.assertEqual(len(readings), scans)
+        self.assertLessEqual(max(abs(v - 1.25) for v in readings), TOLERANCE)
+        self.assertEqual(self.visa.query("DATA:POIN?"), "0")
+
+
+class ServeRunEndedByInput(unittest.TestCase):
+    def test_the_digital_input_ends_a_run_and_the_operation_status_says_so(self):
+        folder = tempfile.mkdtemp(prefix="adc786-input.")
+        self.addCleanup(lambda: os.path.exists(flag) and os.remove(flag))
+        self.addCleanup(os.rmdir, folder)
+        flag = os.path.join(folder, "active")
+        with open(os.path.join(os.environ["ADC786_DEMO_DIR"], "nt786sim.cfg")) as f:
+            config = re.sub(r"(?m)^digital_input\s*=.*$", f"digital_input = file {flag}", f.read())
+        server = Server(sim_config=config)
+        self.addCleanup(server.stop)
+        visa = server.visa()
+        self.addCleanup(close_quietly, visa)
+        visa.write("ROUT:SCAN (@0);:TRIG:TIM 0.01;:TRIG:COUN INF;:INIT")
+        wait_until(lambda: int(visa.query("DATA:POIN?")) > 0, "the first readings")
+        self.assertEqual(condition_of(visa), MEASURING)
+        open(flag, "w").close()
+        wait_until(lambda: condition_of(visa) == ENDED_BY_INPUT, "the run's end by the digital input")
+        self.assertGreater(int(visa.query("DATA:POIN?")), 0)
+        os.remove(flag)
+        visa.write("TRIG:COUN 2;:INIT")
+        self.assertEqual(visa.query("*OPC?"), "1")
+        self.assertEqual(condition_of(visa), 0, "a new run clears the bit")
+
+
+if __name__ == "__main__":
+    unittest.main()
