@@ -6,8 +6,8 @@ holds the demo's files: each "$ " line is a command (run by bash, with the
 build's adc786 first on PATH and the simulated board chosen), and the lines
 below it, up to the next command, are what it prints on standard output
 and standard error. A line "..." stands for any number of lines. Numbers
-may differ by the board's noise and the machine's timing; times of day are
-never compared.
+may differ by the board's noise and the machine's timing (a calibration's
+milliseconds by a quarter); times of day are never compared.
 """
 import os
 import re
@@ -17,6 +17,7 @@ import sys
 import tempfile
 
 NUMBER = re.compile(r"[-+]?\d+(?:\.\d+)?")
+CALIBRATION = re.compile(r"calibration (\d+) ms")
 TIME_OF_DAY = re.compile(r"\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d(?:\.\d+)?[+-]\d\d:\d\d")
 
 
@@ -48,6 +49,13 @@ def close_enough(expected, actual):
 def line_matches(expected, actual):
     expected = TIME_OF_DAY.sub("<time>", expected)
     actual = TIME_OF_DAY.sub("<time>", actual)
+    # How long a calibration took is measured on this machine, and a busy one
+    # makes it longer: within a quarter.
+    e, a = CALIBRATION.search(expected), CALIBRATION.search(actual)
+    if e and a:
+        if abs(int(e.group(1)) - int(a.group(1))) > int(e.group(1)) // 4:
+            return False
+        expected, actual = CALIBRATION.sub("calibration <ms>", expected), CALIBRATION.sub("calibration <ms>", actual)
     if NUMBER.sub("#", expected) != NUMBER.sub("#", actual):
         return False
     return all(close_enough(e, a) for e, a in zip(NUMBER.findall(expected), NUMBER.findall(actual)))

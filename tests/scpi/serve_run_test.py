@@ -5,7 +5,6 @@ end, ABORt, *OPC? waiting for a run while the server goes on serving, the
 operation status, the digital input, a full readings buffer, and a client
 that disconnects in the middle of a run."""
 
-import math
 import os
 import re
 import signal
@@ -84,38 +83,39 @@ class ServeRuns(unittest.TestCase):
 
     # --- a four-point scan of 1000 scans, read while it runs ---------------
 
+    # A board whose input 3 rises the whole test long, without noise: a sine
+    # of 4 V at 0.005 Hz, which rises from the driver's start for 50 s, at
+    # least three counts between two conversions for the first 40 s. Every
+    # reading is then above the one before it, however late a scan starts on
+    # a busy machine, and a reading out of its place or doubled is not.
+    RISING_BOARD = "address = 560\nclock = 3.58MHz\nnoise_uv = 0\ninput.3 = sine 4.0 0.005\n"
+
     def scan_read_while_it_runs(self, binary):
-        # The four points on the slow sine of input 3: no input change, so no
-        # settling wait is needed between them, and the sine's steady drift
-        # shows that the readings come in the order they were taken.
-        _, amplitude, offset = demo_inputs()[3]
-        self.visa.write("ROUT:SCAN (@3,3,3,3);:ROUT:CHAN:DEL 0;:TRIG:TIM MIN;:TRIG:COUN 1000")
-        period = float(self.visa.query("TRIG:TIM?"))
+        # The four points on the one rising input: no input change, so no
+        # settling wait is needed between them.
+        server = Server(sim_config=self.RISING_BOARD)
+        self.addCleanup(server.stop)
+        visa = server.visa()
+        self.addCleanup(close_quietly, visa)
+        visa.write("ROUT:SCAN (@3,3,3,3);:ROUT:CHAN:DEL 0;:TRIG:TIM MIN;:TRIG:COUN 1000")
         # The points share one input, so the warning that the delay is below
         # the settling time does not matter here.
-        self.assertEqual([e.split(",")[0] for e in self.errors()], ["1"])
+        self.assertEqual(visa.query("SYST:ERR?").split(",")[0], "1")
+        self.assertEqual(visa.query("SYST:ERR?"), '0,"No error"')
         if binary:
-            self.visa.write("FORM REAL,64")
-        self.visa.write("INIT")
-        self.assertEqual(condition_of(self.visa) & MEASURING, MEASURING)
-        readings = read_while_running(self.visa, binary)
+            visa.write("FORM REAL,64")
+        visa.write("INIT")
+        self.assertEqual(condition_of(visa) & MEASURING, MEASURING)
+        readings = read_while_running(visa, binary)
+        # None lost or doubled, and each in its place.
         self.assertEqual(len(readings), 4000)
         for i, volts in enumerate(readings):
-            self.assertLessEqual(abs(volts - offset), amplitude + TOLERANCE, f"reading {i}")
-        # 0.5 Hz, so the sine moves at most 2 pi f A volts a second: between
-        # two readings no more than over a period, but for a scan that started
-        # late on a busy machine, and never as far as over 100 ms. Readings
-        # out of their place, doubled or lost, would stand out by the sine's
-        # move over the gap.
-        slope = 2 * math.pi * 0.5 * amplitude
-        steps = [abs(b - a) for a, b in zip(readings, readings[1:])]
-        self.assertLessEqual(max(steps), slope * 0.1 + 2 * TOLERANCE,
-                             f"largest step at reading {steps.index(max(steps)) + 1}")
-        late = [i + 1 for i, step in enumerate(steps) if step > slope * period + 2 * TOLERANCE]
-        self.assertLessEqual(len(late), 40, f"steps beyond a period's at readings {late[:10]}...")
-        self.assertEqual(self.visa.query("DATA:POIN?"), "0")
-        self.assertEqual(condition_of(self.visa), 0)
-        self.assertEqual(self.errors(), [])
+            self.assertLessEqual(abs(volts), 4.0, f"reading {i}")
+        falls = [i + 1 for i, (a, b) in enumerate(zip(readings, readings[1:])) if b <= a]
+        self.assertEqual(falls, [], "readings not above the one before them")
+        self.assertEqual(visa.query("DATA:POIN?"), "0")
+        self.assertEqual(condition_of(visa), 0)
+        self.assertEqual(visa.query("SYST:ERR?"), '0,"No error"')
 
     def test_a_four_point_scan_read_with_data_remove_in_ascii(self):
         self.scan_read_while_it_runs(binary=False)
