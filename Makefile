@@ -11,6 +11,10 @@ DRIVER    ?= sim
 BUILD     ?= $(if $(filter sim,$(DRIVER)),build,build-$(DRIVER))
 BUILDTYPE ?= RelWithDebInfo
 JOBS      ?= $(shell nproc)
+# Tests run two to a core: the end-to-end tests spend much of their time
+# waiting on a terminal, a pipe or a socket, and each waits for what it looks
+# for rather than for a time, so a busy machine only makes them slower.
+TEST_JOBS ?= $(shell echo $$(( $(JOBS) * 2 )))
 PREFIX    ?= /usr/local
 DEMO_DIR  := $(BUILD)/demo
 # What make run starts: the program and the driver libraries, no tests.
@@ -42,7 +46,7 @@ program: configure
 # The tests choose their drivers themselves: an ADC786_DRIVER of the caller's
 # shell would switch the driver of every program they start.
 test: build
-	@cd $(BUILD) && env -u ADC786_DRIVER ctest --output-on-failure -j $(JOBS)
+	@cd $(BUILD) && env -u ADC786_DRIVER ctest --output-on-failure -j $(TEST_JOBS)
 
 # The port I/O driver run for real: a small QEMU guest grants the port access
 # this kernel refuses (tests/vm/; its own build folder, build-vm/).

@@ -2,6 +2,7 @@
 // a scan to inputs nobody meant.
 #include "cli/cli_options.h"
 
+#include <CLI/CLI.hpp>
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
@@ -26,6 +27,8 @@ bool ParseCode(const std::string& text, size_t& at, uint32_t& code) {
 }
 
 }  // namespace
+
+CLI::Validator Quiet(CLI::Validator validator) { return validator.description(""); }
 
 std::string AdcAddressList() {
   return std::to_string(kFirstAdcAddress) + ", " + std::to_string(kFirstAdcAddress + kAdcAddressStep) +

@@ -2,15 +2,22 @@
 // codes with ranges ("0-3,8"), and the board addresses in messages.
 #pragma once
 
-#include <CLI/CLI.hpp>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
 
+// CLI11 costs seconds in every file that includes it, so only the files that
+// build command lines do; the rest of the room sees these names alone.
+namespace CLI {
+class App;
+class Option;
+class Validator;
+}  // namespace CLI
+
 // A check whose text stays out of --help: each option's own help says
 // what it takes.
-inline CLI::Validator Quiet(CLI::Validator validator) { return validator.description(""); }
+CLI::Validator Quiet(CLI::Validator validator);
 
 // The board addresses as the messages name them: "544, 552, ... 624" and
 // "544..624".

@@ -2,6 +2,8 @@
 // the names of the ones it writes, in its own order.
 #include "cli/output_format.h"
 
+#include <CLI/CLI.hpp>
+
 #include "cli/cli_options.h"
 
 namespace {

@@ -3,10 +3,11 @@
 // and its --format takes only those.
 #pragma once
 
-#include <CLI/CLI.hpp>
 #include <span>
 #include <string>
 #include <vector>
+
+#include "cli/cli_options.h"
 
 enum class OutputFormat { kText, kCsv, kJson };
 

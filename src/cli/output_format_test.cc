@@ -2,6 +2,7 @@
 // and its help is made from the table.
 #include "cli/output_format.h"
 
+#include <CLI/CLI.hpp>
 #include <gtest/gtest.h>
 
 #include <string>
