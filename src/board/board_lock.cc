@@ -238,8 +238,10 @@ void RemoveHeldLockFiles() {
 
 void BoardLock::Release() {
   if (fd_ < 0) return;
-  NoteReleased(fd_);
+  // The name goes before the note of it: a signal that ends the program
+  // between the two then finds the file gone, not a lock it no longer knows.
   if (IsSameFile(fd_, path_)) ::unlink(path_.c_str());  // may fail in a shared folder: then it stays
+  NoteReleased(fd_);
   ::close(fd_);
   fd_ = -1;
   path_.clear();

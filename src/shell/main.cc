@@ -30,9 +30,17 @@ void CleanUpOnFatalSignal() {
   RemoveHeldLockFiles();
 }
 
+// Closing the terminal takes its signal handlers away, and a hang-up that
+// comes then ends the program at once: so the lock's file goes first, and
+// the program, which is done with the board, leaves none behind.
+void EndFullScreen() {
+  RemoveHeldLockFiles();
+  CloseTerminal();
+}
+
 // The terminal went away: nothing is saved and no key loop may spin.
 void EndOnInputLost() {
-  CloseTerminal();
+  EndFullScreen();
   std::exit(1);
 }
 
@@ -71,13 +79,13 @@ int main(int argc, char** argv) {
   // live here for the whole run.
   ShellState state;
   if (!StartUp(state.cfg)) {
-    CloseTerminal();
+    EndFullScreen();
     return 1;
   }
   if (RunMainMenu(state) == MenuExit::kInputLost || !RunSavePrompt(state.cfg)) {
-    CloseTerminal();
+    EndFullScreen();
     return 1;
   }
-  CloseTerminal();
+  EndFullScreen();
   return 0;
 }

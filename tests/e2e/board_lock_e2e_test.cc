@@ -120,13 +120,17 @@ TEST(BoardLock, TheFullScreenProgramHoldsTheBoardWhileItUsesIt) {
   EXPECT_EQ(after.status, 0) << after.err;
 }
 
-// A terminal that goes away ends the program through its signal handler,
-// which takes the lock's file along: none is left in /run/lock.
-TEST(BoardLock, AProgramEndedByItsTerminalLeavesNoLockFile) {
+// A terminal that goes away ends the program, through its hang-up signal or,
+// when that is ignored (nohup) or comes second, through the keyboard's end;
+// either way the lock's file goes along: none is left in /run/lock.
+class TerminalGone : public testing::TestWithParam<bool> {};
+
+TEST_P(TerminalGone, LeavesNoLockFile) {
+  const bool hangUpIgnored = GetParam();
   TmuxSession session;
   session.WriteFile("nt786sim.cfg", kBoard);
   session.WriteFile("786ewin.cfg", SettingsText{}.Text());
-  ASSERT_TRUE(session.Start());
+  ASSERT_TRUE(hangUpIgnored ? session.StartIgnoringHangUp() : session.Start());
   ASSERT_TRUE(session.WaitForText("Main Menu", 27, 6)) << session.Dump();
   session.Type("2");
   ASSERT_TRUE(session.WaitForText("POLLED  MENU", 15, 1, 60)) << session.Dump();
@@ -141,6 +145,11 @@ TEST(BoardLock, AProgramEndedByItsTerminalLeavesNoLockFile) {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   EXPECT_FALSE(std::filesystem::exists(lockFile));
 }
+
+INSTANTIATE_TEST_SUITE_P(BoardLock, TerminalGone, testing::Values(false, true),
+                         [](const testing::TestParamInfo<bool>& info) {
+                           return info.param ? "HangUpIgnored" : "HangUpSignalled";
+                         });
 
 // The full-screen program meets a board held by a scripted one where it
 // would say "not found", with a line of its own naming the holder, and goes
