@@ -9,23 +9,13 @@
 #include "board/clock_class.h"
 #include "board/model786.h"
 #include "cli/json_writer.h"
+#include "cli/run_description.h"
 #include "scan/scan_limits.h"
 
 namespace {
 
 constexpr uint32_t kPointCounts[] = {1, 2, 4, 8, 16, 32};
 constexpr uint32_t kAveragings[] = {1, 16};
-
-// Four significant digits, rounded down, so that the rate shown is one the
-// set-up takes.
-std::string RateText(double rate) {
-  const int exponent = static_cast<int>(std::floor(std::log10(rate)));
-  const int decimals = exponent >= 3 ? 0 : 3 - exponent;
-  const double scale = std::pow(10.0, decimals);
-  char text[64];
-  std::snprintf(text, sizeof text, "%.*f", decimals, std::floor(rate * scale) / scale);
-  return text;
-}
 
 double RateOf(const BoardFacts& facts, uint32_t points, uint32_t averaging, uint32_t delayMs) {
   for (const ScanRateFacts& rate : facts.scanRates)
@@ -58,10 +48,10 @@ std::string Text(const BoardFacts& facts) {
   out += line;
   for (const uint32_t points : kPointCounts) {
     std::snprintf(line, sizeof line, "  %6u  %12s %10s  %12s %10s\n", points,
-                  RateText(RateOf(facts, points, 1, facts.settlingMs)).c_str(),
-                  RateText(RateOf(facts, points, 1, 0)).c_str(),
-                  RateText(RateOf(facts, points, 16, facts.settlingMs)).c_str(),
-                  RateText(RateOf(facts, points, 16, 0)).c_str());
+                  RateAtMost(RateOf(facts, points, 1, facts.settlingMs)).c_str(),
+                  RateAtMost(RateOf(facts, points, 1, 0)).c_str(),
+                  RateAtMost(RateOf(facts, points, 16, facts.settlingMs)).c_str(),
+                  RateAtMost(RateOf(facts, points, 16, 0)).c_str());
     out += line;
   }
   return out;

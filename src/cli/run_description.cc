@@ -67,3 +67,12 @@ std::string ScanDescription(const Configuration& cfg, uint64_t scans, double run
   if (scans == 0) return text + "until stopped";
   return text + std::to_string(scans) + (scans == 1 ? " scan, " : " scans, ") + AboutDuration(runSeconds);
 }
+
+std::string RateAtMost(double rate) {
+  const int exponent = static_cast<int>(std::floor(std::log10(rate)));
+  const int decimals = exponent >= 3 ? 0 : 3 - exponent;
+  const double scale = std::pow(10.0, decimals);
+  char text[64];
+  std::snprintf(text, sizeof text, "%.*f", decimals, std::floor(rate * scale) / scale);
+  return text;
+}

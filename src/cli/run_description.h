@@ -21,5 +21,10 @@ std::string ReadDescription(const Configuration& cfg, uint32_t intervalMs, std::
 // scans 0: "..., 1.5 scans/s, until stopped".
 std::string ScanDescription(const Configuration& cfg, uint64_t scans, double runSeconds);
 
+// A rate with four significant digits, rounded down ("853.6", "0.8766"),
+// so that the rate shown is one the set-up takes: the highest scan rates of
+// info and the limit a refused --rate names.
+std::string RateAtMost(double rate);
+
 // "about 13 s", "about 25 min", "about 5.2 h", "about 3.1 days".
 std::string AboutDuration(double seconds);

@@ -11,7 +11,6 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -51,17 +50,6 @@ constexpr double kQueueSeconds = 10;
 constexpr const char* kQueueSeam = "ADC786_QUEUE_SCANS";
 // A second stop signal gives up a write that has made no progress this long.
 constexpr uint64_t kCutShortAfterMs = 2000;
-
-// A rate "at most" the limit with four significant digits, so that the
-// number the message shows is itself accepted.
-std::string RateAtMost(double rate) {
-  const int exponent = static_cast<int>(std::floor(std::log10(rate)));
-  const int decimals = exponent >= 3 ? 0 : 3 - exponent;
-  const double scale = std::pow(10.0, decimals);
-  char text[64];
-  std::snprintf(text, sizeof text, "%.*f", decimals, std::floor(rate * scale) / scale);
-  return text;
-}
 
 int OpenOutput(const ScanOptions& options, StreamOutput& output) {
   if (!options.output) {

@@ -137,6 +137,23 @@ bool BindMountOverTheFile(const std::string& folder) {
 
 const std::vector<SaveCase>& Cases() {
   const bool root = ::geteuid() == 0;
+  // The file of the report, saved by root and by its own user alike.
+  const auto aclFile = [root](const std::string& folder, Before& before) {
+    const std::string file = folder + "/" + kSavedName;
+    Put(file, kOldText);
+    ASSERT_EQ(::chmod(file.c_str(), 0640), 0);
+    if (root) ASSERT_EQ(::chown(file.c_str(), kNobody, kNobody), 0);
+    before.skipped = GiveAclAndNote(file);
+    before.acl = Attribute(file, "system.posix_acl_access");
+  };
+  const auto keepsAclAndNote = [](const std::string& folder, const Before& before, const std::string& newText) {
+    const std::string file = folder + "/" + kSavedName;
+    EXPECT_EQ(Contents(file), newText);
+    EXPECT_EQ(Attribute(file, "system.posix_acl_access"), before.acl);
+    EXPECT_EQ(Attribute(file, "user.note"), "kept");
+    EXPECT_EQ(Lstat(file).st_mode & 07777, 0660u);
+    EXPECT_EQ(Names(folder), std::set<std::string>{kSavedName});
+  };
   static const std::vector<SaveCase> cases = {
       {"a writable file in a folder its user may not write is written in place", true, false,
        [root](const std::string& folder, Before& before) {
@@ -249,41 +266,9 @@ const std::vector<SaveCase>& Cases() {
       // made the mask rw- and the mode 0660. Saved by root as nobody's file,
       // and by nobody as its own.
       {"a file saved by root keeps its ACL, its extended attributes and its mode", false, false,
-       [root](const std::string& folder, Before& before) {
-         const std::string file = folder + "/" + kSavedName;
-         Put(file, kOldText);
-         ASSERT_EQ(::chmod(file.c_str(), 0640), 0);
-         if (root) ASSERT_EQ(::chown(file.c_str(), kNobody, kNobody), 0);
-         before.skipped = GiveAclAndNote(file);
-         before.acl = Attribute(file, "system.posix_acl_access");
-       },
-       true,
-       [](const std::string& folder, const Before& before, const std::string& newText) {
-         const std::string file = folder + "/" + kSavedName;
-         EXPECT_EQ(Contents(file), newText);
-         EXPECT_EQ(Attribute(file, "system.posix_acl_access"), before.acl);
-         EXPECT_EQ(Attribute(file, "user.note"), "kept");
-         EXPECT_EQ(Lstat(file).st_mode & 07777, 0660u);
-         EXPECT_EQ(Names(folder), std::set<std::string>{kSavedName});
-       }},
+       aclFile, true, keepsAclAndNote},
       {"a file saved by its own user keeps its ACL, its extended attributes and its mode", true, false,
-       [root](const std::string& folder, Before& before) {
-         const std::string file = folder + "/" + kSavedName;
-         Put(file, kOldText);
-         ASSERT_EQ(::chmod(file.c_str(), 0640), 0);
-         if (root) ASSERT_EQ(::chown(file.c_str(), kNobody, kNobody), 0);
-         before.skipped = GiveAclAndNote(file);
-         before.acl = Attribute(file, "system.posix_acl_access");
-       },
-       true,
-       [](const std::string& folder, const Before& before, const std::string& newText) {
-         const std::string file = folder + "/" + kSavedName;
-         EXPECT_EQ(Contents(file), newText);
-         EXPECT_EQ(Attribute(file, "system.posix_acl_access"), before.acl);
-         EXPECT_EQ(Attribute(file, "user.note"), "kept");
-         EXPECT_EQ(Lstat(file).st_mode & 07777, 0660u);
-         EXPECT_EQ(Names(folder), std::set<std::string>{kSavedName});
-       }},
+       aclFile, true, keepsAclAndNote},
       // Only root may set a security. attribute: nobody's temporary file
       // cannot take it, so nobody's file is written in place and keeps it.
       {"a file with an attribute its user may not set is written in place and keeps it", true, true,
