@@ -11,7 +11,7 @@
 //   bench/scan_before_after.sh REF                (REF's code against this tree's)
 //   build/acquisition_bench scripted [--repeat N] (the same set-ups through adc786 scan)
 //   build/acquisition_bench machine [--seconds S] (how often the machine stops a spinning thread)
-//   build/acquisition_bench streamed              (streamed runs beside the run in memory)
+//   build/acquisition_bench streamed [--repeat N] (streamed runs beside the run in memory, N runs a row)
 //
 // Every case runs in a child process in its own fresh working directory
 // under $TMPDIR, with its own nt786sim.cfg, so the driver starts afresh and
@@ -64,6 +64,7 @@
 int main(int argc, char** argv) {
   bool scan = false, calibration = false, readings = false, scripted = false, machine = false, streamed = false;
   int repeat = 3;
+  bool repeatGiven = false;
   double seconds = 10;
   std::string tsvPath, beforePath;
   for (int i = 1; i < argc; ++i) {
@@ -84,11 +85,14 @@ int main(int argc, char** argv) {
       seconds = std::max(0.1, atof(argv[++i]));
     } else if (part == "--repeat" && i + 1 < argc) {
       repeat = std::max(1, atoi(argv[++i]));
+      repeatGiven = true;
     } else if ((part == "--tsv" || part == "--before") && i + 1 < argc) {
       (part == "--tsv" ? tsvPath : beforePath) = argv[++i];
     } else {
-      fprintf(stderr, "usage: %s [scan] [calibration] [readvolts] [scripted [--repeat N]] [machine [--seconds S]] [streamed] "
-                      "[--tsv FILE] [--before FILE]\n", argv[0]);
+      fprintf(stderr,
+              "usage: %s [scan] [calibration] [readvolts] [scripted [--repeat N]] [machine [--seconds S]] "
+              "[streamed [--repeat N]] [--tsv FILE] [--before FILE]\n",
+              argv[0]);
       return 2;
     }
   }
@@ -100,7 +104,7 @@ int main(int argc, char** argv) {
   if (scan) BenchScans(tsvPath, beforePath);
   if (scripted) BenchScripted(repeat);
 #ifdef ADC786_STREAMED_BENCH
-  if (streamed) BenchStreamed();
+  if (streamed) BenchStreamed(repeatGiven ? repeat : 1);
 #endif
   return 0;
 }

@@ -1,7 +1,9 @@
 // Each run is a child on the simulated board with the run watch in front of
 // the driver and the clock (trace off), so that its start lags and delays
-// come from the run's own record of its port accesses; the run's thread's
-// processor time and the writer thread's are read from their own clocks.
+// come from the run's own record of its port accesses, and its late scans
+// are set beside the stops of its thread that the watch saw; the run's
+// thread's processor time and the writer thread's are read from their own
+// clocks.
 #include "bench/streamed_bench.h"
 
 #include <fcntl.h>
@@ -12,11 +14,13 @@
 
 #include <chrono>
 #include <cstdio>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "bench/bench_child.h"
+#include "bench/run_watch.h"
 #include "bench/scan_case_start.h"
 #include "bench/scan_bench.h"
 #include "board/sampling_run.h"
@@ -38,6 +42,11 @@ const ScanCase kStreamedCases[] = {
     {"1 point, 1000 Hz", "clock = 3.58MHz\n", 1, 1, 0, 1000.0, 2000, ClockClass::k3_58MHz},
     {"4 points, delay 2 ms, highest rate", "clock = 3.58MHz\n", 4, 1, 2, 0, 300, ClockClass::k3_58MHz},
     {"1 point, 10 Hz", "clock = 3.58MHz\n", 1, 1, 0, 10.0, 300, ClockClass::k3_58MHz},
+    // Every wait a sleep, on a period that is no multiple of a 250 Hz
+    // kernel's 4 ms tick, so that its scans meet the tick at every phase in
+    // turn.
+    {"1 point, 96.68 Hz (period 10.343 ms)", "clock = 3.58MHz\n", 1, 1, 0, 1000.0 / 10.343, 300,
+     ClockClass::k3_58MHz},
     {"4 points, delay 20 ms, 10 Hz", "clock = 3.58MHz\n", 4, 1, 20, 10.0, 300, ClockClass::k3_58MHz},
 };
 
@@ -121,12 +130,20 @@ bool RunStreamed(const ScanCase& c, Way way, ChildReport& report) {
   return true;
 }
 
+// One run's record: its lags and its delays less the set delay.
 struct Measured {
   bool ok = false;
   std::string note;
-  Stats lag, delay;
+  std::vector<double> lags, delays;
+  size_t late = 0, lateInAStop = 0;
   ChildReport report;
 };
+
+// A scan this late or later is counted as late, and set beside the stops of
+// its thread (run_watch.h): a run's own waits end within a few microseconds
+// of their time, so the late ones are those the machine stopped, unless a
+// sleep woke after the stretch spun at its end.
+constexpr double kLateUs = 10;
 
 Measured Measure(const ScanCase& c, Way way) {
   Measured m;
@@ -138,7 +155,9 @@ Measured Measure(const ScanCase& c, Way way) {
     return m;
   }
   std::vector<TraceAccess> accesses;
-  const bool read = m.report.watchSaved && ReadTrace(dir + "/" + kWatchTrace, accesses);
+  std::vector<WatchedPause> pauses;
+  const bool read = m.report.watchSaved && ReadTrace(dir + "/" + kWatchTrace, accesses) &&
+                    ReadPauses(dir + "/" + kWatchPauses, pauses);
   RemoveWorkDir(dir);
   if (!read) {
     m.note = "failed: the run watch kept no record";
@@ -148,51 +167,105 @@ Measured Measure(const ScanCase& c, Way way) {
   ScanLayout layout;
   const ScanTiming timing = AnalyseRun(accesses, c, m.report.rate, m.report.completed,
                                        ClockClassInfoFor(m.report.calibrationTime), 0, layout, pauseUs);
-  m.lag = Summarise(timing.startLagUs);
-  std::vector<double> delays = timing.delayUs;
-  for (double& d : delays) d -= c.delayMs * 1000.0;
-  m.delay = Summarise(delays);
+  m.lags = timing.startLagUs;
+  const LateScans late = FindLateScans(timing.startUs, timing.startLagUs, 1e6 / m.report.rate, pauses, kLateUs);
+  m.late = late.scans.size();
+  // A stop accounts for a late scan when there was one and it was about as
+  // long as the lag (FindLateScans' own count lets a lag under its slack
+  // pass without any).
+  for (const LateScan& s : late.scans)
+    if (s.longest.lengthUs > 0 && static_cast<double>(s.longest.lengthUs) + kExplainSlackUs >= s.lagUs)
+      ++m.lateInAStop;
+  m.delays = timing.delayUs;
+  for (double& d : m.delays) d -= c.delayMs * 1000.0;
   m.ok = true;
   return m;
 }
+
+// The runs of one way, pooled: every scan of every run counts once.
+struct Pooled {
+  size_t runs = 0;
+  std::string failure;
+  std::vector<double> lags, delays;
+  double runCpu = 0, writerCpu = 0, wall = 0;
+  uint64_t written = 0, completed = 0;
+  size_t late = 0, lateInAStop = 0;
+
+  void Add(const Measured& m) {
+    if (!m.ok) {
+      failure = m.note;
+      return;
+    }
+    ++runs;
+    lags.insert(lags.end(), m.lags.begin(), m.lags.end());
+    delays.insert(delays.end(), m.delays.begin(), m.delays.end());
+    runCpu += m.report.runCpuSeconds;
+    writerCpu += m.report.writerCpuSeconds;
+    wall += m.report.runSeconds;
+    late += m.late;
+    lateInAStop += m.lateInAStop;
+    written += m.report.written;
+    completed += m.report.completed;
+  }
+};
 
 double Percent(double part, double whole) { return whole > 0 ? 100.0 * part / whole : 0; }
 
 }  // namespace
 
-void BenchStreamed() {
+void BenchStreamed(int repeat) {
   printf("Streamed runs beside the run in memory: each set-up as the scanning mode runs it (its waits spin)\n");
   printf("and as adc786 scan streams it (asleep until %llu us before each wait's end, every scan through the\n",
          static_cast<unsigned long long>(kSpinMarginMicros));
   printf("queue to a writer thread, csv), to a file, to /dev/null and to a pipe whose reader naps 0.3 s\n");
   printf("between reads. From the run's own record (trace off); microseconds; load average %s.\n",
          LoadAverage().c_str());
-  printf("lag: a scan's first status read - its grid time. delay - set: from a point's selection to its first\n");
-  printf("status read, minus the delay. CPU: the thread's processor time over the run's wall time.\n");
+  printf("lag: a scan's first status read - its grid time. late: the share of scans %.0f us or more late, and\n",
+         kLateUs);
+  printf("of those, the share that a stop of the run's thread by the machine (%llu us or more) accounts for.\n",
+         static_cast<unsigned long long>(kWatchedPauseUs));
+  printf("delay - set: from a point's selection to its first status read, minus the delay.\n");
+  printf("CPU: the thread's processor time over the run's wall time.\n");
+  if (repeat > 1)
+    printf("Each row pools %d runs, taken in turn with the other rows' (so the machine's spells fall on all).\n",
+           repeat);
+  constexpr Way kWays[] = {Way::kInMemory, Way::kFile, Way::kDevNull, Way::kSlowPipe};
   for (const ScanCase& c : kStreamedCases) {
-    printf("\n%s, %u scans\n", c.name, c.scans);
-    printf("  %-26s %8s %8s %8s   %8s %8s %8s   %9s %9s  %s\n", "", "lag mean", "p99", "max", "delay min", "mean",
-           "max", "run CPU", "writer", "scans written");
-    for (Way way : {Way::kInMemory, Way::kFile, Way::kDevNull, Way::kSlowPipe}) {
-      const Measured m = Measure(c, way);
-      printf("  %-26s", kWayNames[static_cast<int>(way)]);
-      if (!m.ok) {
-        printf(" %s\n", m.note.c_str());
+    printf("\n%s, %u scans%s\n", c.name, c.scans, repeat > 1 ? " a run" : "");
+    printf("  %-26s %8s %8s %8s %6s %8s   %8s %8s %8s   %9s %9s  %s\n", "", "lag mean", "p99", "max", "late",
+           "by stops", "delay min", "mean", "max", "run CPU", "writer", "scans written");
+    Pooled pooled[std::size(kWays)];
+    for (int r = 0; r < repeat; ++r)
+      for (size_t w = 0; w < std::size(kWays); ++w) pooled[w].Add(Measure(c, kWays[w]));
+    for (size_t w = 0; w < std::size(kWays); ++w) {
+      const Pooled& p = pooled[w];
+      printf("  %-26s", kWayNames[static_cast<int>(kWays[w])]);
+      if (p.runs == 0) {
+        printf(" %s\n", p.failure.c_str());
         continue;
       }
-      printf(" %8.1f %8.1f %8.1f", m.lag.mean, m.lag.p99, m.lag.max);
+      const Stats lag = Summarise(p.lags), delay = Summarise(p.delays);
+      printf(" %8.1f %8.1f %8.1f %5.2f%%", lag.mean, lag.p99, lag.max,
+             Percent(static_cast<double>(p.late), static_cast<double>(p.lags.size())));
+      if (p.late > 0)
+        printf(" %7.0f%%", Percent(static_cast<double>(p.lateInAStop), static_cast<double>(p.late)));
+      else
+        printf(" %8s", "-");
       if (c.points > 1)
-        printf("   %8.1f %8.1f %8.1f", m.delay.min, m.delay.mean, m.delay.max);
+        printf("   %8.1f %8.1f %8.1f", delay.min, delay.mean, delay.max);
       else
         printf("   %8s %8s %8s", "-", "-", "-");
-      printf("   %8.2f%% ", Percent(m.report.runCpuSeconds, m.report.runSeconds));
-      if (way == Way::kInMemory)
+      printf("   %8.2f%% ", Percent(p.runCpu, p.wall));
+      if (kWays[w] == Way::kInMemory)
         printf("%9s", "-");
       else
-        printf("%8.3f%%", Percent(m.report.writerCpuSeconds, m.report.runSeconds));
-      printf("  %llu of %u\n", static_cast<unsigned long long>(m.report.written), m.report.completed);
-      fflush(stdout);
+        printf("%8.3f%%", Percent(p.writerCpu, p.wall));
+      printf("  %llu of %llu", static_cast<unsigned long long>(p.written),
+             static_cast<unsigned long long>(p.completed));
+      if (!p.failure.empty()) printf("  (a run %s)", p.failure.c_str());
+      printf("\n");
     }
+    fflush(stdout);
   }
   printf("\nload average at the end %s\n", LoadAverage().c_str());
 }

@@ -5,4 +5,7 @@
 // of the benchmark.
 #pragma once
 
-void BenchStreamed();
+// Each set-up's ways run `repeat` times, in turn, and each row pools them:
+// a single run's p99 lag rests on its few latest scans, which the machine's
+// timer ticks decide as much as the program does.
+void BenchStreamed(int repeat);
