@@ -95,7 +95,8 @@ void PrintFindings(const char* label, const RunFindings& f, size_t scans) {
 // its delays and its sampling instants. layout and pauseUs say what was
 // assumed and found.
 ScanTiming AnalyseRun(const std::vector<TraceAccess>& accesses, const ScanCase& c, double rate, uint32_t completed,
-                      const ClockClassInfo& info, int64_t traceToClockUs, ScanLayout& layout, uint64_t& pauseUs) {
+                      const ClockClassInfo& info, int64_t traceToClockUs, ScanLayout& layout, uint64_t& pauseUs,
+                      bool microsecondClock) {
   // The settling wait is the first pause of (nearly) its length.
   const std::vector<TraceAccess> run = RunAfterPause(accesses, kBase, uint64_t{info.settlingMs} * 900, pauseUs);
   const std::vector<TraceConversion> conversions = FindConversions(run, kBase);
@@ -104,13 +105,14 @@ ScanTiming AnalyseRun(const std::vector<TraceAccess>& accesses, const ScanCase& 
   layout.periodUs = (1.0 / rate) * 1e6;
   layout.converterPeriodUs = info.conversionSeconds * 1e6;
   layout.traceToClockUs = traceToClockUs;
+  layout.originAtEarliest = microsecondClock;
   layout.converterPhaseKnown =
       ConverterPhase(conversions, layout.converterPeriodUs, layout.converterPhaseUs);
   // The run's own conversions: the dropped one and those of its scans.
   const size_t inRun = std::min(conversions.size(), 1 + static_cast<size_t>(completed) * c.points * c.averaging);
   const std::vector<TraceConversion> runConversions(conversions.begin(), conversions.begin() + inRun);
   ScanTiming timing = AnalyseScanRun(runConversions, layout);
-  if (Summarise(timing.startLagUs).min < -2.0) {
+  if (!microsecondClock && Summarise(timing.startLagUs).min < -2.0) {
     layout.gridUnitUs = 1000;
     timing = AnalyseScanRun(runConversions, layout);
   }

@@ -120,7 +120,11 @@ ScanTiming AnalyseScanRun(const std::vector<TraceConversion>& conversions, const
   const size_t perScan = n * a;
   if (conversions.size() < 2 || perScan == 0) return timing;
 
-  const double start0 = static_cast<double>(conversions[1].waitUs);
+  double start0 = static_cast<double>(conversions[1].waitUs);
+  if (layout.originAtEarliest)
+    for (size_t k = 1; 1 + k * perScan < conversions.size(); ++k)
+      start0 = std::min(start0, static_cast<double>(conversions[1 + k * perScan].waitUs) -
+                                    static_cast<double>(k) * layout.periodUs);
   const double offset = static_cast<double>(layout.traceToClockUs);
   const double t0 = std::floor((start0 + offset) / layout.gridUnitUs) * layout.gridUnitUs - offset;
   const bool sampled = layout.converterPeriodUs > 0 && layout.converterPhaseKnown;

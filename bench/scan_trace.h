@@ -51,6 +51,12 @@ struct ScanLayout {
   // 0's first status read, rounded down to the unit of that clock.
   double gridUnitUs = 1;
   int64_t traceToClockUs = 0;  // program clock = trace time + this (needed for a coarse unit)
+  // On a clock known to count microseconds, the origin is instead the
+  // earliest of the scans' starts less their places on the grid: a stop of
+  // the thread between the program's reading and scan 0's first status read
+  // would otherwise make every later scan of the run look early by it (and
+  // pass for a millisecond clock).
+  bool originAtEarliest = false;
   // The converter's own grid of completions (ConverterPhase); without it
   // the sampling instants are not worked out.
   double converterPeriodUs = 0;

@@ -166,7 +166,7 @@ Measured Measure(const ScanCase& c, Way way) {
   uint64_t pauseUs = 0;
   ScanLayout layout;
   const ScanTiming timing = AnalyseRun(accesses, c, m.report.rate, m.report.completed,
-                                       ClockClassInfoFor(m.report.calibrationTime), 0, layout, pauseUs);
+                                       ClockClassInfoFor(m.report.calibrationTime), 0, layout, pauseUs, true);
   m.lags = timing.startLagUs;
   const LateScans late = FindLateScans(timing.startUs, timing.startLagUs, 1e6 / m.report.rate, pauses, kLateUs);
   m.late = late.scans.size();
