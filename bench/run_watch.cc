@@ -181,7 +181,9 @@ LateScans FindLateScans(const std::vector<double>& startsUs, const std::vector<d
       const double start = static_cast<double>(p.startUs), end = start + static_cast<double>(p.lengthUs);
       if (end >= from && start <= startsUs[k] && p.lengthUs > scan.longest.lengthUs) scan.longest = p;
     }
-    if (static_cast<double>(scan.longest.lengthUs) >= scan.lagUs - kExplainSlackUs) ++late.explained;
+    // A lag under the slack is put down to a stop only when there was one.
+    if (scan.longest.lengthUs > 0 && static_cast<double>(scan.longest.lengthUs) >= scan.lagUs - kExplainSlackUs)
+      ++late.explained;
     late.scans.push_back(scan);
   }
   return late;

@@ -170,12 +170,7 @@ Measured Measure(const ScanCase& c, Way way) {
   m.lags = timing.startLagUs;
   const LateScans late = FindLateScans(timing.startUs, timing.startLagUs, 1e6 / m.report.rate, pauses, kLateUs);
   m.late = late.scans.size();
-  // A stop accounts for a late scan when there was one and it was about as
-  // long as the lag (FindLateScans' own count lets a lag under its slack
-  // pass without any).
-  for (const LateScan& s : late.scans)
-    if (s.longest.lengthUs > 0 && static_cast<double>(s.longest.lengthUs) + kExplainSlackUs >= s.lagUs)
-      ++m.lateInAStop;
+  m.lateInAStop = late.explained;
   m.delays = timing.delayUs;
   for (double& d : m.delays) d -= c.delayMs * 1000.0;
   m.ok = true;
