@@ -23,14 +23,6 @@ namespace {
 
 constexpr const char* kAlternativeLink = "/etc/alternatives/adc786-driver";
 
-std::string RealPath(const char* path) {
-  char* real = realpath(path, nullptr);
-  if (real == nullptr) return "";
-  std::string result = real;
-  std::free(real);
-  return result;
-}
-
 // The library folder of an installed program: ../lib/adc786 from its bin/.
 bool DefaultIsThePackagesAlternative() {
   const std::string program = RealPath("/proc/self/exe");

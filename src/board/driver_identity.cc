@@ -22,6 +22,13 @@ std::string BaseName(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+DriverKind KindOfName(const std::string& name) {
+  if (name == NT786_LIBRARY_NAME) return DriverKindOfFile(std::string("libnt786-") + ADC786_BUILT_DRIVER + ".so");
+  return DriverKindOfFile(name);
+}
+
+}  // namespace
+
 std::string RealPath(const char* path) {
   char* real = realpath(path, nullptr);
   if (real == nullptr) return "";
@@ -29,13 +36,6 @@ std::string RealPath(const char* path) {
   std::free(real);
   return result;
 }
-
-DriverKind KindOfName(const std::string& name) {
-  if (name == NT786_LIBRARY_NAME) return DriverKindOfFile(std::string("libnt786-") + ADC786_BUILT_DRIVER + ".so");
-  return DriverKindOfFile(name);
-}
-
-}  // namespace
 
 std::string SonameOf(const void* address) {
   Dl_info info{};

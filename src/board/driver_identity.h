@@ -15,3 +15,6 @@ DriverKind BoundDriverKind();
 
 // The SONAME of the loaded object holding address; "" when it has none.
 std::string SonameOf(const void* address);
+
+// path with every link followed (realpath); "" when it cannot be resolved.
+std::string RealPath(const char* path);
