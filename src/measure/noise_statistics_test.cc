@@ -1,4 +1,4 @@
-#include "polled/noise_statistics.h"
+#include "measure/noise_statistics.h"
 
 #include <cmath>
 #include <cstdint>
