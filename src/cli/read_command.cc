@@ -25,7 +25,7 @@
 #include "cli/stop_signals.h"
 #include "cli/value_checks.h"
 #include "cli/write_failure.h"
-#include "polled/noise_statistics.h"
+#include "measure/noise_statistics.h"
 #include "settings/configuration.h"
 
 namespace {

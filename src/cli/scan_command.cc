@@ -32,7 +32,7 @@
 #include "cli/value_checks.h"
 #include "cli/write_failure.h"
 #include "files/file_replace.h"
-#include "scan/scan_limits.h"
+#include "measure/scan_limits.h"
 #include "settings/configuration.h"
 #include "stream/scan_queue.h"
 #include "stream/scan_stream.h"
