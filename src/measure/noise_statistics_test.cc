@@ -22,6 +22,8 @@ struct BitsCase {
   double bits;
 };
 
+void PrintTo(const BitsCase& c, std::ostream* os) { *os << c.counts << " counts"; }
+
 class EffectiveBitsTable : public ::testing::TestWithParam<BitsCase> {};
 
 TEST_P(EffectiveBitsTable, HalfBitsFromCountsInBothRanges) {
@@ -55,6 +57,8 @@ struct WindowCase {
   uint32_t calibrationTime;
   int32_t n;
 };
+
+void PrintTo(const WindowCase& c, std::ostream* os) { *os << "calibrationTime " << c.calibrationTime; }
 
 class WindowLengthTable : public ::testing::TestWithParam<WindowCase> {};
 
