@@ -17,19 +17,13 @@ const char* RangeName(uint32_t polarity) { return polarity == kUnipolarRange ? "
 
 }  // namespace
 
-void Instrument::Measure(uint32_t code, std::string& answer) {
-  if (RefusedDuringRun()) {
-    AppendNumber(answer, kNotANumber);
-    return;
-  }
+bool Instrument::Measure(const Command& command, std::string& answer) {
+  const uint32_t code = command.given ? command.channels.codes[0] : 0;
   Configuration cfg = boardCfg_;
   cfg.polarity = settings_.polarity;
   cfg.averaging = settings_.averaging;
   cfg.channelCode = static_cast<uint8_t>(code);
-  if (calibratedRange_ != settings_.polarity && !CalibrateInRange(cfg, ScpiError::kHardwareError)) {
-    AppendNumber(answer, kNotANumber);
-    return;
-  }
+  if (calibratedRange_ != settings_.polarity && !CalibrateInRange(cfg, ScpiError::kHardwareError)) return false;
   const uint32_t control = (settings_.polarity + code) & 0xFF;
   if (settledControl_ != control) {
     board_.Select(cfg, code);
@@ -38,13 +32,16 @@ void Instrument::Measure(uint32_t code, std::string& answer) {
   }
   const double volts = board_.Read(cfg);
   boardCfg_.digitalInput = cfg.digitalInput;
-  if (volts == kTimedOutVolts) {
+  noResult_ = volts == kTimedOutVolts;
+  if (noResult_) {
+    // The one answer that is no reading: the converter gave none.
     settledControl_.reset();
     status_.PushError(ScpiError::kHardwareError, "the converter gave no result within 500 ms");
-    AppendNumber(answer, kNotANumber);
-    return;
+    AppendReading(answer, kNotANumber);
+    return true;
   }
-  AppendNumber(answer, volts);
+  AppendReading(answer, volts);
+  return true;
 }
 
 bool Instrument::CalibrateInRange(Configuration& cfg, ScpiError failure) {
@@ -63,11 +60,7 @@ bool Instrument::CalibrateInRange(Configuration& cfg, ScpiError failure) {
   return true;
 }
 
-void Instrument::SelfTest(std::string& answer) {
-  if (RefusedDuringRun()) {
-    answer += '1';
-    return;
-  }
+bool Instrument::SelfTest(const Command&, std::string& answer) {
   Configuration cfg = boardCfg_;
   cfg.polarity = settings_.polarity;
   if (!board_.Find(cfg.adcAddress)) {
@@ -76,7 +69,15 @@ void Instrument::SelfTest(std::string& answer) {
     status_.PushError(ScpiError::kSelfTestFailed,
                       "no Model 786 answers at address " + std::to_string(cfg.adcAddress));
     answer += '1';
-    return;
+    return true;
   }
   answer += CalibrateInRange(cfg, ScpiError::kSelfTestFailed) ? '0' : '1';
+  return true;
+}
+
+bool Instrument::Calibrate(const Command&, std::string& answer) {
+  Configuration cfg = boardCfg_;
+  cfg.polarity = settings_.polarity;
+  answer += CalibrateInRange(cfg, ScpiError::kCalibrationFailed) ? '0' : '1';
+  return true;
 }

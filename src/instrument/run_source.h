@@ -57,6 +57,9 @@ class RunSource {
   // Copies up to `most` of them, oldest first, to the end of volts, and
   // leaves them waiting.
   virtual void CopyReadings(uint64_t most, std::vector<double>& volts) const = 0;
+  // Ends the run going on and forgets it: no readings wait, and no run has
+  // finished (*RST, or the client whose run it was gone).
+  virtual void Discard() = 0;
 };
 
 // A stand-in without runs: every Start is refused, and nothing is ever
@@ -75,4 +78,5 @@ class NoRunSource : public RunSource {
   uint64_t ReadingsWaiting() const override { return 0; }
   void TakeReadings(uint64_t, std::vector<double>&) override {}
   void CopyReadings(uint64_t, std::vector<double>&) const override {}
+  void Discard() override {}
 };
