@@ -44,7 +44,7 @@ Instrument::Instrument(InstrumentBoard& board, RunSource& runs, const Configurat
       startup_(SettingsFrom(startup)),
       settings_(startup_),
       boardCfg_(startup),
-      calibratedRange_(startup_.polarity) {
+      reading_{startup_.polarity, std::nullopt} {
   status_.SetEvents(kEsrPowerOn);
 }
 
@@ -105,7 +105,7 @@ uint16_t Instrument::OperationBits() const {
 }
 
 uint16_t Instrument::QuestionableBits() const {
-  return (noResult_ ? kQuestionableVoltage : 0) | (calibratedRange_ ? 0 : kQuestionableCalibration);
+  return (noResult_ ? kQuestionableVoltage : 0) | (reading_.calibratedRange ? 0 : kQuestionableCalibration);
 }
 
 // --- the common commands and the status ------------------------------------
@@ -359,7 +359,7 @@ bool Instrument::Initiate() {
   }
   Configuration cfg = boardCfg_;
   cfg.polarity = settings_.polarity;
-  if (calibratedRange_ != settings_.polarity && !CalibrateInRange(cfg, ScpiError::kHardwareError)) return false;
+  if (reading_.calibratedRange != settings_.polarity && !CalibrateInRange(cfg, ScpiError::kHardwareError)) return false;
   RunRequest request{ScanConfiguration(settings_, boardCfg_), settings_.endless};
   std::string reason;
   if (!runs_.Start(request, reason)) {
@@ -367,7 +367,7 @@ bool Instrument::Initiate() {
     return false;
   }
   // The run selects inputs of its own.
-  settledControl_.reset();
+  reading_.settledControl.reset();
   runWatched_ = true;
   opcPending_ = false;
   noResult_ = false;

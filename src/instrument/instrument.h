@@ -12,6 +12,7 @@
 #include "instrument/instrument_board.h"
 #include "instrument/instrument_settings.h"
 #include "instrument/run_source.h"
+#include "measure/reading.h"
 #include "scpi/scpi_parser.h"
 #include "scpi/scpi_status.h"
 #include "settings/configuration.h"
@@ -97,6 +98,7 @@ class Instrument {
   bool Calibrate(const Command&, std::string& answer);
 
   bool CalibrateInRange(Configuration& cfg, ScpiError failure);
+  void PushCalibrationFailure(uint32_t polarity, ScpiError failure);
   // Starts a run with the settings; false with the error queued.
   bool Initiate();
   // The readings of the finished run still waiting, in the format, left
@@ -116,10 +118,8 @@ class Instrument {
   // The board's own facts: address, calibration time, digital input.
   Configuration boardCfg_;
   ScpiStatus status_;
-  // The range of the last good calibration; none after a failed one.
-  std::optional<uint32_t> calibratedRange_;
-  // The control byte selected and settled since; none when unknown.
-  std::optional<uint32_t> settledControl_;
+  // The range calibrated and the input settled for the next reading.
+  ReadingState reading_;
   // The last reading, or the last run, had no result from the converter.
   bool noResult_ = false;
   // A run was started and its end is not yet noted.
