@@ -169,6 +169,9 @@ bool DrawTimePicture(const TimePicture& picture, PictureFormat format, PictureSi
     plcol0(kAxisIndex);
     plwidth(1.0);
     pllsty(1);
+    // Millivolts and seconds written out, never as a power of ten apart.
+    plsxax(8, 0);
+    plsyax(8, 0);
     const bool last = panel + 1 == panels;
     plbox(last ? "bcnst" : "bcst", 0.0, 0, "bcnstv", 0.0, 0);
     if (panel == 0) plmtex("t", 2.4, 0.5, 0.5, picture.title.c_str());
@@ -209,6 +212,7 @@ bool DrawHistogramPicture(const HistogramPicture& picture, PictureFormat format,
     plcol0(kAxisIndex);
     // Codes run to seven digits: written out, not as a power of ten.
     plsxax(8, 0);
+    plsyax(8, 0);
     pllsty(1);
     plbox("bcnst", 0.0, 0, "bcnstv", 0.0, 0);
     if (panel == 0) plmtex("t", 2.4, 0.5, 0.5, picture.title.c_str());
