@@ -280,7 +280,7 @@ TEST(OneSetOfOptions, TheSameNamesAndValuesInEveryCommand) {
   // The commands named are those of the command table.
   const CommandResult typo = RunFresh({"scna"});
   EXPECT_EQ(typo.status, 1);
-  EXPECT_TRUE(Has(typo.err, "the commands are probe, read, scan, info and serve")) << typo.err;
+  EXPECT_TRUE(Has(typo.err, "the commands are probe, read, scan, info, serve and config")) << typo.err;
 }
 
 // --- --help ---------------------------------------------------------------------
