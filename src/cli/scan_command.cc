@@ -198,7 +198,7 @@ int Prepare(const ScanOptions& options, Configuration& cfg, bool fromFile, Run& 
   if (!options.quiet)
     ReportNote(kCommand, "%s", ScanDescription(cfg, run.scans, ExpectedSeconds(cfg, run)).c_str());
   WarnIfUnsettled(cfg);
-  PrepareStreamedRun(cfg);
+  PrepareStreamedRun(cfg, options.spin);
   if (!StopRequested()) return kExitDone;
   ReportStopped(kCommand, "before the first scan");
   return kExitStoppedByRequest;
@@ -210,8 +210,7 @@ ScanHeader HeaderOf(const Configuration& cfg, const Run& run) {
           cfg.interChannelDelay,
           std::vector<uint32_t>(cfg.PointCodes().begin(), cfg.PointCodes().end()),
           run.scans,
-          cfg.polarity,
-          (1.0 / cfg.scanRate) * 1000.0};
+          cfg.polarity};
 }
 
 void Acquire(const ScanOptions& options, Configuration& cfg, StreamOutput& output, Run& run) {
@@ -228,11 +227,13 @@ void Acquire(const ScanOptions& options, Configuration& cfg, StreamOutput& outpu
     std::optional<ProgressLine> line;
     if (!(output.standardOutput && SameTerminal(STDOUT_FILENO, STDERR_FILENO)))
       line.emplace(STDERR_FILENO, queue.PublishedCounter(), run.scans, ExpectedSeconds(cfg, run));
-    run.end.run = RunScanStream(cfg, queue, run.scans);
+    run.end.run = RunScanStream(cfg, queue, run.scans, StreamRunWaits{options.spin, options.strictTiming});
   }
   run.end.asked = run.scans;
   run.end.stopSignal = FirstStopSignal();
-  run.end.written = writer.Finish(run.end.run.completed, EndText(run.end));
+  run.end.rateHz = cfg.scanRate;
+  run.end.written =
+      writer.Finish(run.end.run.completed, EndText(run.end), run.end.run.late, run.end.run.mostLateMicros);
 }
 
 // The check of a text option: empty when it passes, else CLI11 shows the
@@ -293,6 +294,12 @@ CLI::App* AddScanCommand(CLI::App& app, ScanOptions& options) {
   AddSharedFormat(*scan, options, kScanFormats);
   AddSharedOption(*scan, OptionId::kForce, options);
   AddSharedOption(*scan, OptionId::kQuiet, options);
+  scan->add_flag("--strict-timing", options.strictTiming,
+                 "end the run at the first late scan (one that starts more than a tenth of the period, at "
+                 "least 1 ms, after its time on the rate's grid), with exit status 4");
+  scan->add_flag("--spin", options.spin,
+                 "spin in every wait instead of sleeping: the least start lag, for a whole core of the "
+                 "processor");
   scan->footer(
       std::string("Options not given take their value from 786ewin.cfg, which is never written.\n"
                   "Each scan is written as it completes. On a terminal, standard error shows the progress.\n"

@@ -13,6 +13,8 @@
 // --duration or --continuous.
 struct ScanOptions : SharedValues {
   std::optional<std::string> rate;  // Hz, or "max"
+  bool strictTiming = false;        // the run ends at its first late scan
+  bool spin = false;                // every wait spins (no sleeping waits)
 };
 
 CLI::App* AddScanCommand(CLI::App& app, ScanOptions& options);

@@ -7,6 +7,7 @@
 #include <map>
 
 #include "board/model786.h"
+#include "board/scan_acquisition.h"
 #include "cli/run_header.h"
 
 std::string CsvHeaderRow(const uint32_t* codes, uint32_t points) {
@@ -20,15 +21,24 @@ std::string CsvHeaderRow(const uint32_t* codes, uint32_t points) {
   return row + "\n";
 }
 
-void AppendCsvRow(std::string& out, uint64_t number, double scanPeriodMs, const uint32_t* codes, uint32_t points,
+void AppendCsvRow(std::string& out, uint64_t number, uint64_t startMicros, const uint32_t* codes, uint32_t points,
                   uint32_t polarity) {
   char start[64];
-  const int length = std::snprintf(start, sizeof start, "%llu,%.6f", static_cast<unsigned long long>(number),
-                                   static_cast<double>(number - 1) * scanPeriodMs / 1000.0);
+  const int length = std::snprintf(start, sizeof start, "%llu,%llu.%06llu", static_cast<unsigned long long>(number),
+                                   static_cast<unsigned long long>(startMicros / 1000000),
+                                   static_cast<unsigned long long>(startMicros % 1000000));
   out.append(start, length > 0 ? static_cast<size_t>(length) : 0);
   for (uint32_t p = 0; p < points; ++p) {
     out += ',';
     AppendMillivolts(out, ScanMillivolts(codes[p], polarity));
   }
   out += '\n';
+}
+
+std::string CsvLateLine(uint64_t late, double mostLateMicros, double rateHz) {
+  char line[160];
+  std::snprintf(line, sizeof line, "# late: %llu scan%s more than %g ms after %s grid time, the latest by %.3f ms\n",
+                static_cast<unsigned long long>(late), late == 1 ? "" : "s", LateScanMicros(1e6 / rateHz) / 1000.0,
+                late == 1 ? "its" : "their", mostLateMicros / 1000.0);
+  return line;
 }

@@ -1,6 +1,6 @@
 // The csv form of a scan: its header row, and one row per scan,
-// "scan,time_s,code_<c>_mV,...", time_s being the scan's time on the run's
-// grid.
+// "scan,time_s,code_<c>_mV,...", time_s being when the scan started, on
+// the run's clock from the run's start.
 #pragma once
 
 #include <cstdint>
@@ -11,7 +11,12 @@
 // own (a dictionary reader would otherwise keep only the last).
 std::string CsvHeaderRow(const uint32_t* codes, uint32_t points);
 
-// Appends scan `number`'s row (from 1). Its time is (number - 1) x the
-// period, exact to the microsecond for any number a run can reach.
-void AppendCsvRow(std::string& out, uint64_t number, double scanPeriodMs, const uint32_t* codes, uint32_t points,
+// Appends scan `number`'s row (from 1), started startMicros after the run's
+// start: its time in seconds to the microsecond, exact at any length.
+void AppendCsvRow(std::string& out, uint64_t number, uint64_t startMicros, const uint32_t* codes, uint32_t points,
                   uint32_t polarity);
+
+// The csv's line before its end when scans were late:
+// "# late: 30 scans more than 10 ms after their grid time, the latest by 2870.312 ms"
+// (the run's rate says what makes a scan late).
+std::string CsvLateLine(uint64_t late, double mostLateMicros, double rateHz);

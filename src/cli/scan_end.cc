@@ -27,6 +27,8 @@ int StatusOf(const ScanEnd& end) {
       return kExitConverterStopped;
     case ScanResult::kStoreFull:
       return kExitError;
+    case ScanResult::kLate:
+      return kExitLateScan;
     default:
       return end.stopSignal != 0 ? kExitStoppedByRequest : kExitDone;
   }
@@ -44,12 +46,27 @@ std::string EndText(const ScanEnd& end) {
       return "the converter stopped answering";
     case ScanResult::kStoreFull:
       return "the output could not keep up";
+    case ScanResult::kLate:
+      return "scan " + std::to_string(end.run.completed + 1) + " was late";
     default:
       return end.stopSignal != 0 ? std::string("stopped by ") + StopSignalName(end.stopSignal) : "stopped";
   }
 }
 
-int ReportScanEnd(const ScanEnd& end, const StreamOutput& output) {
+namespace {
+
+// Late scans, in a run that went on past them: how many, and how late.
+void ReportLate(const ScanEnd& end) {
+  if (end.run.late == 0 || end.run.result == ScanResult::kLate) return;
+  ReportWarning(kCommand,
+                "%llu of %llu scans started late, more than %g ms after their time on the rate's grid, the "
+                "latest by %.3f ms; time_s gives when each started (--strict-timing ends a run at the first)",
+                Count(end.run.late), Count(end.run.completed), LateScanMicros(1e6 / end.rateHz) / 1000.0,
+                end.run.mostLateMicros / 1000.0);
+}
+
+// The line of how the run ended, first of all that is said of it.
+int ReportHowItEnded(const ScanEnd& end, const StreamOutput& output) {
   const char* where = output.name.c_str();
   const uint64_t taken = end.run.completed;
   const uint64_t written = end.written.written;
@@ -85,7 +102,23 @@ int ReportScanEnd(const ScanEnd& end, const StreamOutput& output) {
   std::string scans = std::to_string(taken);
   if (end.asked > 0) scans += " of " + std::to_string(end.asked);
   const bool begun = output.standardOutput || written > 0 || output.begun;
+  if (end.run.result == ScanResult::kLate) {
+    ReportError(kCommand,
+                "scan %llu started %.3f ms after its time on the rate's grid (more than %g ms; "
+                "--strict-timing): %s scans completed, %s %s",
+                Count(taken + 1), end.run.mostLateMicros / 1000.0, LateScanMicros(1e6 / end.rateHz) / 1000.0, scans.c_str(),
+                begun ? "written to" : "nothing written to", where);
+    return StatusOf(end);
+  }
   ReportError(kCommand, "%s: %s scans completed, %s %s", EndText(end).c_str(), scans.c_str(),
               begun ? "written to" : "nothing written to", where);
   return StatusOf(end);
+}
+
+}  // namespace
+
+int ReportScanEnd(const ScanEnd& end, const StreamOutput& output) {
+  const int status = ReportHowItEnded(end, output);
+  ReportLate(end);
+  return status;
 }

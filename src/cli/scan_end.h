@@ -14,15 +14,16 @@ struct ScanEnd {
   ScanRunEnd run;          // how the sampling run ended, and its scans
   uint64_t asked = 0;      // scans asked for; 0: until stopped
   int stopSignal = 0;      // the first stop signal, 0 for none
+  double rateHz = 0;       // the run's rate, for what makes a scan late
   WriterReport written;    // what reached the output
 };
 
 // The words for how the run ended: "complete", "stopped by Ctrl+C",
 // "stopped by SIGHUP", "stopped by the digital input", "the converter
-// stopped answering", "the output could not keep up".
+// stopped answering", "the output could not keep up", "scan 19 was late".
 std::string EndText(const ScanEnd& end);
 
 // Tells on standard error what the user must know (nothing for a complete
-// run, or for a reader of standard output that went away, as `| head` does)
-// and returns the exit status.
+// run whose scans were all on time, or for a reader of standard output that
+// went away, as `| head` does) and returns the exit status.
 int ReportScanEnd(const ScanEnd& end, const StreamOutput& output);

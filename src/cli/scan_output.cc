@@ -17,7 +17,7 @@ class TextFormat : public StreamFormat {
   explicit TextFormat(const ScanHeader& header) : points_(static_cast<uint32_t>(header.codes.size())),
                                                   polarity_(header.polarity) {}
   void Begin(std::string&) override {}
-  void Scan(uint64_t number, const uint32_t* codes, std::string& out) override {
+  void Scan(uint64_t number, uint64_t, const uint32_t* codes, std::string& out) override {
     char line[kMaxScanLine];
     const char* end = AppendScanLine(line, number, codes, points_, polarity_);
     out.append(line, static_cast<size_t>(end - line));
@@ -53,9 +53,11 @@ class CsvFormat : public StreamFormat {
     out += CommentLines(lines);
     out += CsvHeaderRow(header_.codes.data(), static_cast<uint32_t>(header_.codes.size()));
   }
-  void Scan(uint64_t number, const uint32_t* codes, std::string& out) override {
-    AppendCsvRow(out, number, header_.scanPeriodMs, codes, static_cast<uint32_t>(header_.codes.size()),
-                 header_.polarity);
+  void Scan(uint64_t number, uint64_t startMicros, const uint32_t* codes, std::string& out) override {
+    AppendCsvRow(out, number, startMicros, codes, static_cast<uint32_t>(header_.codes.size()), header_.polarity);
+  }
+  void Late(uint64_t late, double mostLateMicros, std::string& out) override {
+    out += CsvLateLine(late, mostLateMicros, header_.rateHz);
   }
   void End(uint64_t scans, const std::string& how, std::string& out) override {
     out += "# end: " + std::to_string(scans) + " scans (" + how + ")\n";

@@ -20,7 +20,6 @@ struct ScanHeader {
   std::vector<uint32_t> codes;
   uint64_t scans;         // 0: until stopped
   uint32_t polarity;
-  double scanPeriodMs;    // the run's grid, for the scans' times
 };
 
 struct ScanFormat {

@@ -26,7 +26,7 @@ namespace {
 struct LineFormat : StreamFormat {
   uint32_t points = 2;
   void Begin(std::string& out) override { out += "head\n"; }
-  void Scan(uint64_t number, const uint32_t* codes, std::string& out) override {
+  void Scan(uint64_t number, uint64_t, const uint32_t* codes, std::string& out) override {
     out += std::to_string(number) + ":";
     for (uint32_t p = 0; p < points; ++p) out += (p > 0 ? "," : "") + std::to_string(codes[p]);
     out += "\n";
@@ -54,7 +54,7 @@ bool Produce(ScanQueue& queue, uint64_t n) {
     }
     room[0] = static_cast<uint32_t>(s);
     room[1] = static_cast<uint32_t>(s + 1);
-    queue.Publish();
+    queue.Publish(s * 1000);
     ++s;
   }
   return true;
@@ -168,7 +168,7 @@ TEST(StreamWriter, AStalledOutputIsGivenUpDuringTheRunOnlyWhenTheCallerSays) {
     uint32_t* room = queue.NextScan();
     room[0] = static_cast<uint32_t>(s);
     room[1] = static_cast<uint32_t>(s + 1);
-    queue.Publish();
+    queue.Publish(s * 1000);
   }
   EXPECT_FALSE(queue.ReaderStop()->load());
   impatient = true;
@@ -308,7 +308,7 @@ TEST(StreamWriter, AFileIsSyncedEveryIntervalWhileScansComeAndAfterItsEnd) {
     ASSERT_NE(room, nullptr);
     room[0] = static_cast<uint32_t>(s);
     room[1] = static_cast<uint32_t>(s + 1);
-    queue.Publish();
+    queue.Publish(s * 1000);
   }
   const auto lastScan = std::chrono::steady_clock::now();
   const std::vector<SyncSeen> duringRun = seen;
