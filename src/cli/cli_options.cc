@@ -8,6 +8,7 @@
 #include <cstdlib>
 
 #include "board/model786.h"
+#include "recording/recording_parser.h"
 
 namespace {
 
@@ -46,6 +47,14 @@ CLI::Option* AddRangeOption(CLI::App& app, std::optional<uint32_t>& polarity) {
           "input range: bipolar (-5..+5 V) or unipolar (0..+5 V)")
       ->check(Quiet(CLI::IsMember({"bipolar", "unipolar"})))
       ->type_name("bipolar|unipolar");
+}
+
+CLI::Option* AddUnitsOption(CLI::App& app, RecordingUnit& unit, const std::string& help) {
+  return app
+      .add_option_function<std::string>(
+          "--units", [&unit](const std::string& name) { UnitOfName(name, unit); }, help)
+      ->check(Quiet(CLI::IsMember({"mV", "uV", "V", "counts"})))
+      ->type_name("mV|uV|V|counts");
 }
 
 uint32_t PolarityOf(const std::string& range) {

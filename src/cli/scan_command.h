@@ -10,6 +10,7 @@
 #include "cli/output_format.h"
 #include "cli/run_length.h"
 #include "cli/run_options.h"
+#include "recording/recording_parser.h"
 
 struct ScanOptions {
   RunOptions run;                   // its scan part is set: a run of scans
@@ -18,7 +19,8 @@ struct ScanOptions {
   std::optional<std::string> output;
   OutputFormat format = OutputFormat::kText;
   bool force = false;
-  bool quiet = false;  // no line on standard error before the run
+  bool quiet = false;  // no line on standard error before the run, no statistics after it
+  RecordingUnit units = RecordingUnit::kMillivolts;  // the csv's values
 };
 
 CLI::App* AddScanCommand(CLI::App& app, ScanOptions& options);
