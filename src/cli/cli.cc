@@ -19,11 +19,12 @@
 #include "cli/scan_command.h"
 #include "cli/serve_command.h"
 #include "cli/standard_streams.h"
+#include "cli/stats_command.h"
 #include "cli/stop_signals.h"
 
 namespace {
 
-constexpr const char* kCommands[] = {"probe", "read", "scan", "info", "serve"};
+constexpr const char* kCommands[] = {"probe", "read", "scan", "info", "serve", "stats"};
 
 }  // namespace
 
@@ -46,11 +47,13 @@ int RunScriptedCommand(int argc, char** argv) {
   ScanOptions scanOptions;
   InfoOptions infoOptions;
   ServeOptions serveOptions;
+  StatsOptions statsOptions;
   CLI::App* probe = AddProbeCommand(app, probeOptions);
   CLI::App* read = AddReadCommand(app, readOptions);
   CLI::App* scan = AddScanCommand(app, scanOptions);
   CLI::App* info = AddInfoCommand(app, infoOptions);
   CLI::App* serve = AddServeCommand(app, serveOptions);
+  CLI::App* stats = AddStatsCommand(app, statsOptions);
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& error) {
@@ -76,5 +79,6 @@ int RunScriptedCommand(int argc, char** argv) {
   if (scan->parsed()) return RunScan(scanOptions);
   if (info->parsed()) return RunInfo(infoOptions);
   if (serve->parsed()) return RunServe(serveOptions);
+  if (stats->parsed()) return RunStats(statsOptions);
   return kExitError;
 }

@@ -47,7 +47,7 @@ TEST(ValueText, EachUnitOfACodeAndNoSignedZero) {
       {RecordingUnit::kMillivolts, 128, 1048575, "4999.990"},
       {RecordingUnit::kMillivolts, 0, 1048575, "4999.996"},
       {RecordingUnit::kMicrovolts, 128, 524288, "0"},
-      {RecordingUnit::kMicrovolts, 128, 524289, "9"},  // 9.45 uV,
+      {RecordingUnit::kMicrovolts, 128, 524289, "9"},  // 9.45 uV
       {RecordingUnit::kVolts, 128, 655360, "1.250000"},
       {RecordingUnit::kCounts, 128, 524288, "524288"},
   };
