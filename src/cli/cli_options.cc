@@ -40,14 +40,6 @@ std::string AdcAddressRange() {
   return std::to_string(kFirstAdcAddress) + ".." + std::to_string(kLastAdcAddress);
 }
 
-CLI::Option* AddRangeOption(CLI::App& app, std::optional<uint32_t>& polarity) {
-  return app
-      .add_option_function<std::string>(
-          "--range", [&polarity](const std::string& range) { polarity = PolarityOf(range); },
-          "input range: bipolar (-5..+5 V) or unipolar (0..+5 V)")
-      ->check(Quiet(CLI::IsMember({"bipolar", "unipolar"})))
-      ->type_name("bipolar|unipolar");
-}
 
 CLI::Option* AddUnitsOption(CLI::App& app, RecordingUnit& unit, const std::string& help) {
   return app

@@ -24,9 +24,8 @@ CLI::Validator Quiet(CLI::Validator validator);
 std::string AdcAddressList();
 std::string AdcAddressRange();
 
-// --range bipolar|unipolar into polarity, as the control byte's range bit
-// (PolarityOf); RangeName names a range bit.
-CLI::Option* AddRangeOption(CLI::App& app, std::optional<uint32_t>& polarity);
+// "bipolar" or "unipolar" as the control byte's range bit; RangeName names
+// a range bit.
 uint32_t PolarityOf(const std::string& range);
 const char* RangeName(uint32_t polarity);
 

@@ -30,11 +30,8 @@ CLI::App* AddInfoCommand(CLI::App& app, InfoOptions& options) {
       "What the board at the address is and can do: its clock class and conversion rate, the ranges "
       "with their volts per code, what a control code selects, the settling time and the highest scan "
       "rates.");
-  info->add_option("--address", options.address,
-                   "base port to look at (" + AdcAddressList() + "); default: the settings file's")
-      ->type_name("N")
-      ->check(BoardAddress());
-  AddFormatOption(*info, options.format, kInfoFormats);
+  AddSharedOption(*info, OptionId::kAddress, options);
+  AddSharedFormat(*info, options, kInfoFormats);
   info->footer(std::string("The board is found and calibrated first, as adc786 probe does it.\n\n") + kInfoExitHelp);
   return info;
 }
@@ -43,7 +40,7 @@ int RunInfo(const InfoOptions& options) {
   if (!CheckStandardOutput(kCommand)) return kExitError;
   Configuration cfg;
   ReadCommandSettings(kCommand, cfg);
-  if (options.address) cfg.adcAddress = *options.address;
+  if (options.run.address) cfg.adcAddress = *options.run.address;
   if (!StartBoardDriver(kCommand)) return kExitError;
   if (const int status = PrepareBoard(kCommand, cfg); status != kExitDone) return status;
   const std::string text = EntryFor(kInfoFormats, options.format).write(BoardFactsOf(cfg));

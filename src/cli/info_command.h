@@ -6,12 +6,9 @@
 #include <cstdint>
 #include <optional>
 
-#include "cli/output_format.h"
+#include "cli/shared_options.h"
 
-struct InfoOptions {
-  std::optional<uint32_t> address;
-  OutputFormat format = OutputFormat::kText;
-};
+struct InfoOptions : SharedValues {};
 
 CLI::App* AddInfoCommand(CLI::App& app, InfoOptions& options);
 int RunInfo(const InfoOptions& options);

@@ -28,9 +28,9 @@ namespace {
 constexpr const char* kCommand = "probe";
 
 // CheckBoard for an address the search of all has already looked at.
-BoardCheck CalibrateFoundBoard(Configuration& cfg, uint16_t found) {
-  if (found == 0) return BoardCheck::kNotFound;
-  if (Calibrate(cfg) == 0)
+BoardCheck CalibrateFoundBoard(Configuration& cfg, Detection found) {
+  if (found != Detection::kFound) return BoardCheck::kNotFound;
+  if (Calibrate(cfg) != Calibration::kDone)
     return StopRequested() ? BoardCheck::kStopped : BoardCheck::kCalibrationFailed;
   return BoardCheck::kCalibrated;
 }
@@ -53,18 +53,13 @@ std::string LockedLine(uint32_t address, BoardLockStatus status, const std::stri
 CLI::App* AddProbeCommand(CLI::App& app, ProbeOptions& options) {
   CLI::App* probe = app.add_subcommand(
       "probe", "Find the board, calibrate it and print its clock class and conversion rate.");
-  options.addressOption =
-      probe
-          ->add_option("--address", options.address,
-                       "base port to look at (" + AdcAddressList() + "); default: the settings file's")
-          ->check(BoardAddress())
-          ->type_name("N");
+  CLI::Option* address = AddSharedOption(*probe, OptionId::kAddress, options);
   CLI::Option* all = probe->add_flag(
       "--all", options.all,
       "look at all eleven addresses " + AdcAddressRange() +
           " in one search of 10 s; this writes to the I/O ports of every address, whatever else "
           "sits there");
-  options.addressOption->excludes(all);
+  address->excludes(all);
   probe->footer(kProbeExitHelp);
   return probe;
 }
@@ -78,7 +73,7 @@ int RunProbe(const ProbeOptions& options) {
     for (uint32_t a = kFirstAdcAddress; a <= kLastAdcAddress; a += kAdcAddressStep)
       addresses.push_back(a);
   } else {
-    if (options.addressOption->count() > 0) cfg.adcAddress = options.address;
+    if (options.run.address) cfg.adcAddress = *options.run.address;
     if (!IsValidAdcAddress(cfg.adcAddress)) {
       ReportError(kCommand,
                   "%u in 786ewin.cfg is not a board address; give --address %s or --all",
@@ -100,9 +95,9 @@ int RunProbe(const ProbeOptions& options) {
   }
   // --all looks at every address in one search window, then calibrates each
   // board found, in the order of the addresses.
-  std::vector<uint16_t> found(addresses.size(), 0);
+  std::vector<Detection> found(addresses.size(), Detection::kNotFound);
   if (options.all && !searched.empty()) {
-    const std::vector<uint16_t> answers = FindBoards(searched);
+    const std::vector<Detection> answers = FindBoards(searched);
     for (size_t i = 0, s = 0; i < addresses.size(); ++i)
       if (locks[i] == BoardLockStatus::kTaken) found[i] = answers[s++];
     if (StopRequested()) {

@@ -1,5 +1,5 @@
-// The readings are polled mode's: ReadVolts on the channel byte after the
-// settling wait, in millivolts. Each line is flushed as it is printed, so
+// The readings are taken as the polled mode's are (measure/reading.h), on
+// the channel byte after the settling wait, in millivolts. Each line is flushed as it is printed, so
 // that a plotter at the other end of a pipe sees it at once.
 #include "cli/read_command.h"
 
@@ -9,8 +9,8 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
-#include <thread>
 
+#include "board/clock.h"
 #include "board/clock_class.h"
 #include "board/converter.h"
 #include "board/model786.h"
@@ -26,32 +26,33 @@
 #include "cli/value_checks.h"
 #include "cli/write_failure.h"
 #include "measure/noise_statistics.h"
+#include "measure/reading.h"
 #include "settings/configuration.h"
 
 namespace {
 
 constexpr const char* kCommand = "read";
-constexpr double kTimedOutVolts = -10.0;  // ReadVolts: no result within 500 ms
 // Sleeps between readings are cut into slices this long, so that a stop
 // request is answered within one.
-constexpr auto kSleepSlice = std::chrono::milliseconds(50);
+constexpr uint64_t kSleepSliceMicros = 50'000;
 
-using Steady = std::chrono::steady_clock;
+// The run's times are on the board's clock (board/clock.h), the one its
+// settling and ready waits run on, so that a test's fake clock runs them too.
+double SecondsSince(uint64_t startMicros) { return static_cast<double>(TickMicros() - startMicros) / 1e6; }
 
-double SecondsSince(Steady::time_point start) {
-  return std::chrono::duration<double>(Steady::now() - start).count();
-}
-
-Steady::time_point After(Steady::time_point start, double seconds) {
-  return start + std::chrono::duration_cast<Steady::duration>(std::chrono::duration<double>(seconds));
+// start + seconds, or the end of the time line for a run longer than it.
+uint64_t MicrosAfter(uint64_t startMicros, double seconds) {
+  const double micros = seconds * 1e6;
+  if (micros >= static_cast<double>(UINT64_MAX - startMicros)) return UINT64_MAX;
+  return startMicros + static_cast<uint64_t>(micros);
 }
 
 // Sleeps until the deadline or a stop request.
-void SleepUntil(Steady::time_point deadline) {
+void SleepUntil(uint64_t deadlineMicros) {
   for (;;) {
-    const auto now = Steady::now();
-    if (now >= deadline || StopRequested()) return;
-    std::this_thread::sleep_for(std::min<Steady::duration>(deadline - now, kSleepSlice));
+    const uint64_t now = TickMicros();
+    if (now >= deadlineMicros || StopRequested()) return;
+    SleepUntilMicros(std::min(deadlineMicros, now + kSleepSliceMicros));
   }
 }
 
@@ -94,37 +95,20 @@ bool Emit(const std::string& text, int& failedWrite) {
 CLI::App* AddReadCommand(CLI::App& app, ReadOptions& options) {
   CLI::App* read = app.add_subcommand(
       "read", "Polled readings of one input in millivolts, then their noise statistics.");
-  PolledInput& input = options.run.input.emplace();
-  read->add_option("--address", options.run.address,
-                   "base port of the board (" + AdcAddressList() + "); default: the settings file's")
-      ->type_name("N")
-      ->check(BoardAddress());
-  read->add_option("--channel", input.channel, "A/D input channel, 0 or 1")
-      ->type_name("0|1")
-      ->check(Quiet(CLI::Range(0, 1)));
-  read->add_option("--sub", input.subChannel, "external sub-channel, 0..15")
-      ->type_name("0..15")
-      ->check(Quiet(CLI::Range(0, static_cast<int>(kSubChannelBits))));
-  AddRangeOption(*read, options.run.polarity);
-  read->add_option("--averaging", options.run.averaging, "conversions averaged into one reading, 1..256")
-      ->type_name("1..256")
-      ->check(Quiet(CLI::Range(1, 256)));
-  CLI::Option* count = read->add_option("--count", options.count, "stop after N readings, at least 1")
-                           ->type_name("N")
-                           ->check(WholeNumber(1, UINT64_MAX, "a count of readings"));
-  CLI::Option* seconds = read->add_option("--seconds", options.seconds, "stop after S seconds, above 0")
-                             ->type_name("S")
-                             ->check(Seconds());
-  count->excludes(seconds);
+  options.run.input.emplace();
+  for (OptionId id : {OptionId::kAddress, OptionId::kChannel, OptionId::kSub, OptionId::kRange, OptionId::kAveraging})
+    AddSharedOption(*read, id, options);
+  CLI::Option* count = AddSharedOption(*read, OptionId::kCount, options);
+  count->excludes(AddSharedOption(*read, OptionId::kDuration, options));
   read->add_option("--interval", options.intervalMs,
                    "milliseconds from one reading's start to the next (default 0: back to back)")
       ->type_name("MS")
       ->check(WholeNumber(0, UINT32_MAX, "milliseconds"));
-  AddFormatOption(*read, options.format, kReadFormats);
-  read->add_flag("--quiet", options.quiet, "print no line on standard error before the readings");
+  AddSharedFormat(*read, options, kReadFormats);
+  AddSharedOption(*read, OptionId::kQuiet, options);
   read->footer(
       std::string(
-          "Without --count or --seconds it reads until Ctrl+C, or until the reader of its "
+          "Without --count or --duration it reads until Ctrl+C, or until the reader of its "
           "output goes away.\nDefaults come from 786ewin.cfg, which is never written.\n\n") +
       kReadExitHelp);
   return read;
@@ -141,10 +125,14 @@ int RunRead(const ReadOptions& options) {
   if (const int status = PrepareBoard(kCommand, cfg); status != kExitDone) return status;
   if (!options.quiet)
     ReportNote(kCommand, "%s",
-               ReadDescription(cfg, options.intervalMs, options.count, options.seconds,
+               ReadDescription(cfg, options.intervalMs, options.length.scans, options.length.durationSeconds,
                                ClockClassInfoFor(cfg.calibrationTime).conversionSeconds)
                    .c_str());
-  WaitSettling(cfg);
+  // PrepareBoard calibrated in cfg's range; the input settles before the
+  // first reading, which a stop request may still forestall.
+  ConverterBoard board;
+  ReadingState state{cfg.polarity, std::nullopt};
+  BringToInput(board, cfg, state);
   if (StopRequested()) {
     ReportStopped(kCommand, "before the first reading");
     return kExitStoppedByRequest;
@@ -154,34 +142,34 @@ int RunRead(const ReadOptions& options) {
   RunningSpread spread;
   int failedWrite = 0;
   int status = kExitDone;
-  const Steady::time_point start = Steady::now();
+  const uint64_t start = TickMicros();
   // The run ends at its --seconds, also in the middle of an interval.
-  const Steady::time_point end = options.seconds ? After(start, *options.seconds) : Steady::time_point::max();
+  const uint64_t end =
+      options.length.durationSeconds ? MicrosAfter(start, *options.length.durationSeconds) : UINT64_MAX;
   const ReadHeader header{RunHeaderOf(kCommand, std::chrono::system_clock::now(), cfg),
                           options.intervalMs, cfg.channelCode};
   const std::string head = format.head(header);
   bool going = head.empty() || Emit(head, failedWrite);
   while (going) {
     if (StopRequested()) break;
-    if (Steady::now() >= end) break;
-    const double volts = ReadVolts(cfg);
-    if (volts == kTimedOutVolts) {
+    if (TickMicros() >= end) break;
+    const Reading reading = TakeReading(board, cfg, state);
+    if (!reading.Taken()) {
       status = kExitConverterStopped;
       break;
     }
     // The time a reading is taken at is when its last conversion was read.
     const double at = SecondsSince(start);
-    const double millivolts = volts * 1000.0;
+    const double millivolts = reading.volts * 1000.0;
     // Only a reading that was written counts: one whose line a reader
     // that went away never took is no part of the statistics.
     going = Emit(format.line(spread.count + 1, at, millivolts), failedWrite);
     if (!going) break;
     TrackExtremes(stats, millivolts);
     AddToSpread(spread, millivolts);
-    if (options.count && spread.count >= *options.count) break;
+    if (options.length.scans && spread.count >= *options.length.scans) break;
     if (options.intervalMs > 0) {
-      const Steady::time_point next =
-          start + std::chrono::milliseconds(static_cast<int64_t>(options.intervalMs) * spread.count);
+      const uint64_t next = start + uint64_t{options.intervalMs} * 1000 * spread.count;
       SleepUntil(std::min(next, end));
     }
   }
