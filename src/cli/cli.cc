@@ -29,9 +29,6 @@
 
 namespace {
 
-<<<<<<< HEAD
-constexpr const char* kCommands[] = {"probe", "read", "scan", "info", "serve", "stats"};
-=======
 // A command's options record lives as long as the parse and the run.
 template <typename Options, CLI::App* (*Add)(CLI::App&, Options&), int (*Run)(const Options&)>
 CommandRunner Added(CLI::App& program) {
@@ -48,6 +45,8 @@ constexpr ScriptedCommand kCommands[] = {
     {"info", "what the board is and can do: ranges, codes, settling, rates", Added<InfoOptions, AddInfoCommand, RunInfo>},
     {"serve", "the board as a SCPI instrument on a TCP socket, one client at a time",
      Added<ServeOptions, AddServeCommand, RunServe>},
+    {"stats", "the statistics of every code of a recording that scan or read made",
+     Added<StatsOptions, AddStatsCommand, RunStats>},
 };
 
 // "-5" and "-0.25" are values (a level, an offset), never options.
@@ -74,7 +73,6 @@ std::string CommandsTaking(const CLI::App& program, const std::string& name, con
     list += (i == 0 ? "" : i + 1 == names.size() ? " and " : ", ") + names[i];
   return list;
 }
->>>>>>> main
 
 }  // namespace
 
@@ -137,28 +135,9 @@ void AddScriptedCommands(CLI::App& program, std::vector<CommandRunner>& runners)
 int RunScriptedCommand(int argc, char** argv) {
   // Every number printed and parsed uses the C locale's point.
   std::setlocale(LC_NUMERIC, "C");
-<<<<<<< HEAD
-  CLI::App app("Scripted acquisition with the Model 786 board.", "adc786");
-  // Before the commands are added, which take it on.
-  app.formatter(MakeHelpFormatter());
-  app.require_subcommand(1);
-  ProbeOptions probeOptions;
-  ReadOptions readOptions;
-  ScanOptions scanOptions;
-  InfoOptions infoOptions;
-  ServeOptions serveOptions;
-  StatsOptions statsOptions;
-  CLI::App* probe = AddProbeCommand(app, probeOptions);
-  CLI::App* read = AddReadCommand(app, readOptions);
-  CLI::App* scan = AddScanCommand(app, scanOptions);
-  CLI::App* info = AddInfoCommand(app, infoOptions);
-  CLI::App* serve = AddServeCommand(app, serveOptions);
-  CLI::App* stats = AddStatsCommand(app, statsOptions);
-=======
   CLI::App app;
   std::vector<CommandRunner> runners;
   AddScriptedCommands(app, runners);
->>>>>>> main
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& error) {
@@ -184,17 +163,8 @@ int RunScriptedCommand(int argc, char** argv) {
   InstallStopSignals();
   // A reader that went away shows as a failed write, not a killed program.
   std::signal(SIGPIPE, SIG_IGN);
-<<<<<<< HEAD
-  if (probe->parsed()) return RunProbe(probeOptions);
-  if (read->parsed()) return RunRead(readOptions);
-  if (scan->parsed()) return RunScan(scanOptions);
-  if (info->parsed()) return RunInfo(infoOptions);
-  if (serve->parsed()) return RunServe(serveOptions);
-  if (stats->parsed()) return RunStats(statsOptions);
-=======
   const std::vector<CLI::App*> parsed = app.get_subcommands();
   for (size_t i = 0; i < std::size(kCommands); ++i)
     if (!parsed.empty() && parsed.front()->get_name() == kCommands[i].name) return runners[i]();
->>>>>>> main
   return kExitError;
 }

@@ -8,7 +8,6 @@
 #include <cstdlib>
 
 #include "board/model786.h"
-#include "recording/recording_parser.h"
 
 namespace {
 
@@ -40,14 +39,6 @@ std::string AdcAddressRange() {
   return std::to_string(kFirstAdcAddress) + ".." + std::to_string(kLastAdcAddress);
 }
 
-
-CLI::Option* AddUnitsOption(CLI::App& app, RecordingUnit& unit, const std::string& help) {
-  return app
-      .add_option_function<std::string>(
-          "--units", [&unit](const std::string& name) { UnitOfName(name, unit); }, help)
-      ->check(Quiet(CLI::IsMember({"mV", "uV", "V", "counts"})))
-      ->type_name("mV|uV|V|counts");
-}
 
 uint32_t PolarityOf(const std::string& range) {
   return range == "unipolar" ? kUnipolarRange : kBipolarRange;

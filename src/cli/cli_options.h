@@ -29,10 +29,6 @@ std::string AdcAddressRange();
 uint32_t PolarityOf(const std::string& range);
 const char* RangeName(uint32_t polarity);
 
-// --units mV|uV|V|counts into unit (recording/recording_parser.h's names).
-enum class RecordingUnit;
-CLI::Option* AddUnitsOption(CLI::App& app, RecordingUnit& unit, const std::string& help);
-
 // "0-3,8" -> 0 1 2 3 8: comma-separated codes 0..31 and ascending ranges,
 // at most 32 in all. False, with the reason in error, for anything else.
 bool ParseCodeList(const std::string& text, std::vector<uint32_t>& codes, std::string& error);

@@ -253,27 +253,11 @@ CLI::App* AddScanCommand(CLI::App& app, ScanOptions& options) {
         return ParseDelay(text, ms, error);
       }))
       ->type_name("MS");
-<<<<<<< HEAD
-  scan->add_option("--averaging", options.run.averaging, "conversions averaged into one data point, 1..256")
-      ->type_name("N")
-      ->check(Quiet(CLI::Range(1, 256)));
-  AddRangeOption(*scan, options.run.polarity);
-  scan->add_option("-o,--output", options.output, "file to write as the run goes (default, or -: standard output)")
-      ->type_name("FILE");
-  AddFormatOption(*scan, options.format, kScanFormats);
-  AddUnitsOption(*scan, options.units,
-                 std::string("the csv's values in millivolts (the default), microvolts, volts or the converter's "
-                             "codes; ") +
-                     kUnitsHelp);
-  scan->add_flag("--force", options.force, "replace an existing --output file (at the run's first scan)");
-  scan->add_flag("--quiet", options.quiet,
-                 "print no line on standard error before the run, and no statistics after it");
-=======
   for (OptionId id : {OptionId::kAveraging, OptionId::kRange, OptionId::kOutput}) AddSharedOption(*scan, id, options);
   AddSharedFormat(*scan, options, kScanFormats);
+  AddSharedOption(*scan, OptionId::kUnits, options);
   AddSharedOption(*scan, OptionId::kForce, options);
   AddSharedOption(*scan, OptionId::kQuiet, options);
->>>>>>> main
   scan->footer(
       std::string("Options not given take their value from 786ewin.cfg, which is never written.\n"
                   "Each scan is written as it completes. On a terminal, standard error shows the progress.\n"

@@ -45,12 +45,14 @@ TEST(ParseBoardAddress, DecimalOrHexOneOfTheElevenAddresses) {
 }
 
 // Wherever a command takes a shared option, it has the row's names, value
-// and words; and every command takes --address.
+// and words; and every command of the board takes --address (stats reads
+// recordings only).
 TEST(SharedOptions, MeanTheSameInEveryCommand) {
   Program program;
   int seen = 0;
   for (const CLI::App* command : program.app.get_subcommands({})) {
-    EXPECT_NE(command->get_option_no_throw("--address"), nullptr) << command->get_name();
+    if (command->get_name() != "stats")
+      EXPECT_NE(command->get_option_no_throw("--address"), nullptr) << command->get_name();
     for (const SharedOption& row : SharedOptions()) {
       const std::string names = row.names;
       const std::string longName = names.substr(names.rfind(',') + 1);
@@ -86,7 +88,7 @@ TEST(MisplacedOptionAdvice, NamesWhatTheCommandCallsItOrWhoTakesIt) {
       {{"scan", "--codes", "0", "--interval", "5"}, "--interval is not an option of scan; read takes it"},
       {{"read", "--listen", "127.0.0.1:0"}, "--listen is not an option of read; serve takes it"},
       {{"info", "-o", "x"}, "-o is not an option of info; scan takes it"},
-      {{"read", "--codes", "0-3"}, "--codes is not an option of read; scan takes it"},
+      {{"read", "--codes", "0-3"}, "--codes is not an option of read; scan and stats take it"},
       {{"probe", "--bogus"}, ""},
       {{"read", "--count", "3"}, ""},
       {{"scan", "--", "--seconds"}, ""},

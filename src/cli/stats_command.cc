@@ -15,6 +15,7 @@
 #include "cli/exit_status.h"
 #include "cli/json_writer.h"
 #include "cli/recording_summary.h"
+#include "cli/shared_options.h"
 #include "cli/stats_text.h"
 
 namespace {
@@ -71,17 +72,12 @@ CLI::App* AddStatsCommand(CLI::App& app, StatsOptions& options) {
       ->type_name("TIME")
       ->check(bound);
   stats->add_option("--to", options.to, "take the rows up to this time, as --from")->type_name("TIME")->check(bound);
-  stats->add_option("--codes", options.codes, "only these codes' columns, e.g. 0-3,8")
-      ->type_name("LIST")
-      ->check(Checked([](const std::string& text, std::string& error) {
-        std::vector<uint32_t> list;
-        return ParseCodeList(text, list, error);
-      }));
-  AddFormatOption(*stats, options.format, kStatsFormats);
+  AddSharedOption(*stats, OptionId::kCodes, options);
+  AddSharedFormat(*stats, options, kStatsFormats);
   stats->footer(
       "The figures are those a run's end gives: the readings, their mean, standard deviation (divisor n, in uV\n"
       "and in counts of the range), extremes, peak to peak, effective bits by the polled mode's rule, and the\n"
-      "drift, the least-squares slope over the rows taken. A last line without its newline (a run ended by\n"
+      "drift, the least-squares slope over the rows taken. --codes takes only those codes' columns. A last line without its newline (a run ended by\n"
       "kill -9) is left out, and said so. The scan export carries no times: no drift, no --from or --to.\n"
       "Text recordings are taken to be in millivolts, on the bipolar range.\n\n"
       "Exit status: 0 done, 1 a file could not be read or is no recording (the others are still read).");
@@ -93,7 +89,7 @@ int RunStats(const StatsOptions& options) {
   std::string error;
   if (options.from) ParseRunBound(*options.from, request.from.emplace(), error);
   if (options.to) ParseRunBound(*options.to, request.to.emplace(), error);
-  if (options.codes) ParseCodeList(*options.codes, request.codes, error);
+  if (options.run.scan && options.run.scan->codes) request.codes = *options.run.scan->codes;
 
   int status = kExitDone;
   JsonWriter json;

@@ -8,14 +8,13 @@
 #include <string>
 #include <vector>
 
-#include "cli/output_format.h"
+#include "cli/shared_options.h"
 
-struct StatsOptions {
+// --codes and --format are the shared ones (run.scan's codes, format).
+struct StatsOptions : SharedValues {
   std::vector<std::string> files;
   std::optional<std::string> from;
   std::optional<std::string> to;
-  std::optional<std::string> codes;
-  OutputFormat format = OutputFormat::kText;
 };
 
 CLI::App* AddStatsCommand(CLI::App& app, StatsOptions& options);
