@@ -1,5 +1,5 @@
-// The readings are polled mode's: ReadVolts on the channel byte after the
-// settling wait, in millivolts. Each line is flushed as it is printed, so
+// The readings are taken as the polled mode's are (measure/reading.h), on
+// the channel byte after the settling wait, in millivolts. Each line is flushed as it is printed, so
 // that a plotter at the other end of a pipe sees it at once.
 #include "cli/read_command.h"
 
@@ -9,8 +9,8 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
-#include <thread>
 
+#include "board/clock.h"
 #include "board/clock_class.h"
 #include "board/converter.h"
 #include "board/model786.h"
@@ -26,32 +26,33 @@
 #include "cli/value_checks.h"
 #include "cli/write_failure.h"
 #include "measure/noise_statistics.h"
+#include "measure/reading.h"
 #include "settings/configuration.h"
 
 namespace {
 
 constexpr const char* kCommand = "read";
-constexpr double kTimedOutVolts = -10.0;  // ReadVolts: no result within 500 ms
 // Sleeps between readings are cut into slices this long, so that a stop
 // request is answered within one.
-constexpr auto kSleepSlice = std::chrono::milliseconds(50);
+constexpr uint64_t kSleepSliceMicros = 50'000;
 
-using Steady = std::chrono::steady_clock;
+// The run's times are on the board's clock (board/clock.h), the one its
+// settling and ready waits run on, so that a test's fake clock runs them too.
+double SecondsSince(uint64_t startMicros) { return static_cast<double>(TickMicros() - startMicros) / 1e6; }
 
-double SecondsSince(Steady::time_point start) {
-  return std::chrono::duration<double>(Steady::now() - start).count();
-}
-
-Steady::time_point After(Steady::time_point start, double seconds) {
-  return start + std::chrono::duration_cast<Steady::duration>(std::chrono::duration<double>(seconds));
+// start + seconds, or the end of the time line for a run longer than it.
+uint64_t MicrosAfter(uint64_t startMicros, double seconds) {
+  const double micros = seconds * 1e6;
+  if (micros >= static_cast<double>(UINT64_MAX - startMicros)) return UINT64_MAX;
+  return startMicros + static_cast<uint64_t>(micros);
 }
 
 // Sleeps until the deadline or a stop request.
-void SleepUntil(Steady::time_point deadline) {
+void SleepUntil(uint64_t deadlineMicros) {
   for (;;) {
-    const auto now = Steady::now();
-    if (now >= deadline || StopRequested()) return;
-    std::this_thread::sleep_for(std::min<Steady::duration>(deadline - now, kSleepSlice));
+    const uint64_t now = TickMicros();
+    if (now >= deadlineMicros || StopRequested()) return;
+    SleepUntilMicros(std::min(deadlineMicros, now + kSleepSliceMicros));
   }
 }
 
@@ -127,7 +128,11 @@ int RunRead(const ReadOptions& options) {
                ReadDescription(cfg, options.intervalMs, options.length.scans, options.length.durationSeconds,
                                ClockClassInfoFor(cfg.calibrationTime).conversionSeconds)
                    .c_str());
-  WaitSettling(cfg);
+  // PrepareBoard calibrated in cfg's range; the input settles before the
+  // first reading, which a stop request may still forestall.
+  ConverterBoard board;
+  ReadingState state{cfg.polarity, std::nullopt};
+  BringToInput(board, cfg, state);
   if (StopRequested()) {
     ReportStopped(kCommand, "before the first reading");
     return kExitStoppedByRequest;
@@ -137,25 +142,25 @@ int RunRead(const ReadOptions& options) {
   RunningSpread spread;
   int failedWrite = 0;
   int status = kExitDone;
-  const Steady::time_point start = Steady::now();
+  const uint64_t start = TickMicros();
   // The run ends at its --seconds, also in the middle of an interval.
-  const Steady::time_point end =
-      options.length.durationSeconds ? After(start, *options.length.durationSeconds) : Steady::time_point::max();
+  const uint64_t end =
+      options.length.durationSeconds ? MicrosAfter(start, *options.length.durationSeconds) : UINT64_MAX;
   const ReadHeader header{RunHeaderOf(kCommand, std::chrono::system_clock::now(), cfg),
                           options.intervalMs, cfg.channelCode};
   const std::string head = format.head(header);
   bool going = head.empty() || Emit(head, failedWrite);
   while (going) {
     if (StopRequested()) break;
-    if (Steady::now() >= end) break;
-    const double volts = ReadVolts(cfg);
-    if (volts == kTimedOutVolts) {
+    if (TickMicros() >= end) break;
+    const Reading reading = TakeReading(board, cfg, state);
+    if (!reading.Taken()) {
       status = kExitConverterStopped;
       break;
     }
     // The time a reading is taken at is when its last conversion was read.
     const double at = SecondsSince(start);
-    const double millivolts = volts * 1000.0;
+    const double millivolts = reading.volts * 1000.0;
     // Only a reading that was written counts: one whose line a reader
     // that went away never took is no part of the statistics.
     going = Emit(format.line(spread.count + 1, at, millivolts), failedWrite);
@@ -164,8 +169,7 @@ int RunRead(const ReadOptions& options) {
     AddToSpread(spread, millivolts);
     if (options.length.scans && spread.count >= *options.length.scans) break;
     if (options.intervalMs > 0) {
-      const Steady::time_point next =
-          start + std::chrono::milliseconds(static_cast<int64_t>(options.intervalMs) * spread.count);
+      const uint64_t next = start + uint64_t{options.intervalMs} * 1000 * spread.count;
       SleepUntil(std::min(next, end));
     }
   }

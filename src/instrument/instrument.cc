@@ -33,7 +33,7 @@ Instrument::Instrument(InstrumentBoard& board, RunSource& runs, const Configurat
       startup_(SettingsFrom(startup)),
       settings_(startup_),
       boardCfg_(startup),
-      calibratedRange_(startup_.polarity) {
+      reading_{startup_.polarity, std::nullopt} {
   status_.SetEvents(kEsrPowerOn);
 }
 
@@ -264,7 +264,7 @@ void Instrument::Initiate() {
   }
   Configuration cfg = boardCfg_;
   cfg.polarity = settings_.polarity;
-  if (calibratedRange_ != settings_.polarity && !CalibrateInRange(cfg, ScpiError::kHardwareError)) return;
+  if (reading_.calibratedRange != settings_.polarity && !CalibrateInRange(cfg, ScpiError::kHardwareError)) return;
   RunRequest request{ScanConfiguration(settings_, boardCfg_), settings_.endless};
   std::string reason;
   if (!runs_.Start(request, reason)) {
@@ -272,7 +272,7 @@ void Instrument::Initiate() {
     return;
   }
   // The run selects inputs of its own.
-  settledControl_.reset();
+  reading_.settledControl.reset();
   runWatched_ = true;
   opcPending_ = false;
 }

@@ -11,6 +11,7 @@
 #include "instrument/instrument_board.h"
 #include "instrument/instrument_settings.h"
 #include "instrument/run_source.h"
+#include "measure/reading.h"
 #include "scpi/scpi_parser.h"
 #include "scpi/scpi_status.h"
 #include "settings/configuration.h"
@@ -48,6 +49,7 @@ class Instrument {
   void SetOrQueryNumber(const Command& command, std::string& answer);
   void Measure(uint32_t code, std::string& answer);
   bool CalibrateInRange(Configuration& cfg, ScpiError failure);
+  void PushCalibrationFailure(uint32_t polarity, ScpiError failure);
   void SelfTest(std::string& answer);
   void Initiate();
   void TakeReadings(uint64_t most, std::string& answer);
@@ -67,10 +69,8 @@ class Instrument {
   // The board's own facts: address, calibration time, digital input.
   Configuration boardCfg_;
   ScpiStatus status_;
-  // The range of the last good calibration; none after a failed one.
-  std::optional<uint32_t> calibratedRange_;
-  // The control byte selected and settled since; none when unknown.
-  std::optional<uint32_t> settledControl_;
+  // The range calibrated and the input settled for the next reading.
+  ReadingState reading_;
   // A run was started and its end is not yet noted.
   bool runWatched_ = false;
   // *OPC came during a run: OPC is set when it ends.
