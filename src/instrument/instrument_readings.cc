@@ -1,6 +1,7 @@
 // Readings are taken as every front end takes them (measure/reading.h); the
 // instrument adds its error queue: a calibration that did not finish and a
-// converter that gave no result each leave an error and a NaN answer.
+// converter that gave no result each leave an error; only the second
+// answers, with SCPI's not-a-number.
 #include "instrument/instrument.h"
 
 #include <limits>
@@ -16,30 +17,29 @@ const char* RangeName(uint32_t polarity) { return polarity == kUnipolarRange ? "
 
 }  // namespace
 
-void Instrument::Measure(uint32_t code, std::string& answer) {
-  if (RefusedDuringRun()) {
-    AppendNumber(answer, kNotANumber);
-    return;
-  }
+bool Instrument::Measure(const Command& command, std::string& answer) {
   Configuration cfg = boardCfg_;
   cfg.polarity = settings_.polarity;
   cfg.averaging = settings_.averaging;
-  cfg.channelCode = static_cast<uint8_t>(code);
+  cfg.channelCode = static_cast<uint8_t>(command.given ? command.channels.codes[0] : 0);
   const Reading reading = TakeReading(board_, cfg, reading_);
   if (reading.fault == ReadingFault::kCalibrationFailed) {
+    // Refused: no reading was tried, so there is no answer.
     PushCalibrationFailure(cfg.polarity, ScpiError::kHardwareError);
-    AppendNumber(answer, kNotANumber);
-    return;
+    return false;
   }
   // A calibration where the range changed gave a new calibration time.
   boardCfg_.calibrationTime = cfg.calibrationTime;
   boardCfg_.digitalInput = cfg.digitalInput;
-  if (reading.fault == ReadingFault::kTimedOut) {
+  noResult_ = reading.fault == ReadingFault::kTimedOut;
+  if (noResult_) {
+    // The one answer that is no reading: the converter gave none.
     status_.PushError(ScpiError::kHardwareError, "the converter gave no result within 500 ms");
-    AppendNumber(answer, kNotANumber);
-    return;
+    AppendReading(answer, kNotANumber);
+    return true;
   }
-  AppendNumber(answer, reading.volts);
+  AppendReading(answer, reading.volts);
+  return true;
 }
 
 void Instrument::PushCalibrationFailure(uint32_t polarity, ScpiError failure) {
@@ -57,11 +57,7 @@ bool Instrument::CalibrateInRange(Configuration& cfg, ScpiError failure) {
   return true;
 }
 
-void Instrument::SelfTest(std::string& answer) {
-  if (RefusedDuringRun()) {
-    answer += '1';
-    return;
-  }
+bool Instrument::SelfTest(const Command&, std::string& answer) {
   Configuration cfg = boardCfg_;
   cfg.polarity = settings_.polarity;
   if (!board_.Find(cfg.adcAddress)) {
@@ -69,7 +65,15 @@ void Instrument::SelfTest(std::string& answer) {
     status_.PushError(ScpiError::kSelfTestFailed,
                       "no Model 786 answers at address " + std::to_string(cfg.adcAddress));
     answer += '1';
-    return;
+    return true;
   }
   answer += CalibrateInRange(cfg, ScpiError::kSelfTestFailed) ? '0' : '1';
+  return true;
+}
+
+bool Instrument::Calibrate(const Command&, std::string& answer) {
+  Configuration cfg = boardCfg_;
+  cfg.polarity = settings_.polarity;
+  answer += CalibrateInRange(cfg, ScpiError::kCalibrationFailed) ? '0' : '1';
+  return true;
 }
