@@ -175,11 +175,14 @@ deb)
   fi
   # make package in a build folder of its own, with the driver of this
   # build; a make that runs this test hands down no job server or options.
+  # The tests beside this one wait on real time: the build takes a third of
+  # the cores, at a lower priority.
   package_build=$tmp/build
   driver=$(sed -n 's/^ADC786_DRIVER:STRING=//p' "$build/CMakeCache.txt")
+  jobs=$(( $(nproc) / 3 )); [ "$jobs" -ge 2 ] || jobs=2
   started=$(date +%s)
-  env -u MAKEFLAGS -u MFLAGS -u MAKELEVEL -u ADC786_DRIVER \
-    make -C "$here/.." package BUILD="$package_build" DRIVER="${driver:-sim}" >"$tmp/package.log" 2>&1 ||
+  env -u MAKEFLAGS -u MFLAGS -u MAKELEVEL -u ADC786_DRIVER nice -n 10 \
+    make -C "$here/.." package BUILD="$package_build" DRIVER="${driver:-sim}" JOBS="$jobs" >"$tmp/package.log" 2>&1 ||
     { cat "$tmp/package.log"; fail "make package in a fresh build folder failed"; }
   set -- "$package_build"/*.deb
   [ $# -eq 1 ] && [ -f "$1" ] || { cat "$tmp/package.log"; fail "make package made no single .deb: $*"; }
