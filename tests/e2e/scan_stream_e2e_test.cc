@@ -233,6 +233,15 @@ void StallAtRow5(const CommandFolder& folder, CommandOptions& options) {
   };
 }
 
+// The "# late:" line among the comments after the last row and before the
+// end; empty when there is none there.
+std::string LateLineOf(const std::string& csv) {
+  const std::vector<std::string> lines = Lines(csv);
+  for (size_t i = lines.size(); i-- > 0 && lines[i].rfind("#", 0) == 0;)
+    if (lines[i].rfind("# late: ", 0) == 0 && i + 1 < lines.size()) return lines[i];
+  return "";
+}
+
 // The scans taken in the burst after a stall carry the times they were
 // taken, not their grid times, and the run's end says how many were late
 // and by how much at most: on standard error, and in the csv before its end.
@@ -263,11 +272,9 @@ TEST(ScanTiming, ScansAfterAStallCarryTheirOwnTimesAndAreCountedLate) {
       << result.err;
   EXPECT_GE(std::stoi(m[1]), 5);
   EXPECT_NEAR(std::stod(m[2]) / 1000.0, mostLate, 0.002);
-  const std::vector<std::string> lines = Lines(text);
-  ASSERT_GE(lines.size(), 2u);
-  EXPECT_EQ(lines[lines.size() - 2], "# late: " + m[1].str() + " scans more than 10 ms after their grid time, the "
-                                     "latest by " + m[2].str() + " ms");
-  EXPECT_EQ(lines.back(), "# end: 40 scans (complete)");
+  EXPECT_EQ(LateLineOf(text), "# late: " + m[1].str() + " scans more than 10 ms after their grid time, the "
+                               "latest by " + m[2].str() + " ms");
+  EXPECT_EQ(Lines(text).back(), "# end: 40 scans (complete)");
 }
 
 // --strict-timing ends the run at its first late scan, with its own status
@@ -295,9 +302,7 @@ TEST(ScanTiming, StrictTimingEndsTheRunAtItsFirstLateScan) {
   EXPECT_EQ(CsvRows(text).size(), static_cast<size_t>(completed) + 1);
   EXPECT_EQ(Lines(text).back(), "# end: " + m[2].str() + " scans (scan " + m[1].str() + " was late)");
   // How late it was, before the end.
-  const std::vector<std::string> lines = Lines(text);
-  ASSERT_GE(lines.size(), 2u);
-  EXPECT_EQ(lines[lines.size() - 2].rfind("# late: 1 scan more than 10 ms after its grid time, the latest by ", 0), 0u)
+  EXPECT_EQ(LateLineOf(text).rfind("# late: 1 scan more than 10 ms after its grid time, the latest by ", 0), 0u)
       << text;
 }
 
