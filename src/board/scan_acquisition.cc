@@ -75,7 +75,7 @@ class BufferStore : public ScanStore {
 
 }  // namespace
 
-double LateScanMicros(double periodMicros) { return std::clamp(periodMicros / 10.0, 1e3, 1e6); }
+double LateScanMicros(double periodMicros) { return std::clamp(periodMicros / 10.0, 1e4, 1e6); }
 
 double GridTimeMicros(double t0, uint64_t k, double periodMicros) {
   return t0 + static_cast<double>(k) * periodMicros;

@@ -21,10 +21,10 @@ enum class ScanResult : uint16_t {
 };
 
 // A scan is late when it starts more than this after its time on the grid:
-// a tenth of the period, at least a millisecond and at most a second. A
-// sleeping wait, even on a busy machine, stays well inside it; a stop of the
-// run's thread (a stall of the machine, SIGSTOP) that makes the run catch up
-// in a burst passes it at once.
+// a tenth of the period, at least 10 ms and at most a second. A sleeping
+// wait, even on a busy machine, stays well inside it (a few milliseconds
+// late at worst); a stop of the run's thread (a stall of the machine,
+// SIGSTOP) that makes the run catch up in a burst passes it at once.
 double LateScanMicros(double periodMicros);
 
 // Where a run puts its scans, one after the other. Called on the run's own

@@ -305,7 +305,7 @@ CLI::App* AddScanCommand(CLI::App& app, ScanOptions& options) {
   AddSharedOption(*scan, OptionId::kQuiet, options);
   scan->add_flag("--strict-timing", options.strictTiming,
                  "end the run at the first late scan (one that starts more than a tenth of the period, at "
-                 "least 1 ms, after its time on the rate's grid), with exit status 4");
+                 "least 10 ms, after its time on the rate's grid), with exit status 4");
   scan->add_flag("--spin", options.spin,
                  "spin in every wait instead of sleeping: the least start lag, for a whole core of the "
                  "processor");

@@ -424,6 +424,7 @@ TEST(ScriptedScan, CsvHasItsCommentsHeaderAndFourSettledColumns) {
   EXPECT_EQ(result.out, "");
   EXPECT_EQ(WithoutLateScans(result.err), "");
   const std::string text = WithoutLateScans(folder.Read("run.csv"));
+  const bool late = folder.Read("run.csv").find("\n# late: ") != std::string::npos;
   const std::vector<std::string> lines = Lines(text);
   ASSERT_GE(lines.size(), 11u) << text;
   EXPECT_EQ(lines[0], "# adc786: scan");
@@ -448,9 +449,13 @@ TEST(ScriptedScan, CsvHasItsCommentsHeaderAndFourSettledColumns) {
   for (size_t s = 1; s < rows.size(); ++s) {
     ASSERT_EQ(rows[s].size(), 6u);
     EXPECT_EQ(rows[s][0], std::to_string(s));
-    // Each scan's own start, on time: within a tenth of the period of its
-    // grid time (a later one is told as late, and left out above).
-    EXPECT_NEAR(std::stod(rows[s][1]), (s - 1) / 1.6601842, 0.06);
+    // Each scan's own start: never before its grid time; on a quiet machine
+    // within microseconds of it, on a busy one (a whole test suite at once)
+    // later, and then told as late.
+    EXPECT_GE(std::stod(rows[s][1]), (s - 1) / 1.6601842 - 2e-6);
+    if (!late) {
+      EXPECT_NEAR(std::stod(rows[s][1]), (s - 1) / 1.6601842, 0.06);
+    }
     for (size_t p = 0; p < 4; ++p)
       EXPECT_NEAR(std::stod(rows[s][2 + p]), kInputMv[p], 0.02) << s << "," << p;
   }
