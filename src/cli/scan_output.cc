@@ -15,18 +15,30 @@ namespace {
 class TextFormat : public StreamFormat {
  public:
   explicit TextFormat(const ScanHeader& header) : points_(static_cast<uint32_t>(header.codes.size())),
-                                                  polarity_(header.polarity) {}
+                                                  polarity_(header.polarity), shift_(header.numberShift) {}
   void Begin(std::string&) override {}
   void Scan(uint64_t number, const uint32_t* codes, std::string& out) override {
     char line[kMaxScanLine];
-    const char* end = AppendScanLine(line, number, codes, points_, polarity_);
-    out.append(line, static_cast<size_t>(end - line));
+    const int64_t shown = static_cast<int64_t>(number) - (shift_ != nullptr ? *shift_ : 0);
+    if (shown > 0) {
+      const char* end = AppendScanLine(line, static_cast<uint64_t>(shown), codes, points_, polarity_);
+      out.append(line, static_cast<size_t>(end - line));
+      return;
+    }
+    // A scan from before the crossing: its number as the export writes
+    // one ("%-5ld "), and the values as scan 1's line has them.
+    const char* end = AppendScanLine(line, 1, codes, points_, polarity_);
+    char number_[32];
+    std::snprintf(number_, sizeof number_, "%-5lld ", static_cast<long long>(shown));
+    out += number_;
+    out.append(line + 6, static_cast<size_t>(end - line - 6));
   }
   void End(uint64_t, const std::string&, std::string&) override {}
 
  private:
   uint32_t points_;
   uint32_t polarity_;
+  const int64_t* shift_;
 };
 
 // Blank-separated, so that every comment line is a single csv field.
@@ -43,7 +55,9 @@ class CsvFormat : public StreamFormat {
  public:
   explicit CsvFormat(const ScanHeader& header) : header_(header) {}
   void Begin(std::string& out) override {
-    HeaderLines lines = CsvHeaderLines(header_.run);
+    RunHeader run = header_.run;
+    run.started = header_.started;
+    HeaderLines lines = CsvHeaderLines(run);
     char rate[64];
     std::snprintf(rate, sizeof rate, "%.6f Hz", header_.rateHz);
     lines.push_back({"rate", rate});
@@ -54,7 +68,8 @@ class CsvFormat : public StreamFormat {
     out += CsvHeaderRow(header_.codes.data(), static_cast<uint32_t>(header_.codes.size()));
   }
   void Scan(uint64_t number, const uint32_t* codes, std::string& out) override {
-    AppendCsvRow(out, number, header_.scanPeriodMs, codes, static_cast<uint32_t>(header_.codes.size()),
+    const int64_t shown = static_cast<int64_t>(number) - (header_.numberShift ? *header_.numberShift : 0);
+    AppendCsvRow(out, shown, header_.scanPeriodMs, codes, static_cast<uint32_t>(header_.codes.size()),
                  header_.polarity);
   }
   void End(uint64_t scans, const std::string& how, std::string& out) override {

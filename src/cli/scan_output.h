@@ -21,6 +21,12 @@ struct ScanHeader {
   uint64_t scans;         // 0: until stopped
   uint32_t polarity;
   double scanPeriodMs;    // the run's grid, for the scans' times
+  // How the run started, for one that waited ("at ...", "when code 0 went
+  // above 1000 mV"): a comment line of the csv.
+  std::string started;
+  // Scan n is written as number n - *numberShift when set: the scans kept
+  // from before a --start-when crossing come before scan 1, numbered up to 0.
+  const int64_t* numberShift = nullptr;
 };
 
 struct ScanFormat {

@@ -12,6 +12,7 @@
 #include "cli/output_format.h"
 #include "cli/run_length.h"
 #include "cli/run_options.h"
+#include "cli/run_start.h"
 
 // One per shared option. To add one: a name here, a row in kSharedOptions
 // (shared_options.cc), a field in SharedValues if it has a value, and its
@@ -30,6 +31,10 @@ enum class OptionId {
   kDuration,
   kScans,
   kCount,
+  kAt,
+  kEvery,
+  kStartWhen,
+  kPre,
 };
 
 // Where the shared options' values land; each command's options record
@@ -43,6 +48,7 @@ struct SharedValues {
   std::optional<std::string> output;  // -o/--output; unset or "-": standard output
   bool force = false;                 // --force: replace an existing --output file
   bool quiet = false;                 // --quiet: no line on standard error before the run
+  StartCondition start;               // --at, --every, --start-when, --pre
 };
 
 struct SharedOption {
