@@ -8,12 +8,14 @@
 // line that says how the run ended.
 #include "cli/scan_command.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,6 +26,7 @@
 #include "cli/cli_report.h"
 #include "cli/exit_status.h"
 #include "cli/progress_line.h"
+#include "cli/recording_statistics.h"
 #include "cli/run_description.h"
 #include "cli/scan_end.h"
 #include "cli/scan_output.h"
@@ -31,6 +34,7 @@
 #include "cli/run_header.h"
 #include "cli/run_start.h"
 #include "cli/standard_streams.h"
+#include "cli/stats_text.h"
 #include "cli/stop_signals.h"
 #include "cli/value_checks.h"
 #include "cli/write_failure.h"
@@ -54,6 +58,32 @@ constexpr const char* kQueueSeam = "ADC786_QUEUE_SCANS";
 // A second stop signal gives up a write that has made no progress this long.
 constexpr uint64_t kCutShortAfterMs = 2000;
 
+// "adc786 scan, process 4242" from the process's command line; "process
+// 4242" when it cannot be read.
+std::string ProcessText(pid_t pid) {
+  if (pid <= 0) return "a process that has just ended";
+  std::string words;
+  if (std::FILE* file = std::fopen(("/proc/" + std::to_string(pid) + "/cmdline").c_str(), "r")) {
+    char text[256];
+    const size_t got = std::fread(text, 1, sizeof text - 1, file);
+    std::fclose(file);
+    // The program's own name and its command, as the board's lock names them.
+    int word = 0;
+    for (size_t i = 0; i < got && word < 2; ++i) {
+      if (text[i] == '\0') {
+        ++word;
+        if (word < 2) words += ' ';
+      } else {
+        words += text[i];
+      }
+    }
+    const size_t slash = words.rfind('/', words.find(' '));
+    if (slash != std::string::npos) words.erase(0, slash + 1);
+  }
+  const std::string process = "process " + std::to_string(pid);
+  return words.empty() ? process : VisibleText(words) + ", " + process;
+}
+
 int OpenOutput(const ScanOptions& options, StreamOutput& output) {
   if (!options.output) {
     output = StandardOutput();
@@ -66,6 +96,10 @@ int OpenOutput(const ScanOptions& options, StreamOutput& output) {
       return kExitDone;
     case OpenResult::kExists:
       ReportError(kCommand, "%s already exists; give --force to replace it, or another --output", name);
+      return kExitError;
+    case OpenResult::kInUse:
+      ReportError(kCommand, "%s is being written by another run (%s); wait until it has ended, or give another "
+                  "--output", name, ProcessText(output.lockHolder).c_str());
       return kExitError;
     case OpenResult::kFailed:
       break;
@@ -153,6 +187,12 @@ void WarnIfUnsettled(const Configuration& cfg) {
                 cfg.interChannelDelay, info.settlingMs, info.settlingMs);
 }
 
+bool SameTerminal(int a, int b) {
+  struct stat first, second;
+  return ::isatty(a) == 1 && ::isatty(b) == 1 && ::fstat(a, &first) == 0 && ::fstat(b, &second) == 0 &&
+         first.st_rdev == second.st_rdev;
+}
+
 size_t QueueScans(double rate) {
   const size_t scans = QueueScansFor(rate, kQueueSeconds);
   const char* seam = std::getenv(kQueueSeam);
@@ -165,6 +205,7 @@ struct Run {
   double maxScanRate = 0;
   uint64_t scans = 0;  // 0: until stopped; for a --start-when run, from the crossing on
   ScanEnd end;
+  RecordingStatistics statistics;  // each point's, filled on the writer's thread
   std::string started;     // how the run started, for the csv's header
   bool burstEnded = false;  // the last burst ended the run
 };
@@ -196,44 +237,53 @@ int Prepare(const ScanOptions& options, Configuration& cfg, bool fromFile, Run& 
     ReportNote(kCommand, "%s", ScanDescription(cfg, run.scans, ExpectedSeconds(cfg, run)).c_str());
   WarnIfUnsettled(cfg);
   PrepareStreamedRun(cfg);
-  return StopRequested() ? kExitStoppedByRequest : kExitDone;
+  if (!StopRequested()) return kExitDone;
+  ReportStopped(kCommand, "before the first scan");
+  return kExitStoppedByRequest;
 }
 
-ScanHeader HeaderOf(const Configuration& cfg, const Run& run) {
+// A scan's points are whole codes (the acquisition's mean of averaged
+// conversions is one), so their values resolve one step whatever the
+// averaging.
+ScanHeader HeaderOf(const ScanOptions& options, const Configuration& cfg, Run& run) {
   return {RunHeaderOf(kCommand, std::chrono::system_clock::now(), cfg),
           cfg.scanRate,
           cfg.interChannelDelay,
           std::vector<uint32_t>(cfg.PointCodes().begin(), cfg.PointCodes().end()),
           run.scans,
           cfg.polarity,
-          (1.0 / cfg.scanRate) * 1000.0};
+          (1.0 / cfg.scanRate) * 1000.0,
+          ValueTextFor(options.units, cfg.polarity, 1),
+          &run.statistics,
+          {},
+          nullptr};
 }
 
 // One burst of the run (the whole run, for one that starts at once or at
 // --at): a queue and a writer of its own, on the one output.
-void AcquireBurst(const ScanOptions& options, Configuration& cfg, StreamOutput& output, Run& run,
-                  const StartedScans& started, uint64_t before, bool last) {
+void AcquireBurst(Configuration& cfg, StreamFormat& inner, StreamOutput& output, Run& run,
+                  const StartedScans& started, uint64_t before, bool last, bool bursts) {
   // A crossing run goes until it has its scans after the crossing.
   const uint64_t scans = started.when ? 0 : run.scans;
   ScanQueue queue(QueueScans(cfg.scanRate), cfg.pointsPerScan);
-  ScanHeader header = HeaderOf(cfg, run);
-  header.started = run.started;
-  header.numberShift = started.numberShift;
-  const std::unique_ptr<StreamFormat> inner = EntryFor(kScanFormats, options.format).make(header);
-  StartedFormat format(*inner, queue, started);
+  StartedFormat format(inner, queue, started);
   WriterSettings settings;
   settings.stallLimitMs = kWriteStallLimitMs;
   settings.writeEmptyRun = output.standardOutput || before > 0;
   settings.cutShort = [](uint64_t stalledMs) { return StopSignals() >= 2 && stalledMs >= kCutShortAfterMs; };
   StreamWriter writer(queue, format, output, settings);
   {
-    ProgressLine line(STDERR_FILENO, queue.PublishedCounter(), scans, started.when ? 0 : ExpectedSeconds(cfg, run));
+    // Rows on the progress line's own terminal would be written after its
+    // text: with both there, the rows are the progress.
+    std::optional<ProgressLine> line;
+    if (!(output.standardOutput && SameTerminal(STDOUT_FILENO, STDERR_FILENO)))
+      line.emplace(STDERR_FILENO, queue.PublishedCounter(), scans, started.when ? 0 : ExpectedSeconds(cfg, run));
     run.end.run = RunScanStream(cfg, queue, scans);
   }
   // The reader's stop of a crossing run that has its scans is its end.
   if (format.TookAll()) run.end.run.result = ScanResult::kComplete;
   // Bursts go on until stopped: no number of scans is asked of them all.
-  run.end.asked = options.start.everySeconds ? 0 : run.scans;
+  run.end.asked = bursts ? 0 : run.scans;
   run.end.stopSignal = FirstStopSignal();
   const bool ended = last || run.end.run.result != ScanResult::kComplete || StopRequested();
   run.burstEnded = ended;
@@ -246,6 +296,11 @@ void AcquireBurst(const ScanOptions& options, Configuration& cfg, StreamOutput& 
 void Acquire(const ScanOptions& options, Configuration& cfg, StreamOutput& output, Run& run) {
   const StartCondition& when = options.start;
   int64_t numberShift = 0;
+  // One format for every burst: its statistics are the whole run's.
+  ScanHeader header = HeaderOf(options, cfg, run);
+  header.started = run.started;
+  header.numberShift = &numberShift;
+  const std::unique_ptr<StreamFormat> inner = EntryFor(kScanFormats, options.format).make(header);
   StartedScans started;
   if (when.when) {
     started.when = when.when;
@@ -261,7 +316,7 @@ void Acquire(const ScanOptions& options, Configuration& cfg, StreamOutput& outpu
     started.numberShift = &numberShift;
   }
   if (!when.everySeconds) {
-    AcquireBurst(options, cfg, output, run, started, 0, true);
+    AcquireBurst(cfg, *inner, output, run, started, 0, true, false);
     return;
   }
   // A burst every period, on the wall clock from the first one's start;
@@ -278,7 +333,6 @@ void Acquire(const ScanOptions& options, Configuration& cfg, StreamOutput& outpu
         // Stopped between bursts: the end line after the last one.
         run.end.run = ScanRunEnd{ScanResult::kStoppedByRequest, before};
         run.end.stopSignal = FirstStopSignal();
-        const std::unique_ptr<StreamFormat> inner = EntryFor(kScanFormats, options.format).make(HeaderOf(cfg, run));
         std::string end;
         inner->End(before, EndText(run.end), end);
         size_t written = 0;
@@ -291,7 +345,7 @@ void Acquire(const ScanOptions& options, Configuration& cfg, StreamOutput& outpu
     }
     started.writeBegin = burst == 0;
     started.burstLine = "# burst " + std::to_string(burst + 1) + ": " + Iso8601(WallClock::now()) + "\n";
-    AcquireBurst(options, cfg, output, run, started, before, false);
+    AcquireBurst(cfg, *inner, output, run, started, before, false, true);
     before = run.end.run.completed;
     if (run.burstEnded) return;
   }
@@ -353,6 +407,7 @@ CLI::App* AddScanCommand(CLI::App& app, ScanOptions& options) {
       ->type_name("MS");
   for (OptionId id : {OptionId::kAveraging, OptionId::kRange, OptionId::kOutput}) AddSharedOption(*scan, id, options);
   AddSharedFormat(*scan, options, kScanFormats);
+  AddSharedOption(*scan, OptionId::kUnits, options);
   AddSharedOption(*scan, OptionId::kForce, options);
   AddSharedOption(*scan, OptionId::kQuiet, options);
   for (OptionId id : {OptionId::kAt, OptionId::kEvery, OptionId::kStartWhen, OptionId::kPre})
@@ -394,6 +449,7 @@ int RunScan(const ScanOptions& options) {
   if (status == kExitDone) {
     Acquire(options, cfg, output, run);
     status = ReportScanEnd(run.end, output);
+    if (!options.quiet) std::fputs(StatsTable(StatsRowsOf(run.statistics)).c_str(), stderr);
   }
   // A file this run made and never began is taken away; one it wrote is
   // closed, and a close that reports a lost write is a failed run.
