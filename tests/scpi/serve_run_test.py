@@ -238,7 +238,8 @@ class ServeRuns(unittest.TestCase):
     def test_a_full_readings_buffer_stops_the_run_and_keeps_its_readings(self):
         self.visa.write("ROUT:SCAN (@0);:TRIG:TIM MIN;:TRIG:COUN INF;:INIT")
         # Nothing read: *OPC? waits until the buffer, ten seconds of scans or
-        # more, is full.
+        # more, is full (longer on a loaded machine: the board keeps time).
+        self.visa.timeout = RUN_TIMEOUT * 1000
         self.assertEqual(self.visa.query("*OPC?"), "1")
         self.assertEqual(condition_of(self.visa), 0)
         error = self.visa.query("SYST:ERR?")
