@@ -8,12 +8,14 @@
 // line that says how the run ended.
 #include "cli/scan_command.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,10 +26,12 @@
 #include "cli/cli_report.h"
 #include "cli/exit_status.h"
 #include "cli/progress_line.h"
+#include "cli/recording_statistics.h"
 #include "cli/run_description.h"
 #include "cli/scan_end.h"
 #include "cli/scan_output.h"
 #include "cli/standard_streams.h"
+#include "cli/stats_text.h"
 #include "cli/stop_signals.h"
 #include "cli/value_checks.h"
 #include "cli/write_failure.h"
@@ -51,6 +55,32 @@ constexpr const char* kQueueSeam = "ADC786_QUEUE_SCANS";
 // A second stop signal gives up a write that has made no progress this long.
 constexpr uint64_t kCutShortAfterMs = 2000;
 
+// "adc786 scan, process 4242" from the process's command line; "process
+// 4242" when it cannot be read.
+std::string ProcessText(pid_t pid) {
+  if (pid <= 0) return "a process that has just ended";
+  std::string words;
+  if (std::FILE* file = std::fopen(("/proc/" + std::to_string(pid) + "/cmdline").c_str(), "r")) {
+    char text[256];
+    const size_t got = std::fread(text, 1, sizeof text - 1, file);
+    std::fclose(file);
+    // The program's own name and its command, as the board's lock names them.
+    int word = 0;
+    for (size_t i = 0; i < got && word < 2; ++i) {
+      if (text[i] == '\0') {
+        ++word;
+        if (word < 2) words += ' ';
+      } else {
+        words += text[i];
+      }
+    }
+    const size_t slash = words.rfind('/', words.find(' '));
+    if (slash != std::string::npos) words.erase(0, slash + 1);
+  }
+  const std::string process = "process " + std::to_string(pid);
+  return words.empty() ? process : VisibleText(words) + ", " + process;
+}
+
 int OpenOutput(const ScanOptions& options, StreamOutput& output) {
   if (!options.output) {
     output = StandardOutput();
@@ -63,6 +93,10 @@ int OpenOutput(const ScanOptions& options, StreamOutput& output) {
       return kExitDone;
     case OpenResult::kExists:
       ReportError(kCommand, "%s already exists; give --force to replace it, or another --output", name);
+      return kExitError;
+    case OpenResult::kInUse:
+      ReportError(kCommand, "%s is being written by another run (%s); wait until it has ended, or give another "
+                  "--output", name, ProcessText(output.lockHolder).c_str());
       return kExitError;
     case OpenResult::kFailed:
       break;
@@ -129,6 +163,12 @@ void WarnIfUnsettled(const Configuration& cfg) {
                 cfg.interChannelDelay, info.settlingMs, info.settlingMs);
 }
 
+bool SameTerminal(int a, int b) {
+  struct stat first, second;
+  return ::isatty(a) == 1 && ::isatty(b) == 1 && ::fstat(a, &first) == 0 && ::fstat(b, &second) == 0 &&
+         first.st_rdev == second.st_rdev;
+}
+
 size_t QueueScans(double rate) {
   const size_t scans = QueueScansFor(rate, kQueueSeconds);
   const char* seam = std::getenv(kQueueSeam);
@@ -141,6 +181,7 @@ struct Run {
   double maxScanRate = 0;
   uint64_t scans = 0;  // 0: until stopped
   ScanEnd end;
+  RecordingStatistics statistics;  // each point's, filled on the writer's thread
 };
 
 // From the first scan's start to the last one's, and one period of the
@@ -161,29 +202,40 @@ int Prepare(const ScanOptions& options, Configuration& cfg, bool fromFile, Run& 
     ReportNote(kCommand, "%s", ScanDescription(cfg, run.scans, ExpectedSeconds(cfg, run)).c_str());
   WarnIfUnsettled(cfg);
   PrepareStreamedRun(cfg);
-  return StopRequested() ? kExitStoppedByRequest : kExitDone;
+  if (!StopRequested()) return kExitDone;
+  ReportStopped(kCommand, "before the first scan");
+  return kExitStoppedByRequest;
 }
 
-ScanHeader HeaderOf(const Configuration& cfg, const Run& run) {
+// A scan's points are whole codes (the acquisition's mean of averaged
+// conversions is one), so their values resolve one step whatever the
+// averaging.
+ScanHeader HeaderOf(const ScanOptions& options, const Configuration& cfg, Run& run) {
   return {RunHeaderOf(kCommand, std::chrono::system_clock::now(), cfg),
           cfg.scanRate,
           cfg.interChannelDelay,
           std::vector<uint32_t>(cfg.PointCodes().begin(), cfg.PointCodes().end()),
           run.scans,
           cfg.polarity,
-          (1.0 / cfg.scanRate) * 1000.0};
+          (1.0 / cfg.scanRate) * 1000.0,
+          ValueTextFor(options.units, cfg.polarity, 1),
+          &run.statistics};
 }
 
 void Acquire(const ScanOptions& options, Configuration& cfg, StreamOutput& output, Run& run) {
   ScanQueue queue(QueueScans(cfg.scanRate), cfg.pointsPerScan);
-  const std::unique_ptr<StreamFormat> format = EntryFor(kScanFormats, options.format).make(HeaderOf(cfg, run));
+  const std::unique_ptr<StreamFormat> format = EntryFor(kScanFormats, options.format).make(HeaderOf(options, cfg, run));
   WriterSettings settings;
   settings.stallLimitMs = kWriteStallLimitMs;
   settings.writeEmptyRun = output.standardOutput;
   settings.cutShort = [](uint64_t stalledMs) { return StopSignals() >= 2 && stalledMs >= kCutShortAfterMs; };
   StreamWriter writer(queue, *format, output, settings);
   {
-    ProgressLine line(STDERR_FILENO, queue.PublishedCounter(), run.scans, ExpectedSeconds(cfg, run));
+    // Rows on the progress line's own terminal would be written after its
+    // text: with both there, the rows are the progress.
+    std::optional<ProgressLine> line;
+    if (!(output.standardOutput && SameTerminal(STDOUT_FILENO, STDERR_FILENO)))
+      line.emplace(STDERR_FILENO, queue.PublishedCounter(), run.scans, ExpectedSeconds(cfg, run));
     run.end.run = RunScanStream(cfg, queue, run.scans);
   }
   run.end.asked = run.scans;
@@ -247,6 +299,7 @@ CLI::App* AddScanCommand(CLI::App& app, ScanOptions& options) {
       ->type_name("MS");
   for (OptionId id : {OptionId::kAveraging, OptionId::kRange, OptionId::kOutput}) AddSharedOption(*scan, id, options);
   AddSharedFormat(*scan, options, kScanFormats);
+  AddSharedOption(*scan, OptionId::kUnits, options);
   AddSharedOption(*scan, OptionId::kForce, options);
   AddSharedOption(*scan, OptionId::kQuiet, options);
   scan->footer(
@@ -271,6 +324,7 @@ int RunScan(const ScanOptions& options) {
   if (status == kExitDone) {
     Acquire(options, cfg, output, run);
     status = ReportScanEnd(run.end, output);
+    if (!options.quiet) std::fputs(StatsTable(StatsRowsOf(run.statistics)).c_str(), stderr);
   }
   // A file this run made and never began is taken away; one it wrote is
   // closed, and a close that reports a lost write is a failed run.
