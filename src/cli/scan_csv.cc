@@ -21,12 +21,15 @@ std::string CsvHeaderRow(const uint32_t* codes, uint32_t points, RecordingUnit u
   return row + "\n";
 }
 
-void AppendCsvRow(std::string& out, uint64_t number, uint64_t startMicros, const uint32_t* codes, uint32_t points,
+void AppendCsvRow(std::string& out, int64_t number, int64_t startMicros, const uint32_t* codes, uint32_t points,
                   const ValueText& text) {
   char start[64];
-  const int length = std::snprintf(start, sizeof start, "%llu,%llu.%06llu", static_cast<unsigned long long>(number),
-                                   static_cast<unsigned long long>(startMicros / 1000000),
-                                   static_cast<unsigned long long>(startMicros % 1000000));
+  // Before scan 1 (kept from before a crossing) a time is negative.
+  const uint64_t magnitude = startMicros < 0 ? uint64_t{0} - static_cast<uint64_t>(startMicros)
+                                             : static_cast<uint64_t>(startMicros);
+  const int length = std::snprintf(start, sizeof start, "%lld,%s%llu.%06llu", static_cast<long long>(number),
+                                   startMicros < 0 ? "-" : "", static_cast<unsigned long long>(magnitude / 1000000),
+                                   static_cast<unsigned long long>(magnitude % 1000000));
   out.append(start, length > 0 ? static_cast<size_t>(length) : 0);
   for (uint32_t p = 0; p < points; ++p) {
     out += ',';

@@ -16,10 +16,11 @@
 std::string CsvHeaderRow(const uint32_t* codes, uint32_t points,
                          RecordingUnit unit = RecordingUnit::kMillivolts);
 
-// Appends scan `number`'s row (from 1), started startMicros after the run's
-// start: its time in seconds to the microsecond, exact at any length; each
-// value in text's unit and digits.
-void AppendCsvRow(std::string& out, uint64_t number, uint64_t startMicros, const uint32_t* codes, uint32_t points,
+// Appends scan `number`'s row (from 1; those kept from before a crossing
+// up to 0), started startMicros after the run's start (before scan 1's, for
+// those kept from before a crossing): its time in seconds to the
+// microsecond, exact at any length; each value in text's unit and digits.
+void AppendCsvRow(std::string& out, int64_t number, int64_t startMicros, const uint32_t* codes, uint32_t points,
                   const ValueText& text);
 
 // The csv's line before its end when scans were late:

@@ -12,8 +12,9 @@ struct StreamFormat {
   // Before the first scan (csv: its comment lines and header row).
   virtual void Begin(std::string& out) = 0;
   // One scan: its number (from 1), when it started (microseconds from the
-  // run's start) and its points' raw codes.
-  virtual void Scan(uint64_t number, uint64_t startMicros, const uint32_t* codes, std::string& out) = 0;
+  // run's start; a format that wraps another may put the origin at a later
+  // scan, making earlier ones negative) and its points' raw codes.
+  virtual void Scan(uint64_t number, int64_t startMicros, const uint32_t* codes, std::string& out) = 0;
   // Before the end, when scans were late: how many, and the latest's
   // distance from its grid time. A format may leave it out.
   virtual void Late(uint64_t /*late*/, double /*mostLateMicros*/, std::string& /*out*/) {}

@@ -129,7 +129,7 @@ void StreamWriter::Run() {
       }
       const uint64_t first = queue_.FirstNumber();
       for (size_t i = 0; i < available; ++i) {
-        format_.Scan(first + i, queue_.StartMicros(i), queue_.Codes(i), text);
+        format_.Scan(first + i, static_cast<int64_t>(queue_.StartMicros(i)), queue_.Codes(i), text);
         ends.push_back(text.size());
       }
       if (!Write(text, ends.data(), ends.size())) break;

@@ -26,7 +26,7 @@ namespace {
 struct LineFormat : StreamFormat {
   uint32_t points = 2;
   void Begin(std::string& out) override { out += "head\n"; }
-  void Scan(uint64_t number, uint64_t, const uint32_t* codes, std::string& out) override {
+  void Scan(uint64_t number, int64_t, const uint32_t* codes, std::string& out) override {
     out += std::to_string(number) + ":";
     for (uint32_t p = 0; p < points; ++p) out += (p > 0 ? "," : "") + std::to_string(codes[p]);
     out += "\n";
