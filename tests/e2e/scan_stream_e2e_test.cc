@@ -341,6 +341,19 @@ TEST(ScanStream, AReaderThatLeavesBetweenSlowScansEndsTheRunAtOnce) {
   EXPECT_EQ(result.out, "1      1250.000\n");
 }
 
+// read too: between readings 10 minutes apart, | head -n 1 ends it at once.
+TEST(ReadStream, AReaderThatLeavesBetweenSlowReadingsEndsTheRunAtOnce) {
+  CommandFolder folder;
+  folder.Write("nt786sim.cfg", kBoard);
+  CommandOptions options;
+  options.prefix = {"bash", "-c", "\"$0\" \"$@\" | head -n 1; exit ${PIPESTATUS[0]}"};
+  options.timeoutSeconds = 60;
+  const CommandResult result = RunAdc786(folder, {"read", "--interval", "600000", "--quiet"}, options);
+  ASSERT_FALSE(result.timedOut) << "the run waited for its next reading to find its reader gone";
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(Lines(result.out).size(), 1u) << result.out;
+}
+
 // A reader stopped while the run ends is waited for from the run's end, not
 // from when it stopped reading: back within the limit, it gets every scan
 // and the end, though it was away far longer than the limit in all.
