@@ -32,4 +32,9 @@ const char* RangeName(uint32_t polarity);
 
 // "0-3,8" -> 0 1 2 3 8: comma-separated codes 0..31 and ascending ranges,
 // at most 32 in all. False, with the reason in error, for anything else.
+// --remote HOST[:PORT]: the command runs on the board adc786 serve serves
+// there. The board's address is the server's, so --address (which it
+// excludes) has no part in it.
+CLI::Option* AddRemoteOption(CLI::App& app, std::optional<std::string>& remote, CLI::Option* address);
+
 bool ParseCodeList(const std::string& text, std::vector<uint32_t>& codes, std::string& error);

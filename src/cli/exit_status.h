@@ -7,6 +7,7 @@ enum ExitStatus : int {
   kExitError = 1,               // bad option, no board, calibration failed, board in use, ...
   kExitStoppedByInput = 2,      // the board's digital input ended the run (scan)
   kExitConverterStopped = 3,    // the converter stopped delivering results (read, scan)
+  kExitConnectionLost = 4,      // the connection to a --remote board's server was lost
   kExitStoppedByRequest = 130,  // Ctrl+C, SIGTERM or SIGHUP
 };
 

@@ -11,6 +11,7 @@
 #include "cli/board_session.h"
 #include "cli/cli_options.h"
 #include "cli/cli_report.h"
+#include "cli/command_board.h"
 #include "cli/exit_status.h"
 #include "cli/info_output.h"
 #include "cli/standard_streams.h"
@@ -30,11 +31,12 @@ CLI::App* AddInfoCommand(CLI::App& app, InfoOptions& options) {
       "What the board at the address is and can do: its clock class and conversion rate, the ranges "
       "with their volts per code, what a control code selects, the settling time and the highest scan "
       "rates.");
-  info->add_option("--address", options.address,
+  CLI::Option* address = info->add_option("--address", options.address,
                    "base port to look at (" + AdcAddressList() + "); default: the settings file's")
       ->type_name("N")
       ->check(BoardAddress());
   AddFormatOption(*info, options.format, kInfoFormats);
+  AddRemoteOption(*info, options.remote, address);
   info->footer(std::string("The board is found and calibrated first, as adc786 probe does it.\n\n") + kInfoExitHelp);
   return info;
 }
@@ -44,8 +46,9 @@ int RunInfo(const InfoOptions& options) {
   Configuration cfg;
   ReadCommandSettings(kCommand, cfg);
   if (options.address) cfg.adcAddress = *options.address;
-  if (!StartBoardDriver(kCommand)) return kExitError;
-  if (const int status = PrepareBoard(kCommand, cfg); status != kExitDone) return status;
+  const std::unique_ptr<CommandBoard> board = MakeCommandBoard(options.remote);
+  if (!board->Start(kCommand)) return board->Lost().empty() ? kExitError : kExitConnectionLost;
+  if (const int status = PrepareCommandBoard(*board, kCommand, cfg); status != kExitDone) return status;
   const std::string text = EntryFor(kInfoFormats, options.format).write(BoardFactsOf(cfg));
   if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() || std::fflush(stdout) != 0) {
     ReportError(kCommand, "cannot write to standard output: %s", std::strerror(errno));

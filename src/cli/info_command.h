@@ -5,11 +5,13 @@
 #include <CLI/CLI.hpp>
 #include <cstdint>
 #include <optional>
+#include <string>
 
 #include "cli/output_format.h"
 
 struct InfoOptions {
   std::optional<uint32_t> address;
+  std::optional<std::string> remote;  // --remote HOST[:PORT]
   OutputFormat format = OutputFormat::kText;
 };
 

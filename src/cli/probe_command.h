@@ -4,11 +4,14 @@
 
 #include <CLI/CLI.hpp>
 #include <cstdint>
+#include <optional>
+#include <string>
 
 struct ProbeOptions {
   uint32_t address = 0;
   bool all = false;
   CLI::Option* addressOption = nullptr;
+  std::optional<std::string> remote;  // --remote HOST[:PORT]
 };
 
 CLI::App* AddProbeCommand(CLI::App& app, ProbeOptions& options);

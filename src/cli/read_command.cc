@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -17,6 +18,7 @@
 #include "cli/board_session.h"
 #include "cli/cli_options.h"
 #include "cli/cli_report.h"
+#include "cli/command_board.h"
 #include "cli/exit_status.h"
 #include "cli/read_output.h"
 #include "cli/run_description.h"
@@ -95,7 +97,7 @@ CLI::App* AddReadCommand(CLI::App& app, ReadOptions& options) {
   CLI::App* read = app.add_subcommand(
       "read", "Polled readings of one input in millivolts, then their noise statistics.");
   PolledInput& input = options.run.input.emplace();
-  read->add_option("--address", options.run.address,
+  CLI::Option* address = read->add_option("--address", options.run.address,
                    "base port of the board (" + AdcAddressList() + "); default: the settings file's")
       ->type_name("N")
       ->check(BoardAddress());
@@ -122,6 +124,7 @@ CLI::App* AddReadCommand(CLI::App& app, ReadOptions& options) {
       ->check(WholeNumber(0, UINT32_MAX, "milliseconds"));
   AddFormatOption(*read, options.format, kReadFormats);
   read->add_flag("--quiet", options.quiet, "print no line on standard error before the readings");
+  AddRemoteOption(*read, options.run.remote, address);
   read->footer(
       std::string(
           "Without --count or --seconds it reads until Ctrl+C, or until the reader of its "
@@ -137,14 +140,15 @@ int RunRead(const ReadOptions& options) {
   ApplyRunOptions(options.run, cfg);
   const ReadFormat& format = EntryFor(kReadFormats, options.format);
 
-  if (!StartBoardDriver(kCommand)) return kExitError;
-  if (const int status = PrepareBoard(kCommand, cfg); status != kExitDone) return status;
+  const std::unique_ptr<CommandBoard> board = MakeCommandBoard(options.run.remote);
+  if (!board->Start(kCommand)) return board->Lost().empty() ? kExitError : kExitConnectionLost;
+  if (const int status = PrepareCommandBoard(*board, kCommand, cfg); status != kExitDone) return status;
   if (!options.quiet)
     ReportNote(kCommand, "%s",
                ReadDescription(cfg, options.intervalMs, options.count, options.seconds,
                                ClockClassInfoFor(cfg.calibrationTime).conversionSeconds)
                    .c_str());
-  WaitSettling(cfg);
+  board->Settle(cfg);
   if (StopRequested()) {
     ReportStopped(kCommand, "before the first reading");
     return kExitStoppedByRequest;
@@ -164,7 +168,11 @@ int RunRead(const ReadOptions& options) {
   while (going) {
     if (StopRequested()) break;
     if (Steady::now() >= end) break;
-    const double volts = ReadVolts(cfg);
+    const double volts = board->Read(cfg);
+    if (std::isnan(volts)) {
+      status = kExitConnectionLost;
+      break;
+    }
     if (volts == kTimedOutVolts) {
       status = kExitConverterStopped;
       break;
@@ -192,6 +200,9 @@ int RunRead(const ReadOptions& options) {
                 WriteFailureAdvice(failedWrite, "standard output").c_str());
     return kExitError;
   }
+  if (status == kExitConnectionLost)
+    ReportError(kCommand, "%s; the readings before it are written; check the server and the network",
+                board->Lost().c_str());
   if (status == kExitConverterStopped)
     ReportError(kCommand,
                 "the converter at address %u stopped answering; check the board and "

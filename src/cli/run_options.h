@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "settings/configuration.h"
@@ -27,6 +28,7 @@ struct ScanSetUp {
 
 struct RunOptions {
   std::optional<uint32_t> address;    // --address: one of the board addresses
+  std::optional<std::string> remote;  // --remote HOST[:PORT]: the board adc786 serve serves there
   std::optional<uint32_t> averaging;  // --averaging
   std::optional<uint32_t> polarity;   // --range, as the range bit
   // Set for a read, with or without --channel or --sub: the channel byte then

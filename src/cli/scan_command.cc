@@ -22,6 +22,7 @@
 #include "cli/board_session.h"
 #include "cli/cli_options.h"
 #include "cli/cli_report.h"
+#include "cli/command_board.h"
 #include "cli/exit_status.h"
 #include "cli/progress_line.h"
 #include "cli/run_description.h"
@@ -150,9 +151,9 @@ double ExpectedSeconds(const Configuration& cfg, const Run& run) {
   return (static_cast<double>(run.scans) - 1.0) / cfg.scanRate + 1.0 / run.maxScanRate;
 }
 
-int Prepare(const ScanOptions& options, Configuration& cfg, bool fromFile, Run& run) {
-  if (!StartBoardDriver(kCommand)) return kExitError;
-  if (const int status = PrepareBoard(kCommand, cfg); status != kExitDone) return status;
+int Prepare(CommandBoard& board, const ScanOptions& options, Configuration& cfg, bool fromFile, Run& run) {
+  if (!board.Start(kCommand)) return board.Lost().empty() ? kExitError : kExitConnectionLost;
+  if (const int status = PrepareCommandBoard(board, kCommand, cfg); status != kExitDone) return status;
   run.maxScanRate = MaxScanRate(cfg);
   cfg.scanRate = ChooseRate(options, cfg, run.maxScanRate, fromFile);
   if (cfg.scanRate <= 0) return kExitError;
@@ -160,8 +161,7 @@ int Prepare(const ScanOptions& options, Configuration& cfg, bool fromFile, Run& 
   if (!options.quiet)
     ReportNote(kCommand, "%s", ScanDescription(cfg, run.scans, ExpectedSeconds(cfg, run)).c_str());
   WarnIfUnsettled(cfg);
-  PrepareStreamedRun(cfg);
-  return StopRequested() ? kExitStoppedByRequest : kExitDone;
+  return board.StartRun(kCommand, cfg, run.scans);
 }
 
 ScanHeader HeaderOf(const Configuration& cfg, const Run& run) {
@@ -174,7 +174,7 @@ ScanHeader HeaderOf(const Configuration& cfg, const Run& run) {
           (1.0 / cfg.scanRate) * 1000.0};
 }
 
-void Acquire(const ScanOptions& options, Configuration& cfg, StreamOutput& output, Run& run) {
+void Acquire(CommandBoard& board, const ScanOptions& options, Configuration& cfg, StreamOutput& output, Run& run) {
   ScanQueue queue(QueueScans(cfg.scanRate), cfg.pointsPerScan);
   const std::unique_ptr<StreamFormat> format = EntryFor(kScanFormats, options.format).make(HeaderOf(cfg, run));
   WriterSettings settings;
@@ -184,8 +184,9 @@ void Acquire(const ScanOptions& options, Configuration& cfg, StreamOutput& outpu
   StreamWriter writer(queue, *format, output, settings);
   {
     ProgressLine line(STDERR_FILENO, queue.PublishedCounter(), run.scans, ExpectedSeconds(cfg, run));
-    run.end.run = RunScanStream(cfg, queue, run.scans);
+    run.end.run = board.Run(cfg, queue, run.scans);
   }
+  run.end.lost = board.Lost();
   run.end.asked = run.scans;
   run.end.stopSignal = FirstStopSignal();
   run.end.written = writer.Finish(run.end.run.completed, EndText(run.end));
@@ -209,7 +210,7 @@ CLI::App* AddScanCommand(CLI::App& app, ScanOptions& options) {
   CLI::App* scan = app.add_subcommand(
       "scan", "One timed sampling run of control codes, written as text or csv as it goes.");
   ScanSetUp& setUp = options.run.scan.emplace();
-  scan->add_option("--address", options.run.address,
+  CLI::Option* address = scan->add_option("--address", options.run.address,
                    "base port of the board (" + AdcAddressList() + "); default: the settings file's")
       ->type_name("N")
       ->check(BoardAddress());
@@ -294,6 +295,7 @@ CLI::App* AddScanCommand(CLI::App& app, ScanOptions& options) {
   AddFormatOption(*scan, options.format, kScanFormats);
   scan->add_flag("--force", options.force, "replace an existing --output file (at the run's first scan)");
   scan->add_flag("--quiet", options.quiet, "print no line on standard error before the run");
+  AddRemoteOption(*scan, options.run.remote, address);
   scan->footer(
       std::string("Options not given take their value from 786ewin.cfg, which is never written.\n"
                   "Each scan is written as it completes. On a terminal, standard error shows the progress.\n"
@@ -312,9 +314,10 @@ int RunScan(const ScanOptions& options) {
   // Also --output - and names that lead to standard output.
   if (output.standardOutput && !CheckStandardOutput(kCommand)) return kExitError;
   Run run;
-  int status = Prepare(options, cfg, fromFile, run);
+  const std::unique_ptr<CommandBoard> board = MakeCommandBoard(options.run.remote);
+  int status = Prepare(*board, options, cfg, fromFile, run);
   if (status == kExitDone) {
-    Acquire(options, cfg, output, run);
+    Acquire(*board, options, cfg, output, run);
     status = ReportScanEnd(run.end, output);
   }
   // A file this run made and never began is taken away; one it wrote is

@@ -10,6 +10,7 @@
 #include "cli/exit_status.h"
 #include "cli/stop_signals.h"
 #include "cli/write_failure.h"
+#include "remote/remote_scan.h"
 
 namespace {
 
@@ -27,6 +28,8 @@ int StatusOf(const ScanEnd& end) {
       return kExitConverterStopped;
     case kScanStoreFull:
       return kExitError;
+    case kScanConnectionLost:
+      return kExitConnectionLost;
     default:
       return end.stopSignal != 0 ? kExitStoppedByRequest : kExitDone;
   }
@@ -44,6 +47,8 @@ std::string EndText(const ScanEnd& end) {
       return "the converter stopped answering";
     case kScanStoreFull:
       return "the output could not keep up";
+    case kScanConnectionLost:
+      return "the connection to the server was lost";
     default:
       return end.stopSignal != 0 ? std::string("stopped by ") + StopSignalName(end.stopSignal) : "stopped";
   }
@@ -77,6 +82,11 @@ int ReportScanEnd(const ScanEnd& end, const StreamOutput& output) {
   std::string scans = std::to_string(taken);
   if (end.asked > 0) scans += " of " + std::to_string(end.asked);
   const bool begun = output.standardOutput || written > 0 || output.begun;
+  if (end.run.result == kScanConnectionLost) {
+    ReportError(kCommand, "%s: %s scans completed, %s %s; check the server and the network", end.lost.c_str(),
+                scans.c_str(), begun ? "written to" : "nothing written to", where);
+    return StatusOf(end);
+  }
   ReportError(kCommand, "%s: %s scans completed, %s %s", EndText(end).c_str(), scans.c_str(),
               begun ? "written to" : "nothing written to", where);
   return StatusOf(end);

@@ -170,6 +170,15 @@ void Instrument::Execute(const Command& command, std::string& answer, bool answe
       if (command.query) answer += settings_.format == DataFormat::kAscii ? "ASC" : "REAL,64";
       else settings_.format = command.format;
       return;
+    // What a client needs to know of the board to work out what the
+    // board's own programs do: the clock class (from the calibration's
+    // time) and the address their outputs name.
+    case CommandId::kCalibrationTime:
+      AppendNumber(answer, boardCfg_.calibrationTime / 1000.0);
+      return;
+    case CommandId::kBoardAddress:
+      AppendInteger(answer, boardCfg_.adcAddress);
+      return;
     case CommandId::kCalibrate: {
       if (RefusedDuringRun()) {
         answer += '1';

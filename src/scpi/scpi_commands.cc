@@ -59,6 +59,8 @@ constexpr std::array kCommands{
     Query(CommandId::kOperationCondition, "STATus:OPERation:CONDition"),
     Both(CommandId::kFormat, "FORMat[:DATA]", kFormat),
     Query(CommandId::kCalibrate, "CALibration[:ALL]"),
+    Query(CommandId::kCalibrationTime, "CALibration:TIME"),
+    Query(CommandId::kBoardAddress, "SYSTem:BOARd:ADDRess"),
 };
 
 }  // namespace

@@ -132,6 +132,8 @@ enum class CommandId : uint8_t {
   kOperationCondition,// STATus:OPERation:CONDition?
   kFormat,            // FORMat[:DATA]
   kCalibrate,         // CALibration[:ALL]?
+  kCalibrationTime,   // CALibration:TIME?
+  kBoardAddress,      // SYSTem:BOARd:ADDRess?
 };
 
 // STATus:OPERation:CONDition? bits.
