@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "scan/scan_file.h"
-#include "scan/scan_text.h"
+#include "measure/scan_text.h"
 
 namespace {
 

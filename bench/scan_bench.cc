@@ -15,7 +15,7 @@
 #include "board/converter.h"
 #include "board/sampling_run.h"
 #include "board/scan_acquisition.h"
-#include "scan/scan_limits.h"
+#include "measure/scan_limits.h"
 #include "screens/settling_notice.h"
 
 namespace {

@@ -1,6 +1,6 @@
 #include "bench/scan_case_start.h"
 
-#include "scan/scan_limits.h"
+#include "measure/scan_limits.h"
 
 bool StartScanCase(const ScanCase& c, Configuration& cfg, ChildReport& report) {
   if (!StartBoard(cfg, report)) return false;

@@ -26,7 +26,7 @@
 #include "board/sampling_run.h"
 #include "board/scan_acquisition.h"
 #include "cli/scan_output.h"
-#include "scan/scan_limits.h"
+#include "measure/scan_limits.h"
 #include "screens/settling_notice.h"
 #include "stream/scan_queue.h"
 #include "stream/scan_stream.h"

@@ -28,7 +28,9 @@ Search HoldAndRelease(uint32_t base) {
   return busy ? Search::kWaiting : Search::kNoBoard;
 }
 
-// After the window: still ready, and ready again after a second release.
+// After the window, at every address that was still searched in it, as
+// FindBoard makes it after its own: ready now (a board that turned ready
+// as the window closed among them), and ready again after a second release.
 uint16_t ConfirmReady(uint32_t base) {
   if (IsBusy(ReadPortByte(base + kStatusPort))) return 0;
   WritePortByte(base + kHoldPort, 0);
@@ -68,6 +70,6 @@ std::vector<uint16_t> FindBoards(std::span<const uint32_t> bases) {
   }
 
   for (size_t i = 0; i < bases.size(); ++i)
-    if (search[i] == Search::kReady) found[i] = ConfirmReady(bases[i]);
+    if (search[i] != Search::kNoBoard) found[i] = ConfirmReady(bases[i]);
   return found;
 }

@@ -86,7 +86,8 @@ TEST(BoardSearchTest, ABoardAndAnEmptyAddressEachSeeWhatFindBoardMakesThere) {
   const std::vector<uint32_t> bases = {560, 568};
   EXPECT_EQ(FindBoards(bases), (std::vector<uint16_t>{1, 0}));
   EXPECT_EQ(AccessesAt(port.Log(), 560), alone);
-  // The empty bus reads busy through the whole window; no check follows it.
+  // The empty bus reads busy through the whole window and after it, as
+  // FindBoard reads it; no second release follows.
   const std::vector<PortAccess> empty = AccessesAt(port.Log(), 568);
   ASSERT_GT(empty.size(), 5u);
   const std::vector<PortAccess> start = {W(568, 128), W(569, 1), R(571, 255), W(569, 0)};
@@ -174,6 +175,41 @@ TEST(BoardSearchTest, ABoardReadyLateInTheWindowIsFound) {
   const std::vector<uint16_t> found = FindBoards(AllAddresses());
   EXPECT_EQ(found.back(), 1);
   EXPECT_EQ(std::vector<uint16_t>(found.begin(), found.end() - 1), std::vector<uint16_t>(10, 0));
+}
+
+// FindBoard reads the status once more after its window, so a board that
+// turns ready as the window closes is found; the search of many addresses
+// makes the same read at each address still waiting, with the same answer.
+TEST(BoardSearchTest, ABoardReadyAsTheWindowClosesIsFoundAsFindBoardFindsIt) {
+  for (uint32_t base : {560u, 624u}) {
+    SCOPED_TRACE(base);
+    const auto install = [base](PortDouble& port, FakeClock& clock) {
+      const uint64_t readyAt = clock.NowMicros() + 10000 * 1000 + 10;
+      port.SetReader([&clock, base, readyAt](uint32_t p) -> uint8_t {
+        if (p != base + kStatusPort) return 255;
+        return clock.NowMicros() < readyAt ? 144 : 16;
+      });
+    };
+    std::vector<PortAccess> alone;
+    {
+      PortDouble port;
+      FakeClock clock{1000};
+      install(port, clock);
+      ASSERT_EQ(FindBoard(base), 1);
+      alone = port.Log();
+    }
+    PortDouble port;
+    FakeClock clock{1000};
+    install(port, clock);
+    const std::vector<uint16_t> found = FindBoards(AllAddresses());
+    for (size_t i = 0; i < found.size(); ++i)
+      EXPECT_EQ(found[i], AllAddresses()[i] == base ? 1 : 0) << AllAddresses()[i];
+    const std::vector<PortAccess> searched = AccessesAt(port.Log(), base);
+    // The same reads, in the same order; only how many fit in the shared window differs.
+    ASSERT_GE(searched.size(), 7u);
+    EXPECT_EQ(std::vector<PortAccess>(searched.end() - 3, searched.end()),
+              std::vector<PortAccess>(alone.end() - 3, alone.end()));
+  }
 }
 
 TEST(BoardSearchTest, AStopRequestEndsTheWindowAtOnceWithNothingFound) {

@@ -6,22 +6,25 @@
 
 namespace {
 
-TEST(ReadingVolts, FactorsAsWrittenAndOnly128IsBipolar) {
+// The figures are those the documentation gives (adc786 info's ranges: -5 V
+// to 4.999990 V, 0 V to 4.999996 V), to the last digit the factors carry.
+TEST(ReadingVolts, TheDocumentedRangesAndOnly128IsBipolar) {
   EXPECT_EQ(ReadingVolts(0, 128), -5.0);
   EXPECT_EQ(ReadingVolts(0, 0), 0.0);
-  EXPECT_EQ(ReadingVolts(1048575, 128), 1048575.0 * 9.536743e-6 - 5.0);
-  EXPECT_EQ(ReadingVolts(1048575, 0), 1048575.0 * 4.768372e-6);
+  EXPECT_NEAR(ReadingVolts(1048575, 128), 4.999990291225, 1e-12);
+  EXPECT_NEAR(ReadingVolts(1048575, 0), 4.9999956699, 1e-12);
+  EXPECT_NEAR(ReadingVolts(524288, 128), -0.000000086016, 1e-13);  // not 0: 9.536743 uV is not 10 V / 2^20
   // An averaged reading keeps its fraction.
-  EXPECT_EQ(ReadingVolts(2.5, 0), 2.5 * 4.768372e-6);
+  EXPECT_NEAR(ReadingVolts(2.5, 0), 0.00001192093, 1e-15);
   // Any other range code reads as unipolar here.
   EXPECT_EQ(ReadingVolts(524288, 1), ReadingVolts(524288, 0));
 }
 
-TEST(ScanMillivolts, FactorsAsWrittenAndAnyNonzeroRangeIsBipolar) {
+TEST(ScanMillivolts, TheDocumentedRangesAndAnyNonzeroRangeIsBipolar) {
   EXPECT_EQ(ScanMillivolts(0, 128), -5000.0);
   EXPECT_EQ(ScanMillivolts(0, 0), 0.0);
-  EXPECT_EQ(ScanMillivolts(1048575, 128), 1048575.0 * 0.009536743 - 5000.0);
-  EXPECT_EQ(ScanMillivolts(1048575, 0), 1048575.0 * 0.004768372);
+  EXPECT_NEAR(ScanMillivolts(1048575, 128), 4999.990291225, 1e-9);
+  EXPECT_NEAR(ScanMillivolts(1048575, 0), 4999.9956699, 1e-9);
   EXPECT_LT(ScanMillivolts(524288, 128), 0.0);  // not 10000 / 2^20: just below zero
   EXPECT_GT(ScanMillivolts(524288, 128), -0.0001);
   EXPECT_EQ(ScanMillivolts(524288, 1), ScanMillivolts(524288, 128));
@@ -31,8 +34,6 @@ TEST(NoiseCountsPerMillivolt, ReciprocalsOfTheCountSizeAndOnly128IsBipolar) {
   EXPECT_EQ(NoiseCountsPerMillivolt(128), 104.8576018038863);
   EXPECT_EQ(NoiseCountsPerMillivolt(0), 209.7151816175416);
   EXPECT_EQ(NoiseCountsPerMillivolt(1), NoiseCountsPerMillivolt(0));
-  EXPECT_NEAR(NoiseCountsPerMillivolt(128) * 0.009536743, 1.0, 1e-12);
-  EXPECT_NEAR(NoiseCountsPerMillivolt(0) * 0.004768372, 1.0, 1e-12);
 }
 
 TEST(BoardAddresses, ElevenBasesFrom544AndTheirPortsUpTo627) {

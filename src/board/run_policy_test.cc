@@ -74,6 +74,8 @@ struct PolicyCase {
   uint32_t delayMs;
 };
 
+void PrintTo(const PolicyCase& c, std::ostream* os) { *os << c.name; }
+
 class SleepingRunTest : public RunPolicyTest, public ::testing::WithParamInterface<PolicyCase> {};
 
 // The sleep ends a margin before each deadline and the spin takes it from
@@ -115,8 +117,7 @@ TEST_P(SleepingRunTest, KeepsTheGridAndTheDelaysWithFewReads) {
 INSTANTIATE_TEST_SUITE_P(Setups, SleepingRunTest,
                          ::testing::Values(PolicyCase{"OnePointTenHz", 1, 10.0, 0},
                                            PolicyCase{"ThreePointsDelayed", 3, 2.0, 40},
-                                           PolicyCase{"FractionalPeriod", 1, 1000.0 / 10.343, 0}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                                           PolicyCase{"FractionalPeriod", 1, 1000.0 / 10.343, 0}));
 
 // A machine that wakes every sleeper 1.5 ms late: the first short sleep
 // shows it, and from the next wait on the spin stretch takes it up, so only

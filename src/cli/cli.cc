@@ -7,7 +7,11 @@
 #include <clocale>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
 #include <unistd.h>
 
 #include "cli/cli_report.h"
@@ -18,39 +22,119 @@
 #include "cli/read_command.h"
 #include "cli/scan_command.h"
 #include "cli/serve_command.h"
+#include "cli/shared_options.h"
 #include "cli/standard_streams.h"
 #include "cli/stop_signals.h"
 
 namespace {
 
-constexpr const char* kCommands[] = {"probe", "read", "scan", "info", "serve"};
+// A command's options record lives as long as the parse and the run.
+template <typename Options, CLI::App* (*Add)(CLI::App&, Options&), int (*Run)(const Options&)>
+CommandRunner Added(CLI::App& program) {
+  auto options = std::make_shared<Options>();
+  Add(program, *options);
+  return [options] { return Run(*options); };
+}
+
+// To add a command: its row here, in the order --help lists them.
+constexpr ScriptedCommand kCommands[] = {
+    {"probe", "find the board, calibrate it, print its clock class", Added<ProbeOptions, AddProbeCommand, RunProbe>},
+    {"read", "polled readings of one input, then their noise statistics", Added<ReadOptions, AddReadCommand, RunRead>},
+    {"scan", "one timed sampling run, written as text or csv", Added<ScanOptions, AddScanCommand, RunScan>},
+    {"info", "what the board is and can do: ranges, codes, settling, rates", Added<InfoOptions, AddInfoCommand, RunInfo>},
+    {"serve", "the board as a SCPI instrument on a TCP socket, one client at a time",
+     Added<ServeOptions, AddServeCommand, RunServe>},
+};
+
+// "-5" and "-0.25" are values (a level, an offset), never options.
+bool IsNumber(const char* text) {
+  char* end = nullptr;
+  std::strtod(text, &end);
+  return end != text && *end == '\0';
+}
+
+// "--seconds=5" -> "--seconds", "-n5" -> "-n".
+std::string OptionName(const std::string& arg) {
+  if (arg.rfind("--", 0) == 0) return arg.substr(0, arg.find('='));
+  return arg.substr(0, 2);
+}
+
+// The commands other than `except` that take the option, "read" or "read and scan".
+std::string CommandsTaking(const CLI::App& program, const std::string& name, const std::string& except) {
+  std::vector<std::string> names;
+  for (const CLI::App* command : program.get_subcommands({}))
+    if (command->get_name() != except && command->get_option_no_throw(name) != nullptr)
+      names.push_back(command->get_name());
+  std::string list;
+  for (size_t i = 0; i < names.size(); ++i)
+    list += (i == 0 ? "" : i + 1 == names.size() ? " and " : ", ") + names[i];
+  return list;
+}
 
 }  // namespace
 
+std::span<const ScriptedCommand> ScriptedCommands() { return kCommands; }
+
+std::string ScriptedCommandList() {
+  std::string list;
+  const size_t n = std::size(kCommands);
+  for (size_t i = 0; i < n; ++i) list += (i == 0 ? "" : i + 1 == n ? " and " : ", ") + std::string(kCommands[i].name);
+  return list;
+}
+
 bool IsScriptedCommand(int argc, char** argv) {
   if (argc < 2) return false;
-  for (const char* name : kCommands)
-    if (std::strcmp(argv[1], name) == 0) return true;
+  for (const ScriptedCommand& command : kCommands)
+    if (std::strcmp(argv[1], command.name) == 0) return true;
   return false;
+}
+
+std::string MisplacedOptionAdvice(const CLI::App& program, int argc, const char* const* argv) {
+  if (argc < 2) return "";
+  const std::string command = argv[1];
+  const CLI::App* sub = nullptr;
+  for (const CLI::App* each : program.get_subcommands({}))
+    if (each->get_name() == command) sub = each;
+  if (sub == nullptr) return "";
+  for (int i = 2; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--") break;
+    if (arg.size() < 2 || arg[0] != '-' || IsNumber(argv[i])) continue;
+    const std::string name = OptionName(arg);
+    if (sub->get_option_no_throw(name) != nullptr) continue;
+    // A name another command keeps as the old one of an option this one takes.
+    for (const SharedOption& row : SharedOptions()) {
+      if (row.oldName == nullptr || name != row.oldName) continue;
+      const std::string names = row.names;
+      const std::string current = names.substr(names.rfind(',') + 1);
+      if (sub->get_option_no_throw(current) != nullptr)
+        return name + " is not an option of " + command + "; did you mean " + current + "? (" + name + " is " + row.oldNameOf +
+               "'s old name for it)";
+    }
+    const std::string others = CommandsTaking(program, name, command);
+    if (!others.empty())
+      return name + " is not an option of " + command + "; " + others + (others.find(' ') == std::string::npos ? " takes" : " take") +
+             " it (adc786 " + command + " --help lists " + command + "'s options)";
+    return "";
+  }
+  return "";
+}
+
+void AddScriptedCommands(CLI::App& program, std::vector<CommandRunner>& runners) {
+  program.name("adc786");
+  program.description("Scripted acquisition with the Model 786 board.");
+  // Before the commands are added, which take it on.
+  program.formatter(MakeHelpFormatter());
+  program.require_subcommand(1);
+  for (const ScriptedCommand& command : kCommands) runners.push_back(command.add(program));
 }
 
 int RunScriptedCommand(int argc, char** argv) {
   // Every number printed and parsed uses the C locale's point.
   std::setlocale(LC_NUMERIC, "C");
-  CLI::App app("Scripted acquisition with the Model 786 board.", "adc786");
-  // Before the commands are added, which take it on.
-  app.formatter(MakeHelpFormatter());
-  app.require_subcommand(1);
-  ProbeOptions probeOptions;
-  ReadOptions readOptions;
-  ScanOptions scanOptions;
-  InfoOptions infoOptions;
-  ServeOptions serveOptions;
-  CLI::App* probe = AddProbeCommand(app, probeOptions);
-  CLI::App* read = AddReadCommand(app, readOptions);
-  CLI::App* scan = AddScanCommand(app, scanOptions);
-  CLI::App* info = AddInfoCommand(app, infoOptions);
-  CLI::App* serve = AddServeCommand(app, serveOptions);
+  CLI::App app;
+  std::vector<CommandRunner> runners;
+  AddScriptedCommands(app, runners);
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& error) {
@@ -62,6 +146,11 @@ int RunScriptedCommand(int argc, char** argv) {
     if (error.get_exit_code() == 0) return app.exit(error) == 0 ? kExitDone : kExitError;
     // CLI11's messages quote what was typed; its control characters are
     // shown, never sent to the terminal.
+    const std::string advice = MisplacedOptionAdvice(app, argc, argv);
+    if (!advice.empty()) {
+      ReportError(argv[1], "%s", advice.c_str());
+      return kExitError;
+    }
     const std::string what = VisibleText(error.what());
     std::fprintf(stderr, "%s\nRun with --help for more information.\n", what.c_str());
     return kExitError;
@@ -71,10 +160,8 @@ int RunScriptedCommand(int argc, char** argv) {
   InstallStopSignals();
   // A reader that went away shows as a failed write, not a killed program.
   std::signal(SIGPIPE, SIG_IGN);
-  if (probe->parsed()) return RunProbe(probeOptions);
-  if (read->parsed()) return RunRead(readOptions);
-  if (scan->parsed()) return RunScan(scanOptions);
-  if (info->parsed()) return RunInfo(infoOptions);
-  if (serve->parsed()) return RunServe(serveOptions);
+  const std::vector<CLI::App*> parsed = app.get_subcommands();
+  for (size_t i = 0; i < std::size(kCommands); ++i)
+    if (!parsed.empty() && parsed.front()->get_name() == kCommands[i].name) return runners[i]();
   return kExitError;
 }

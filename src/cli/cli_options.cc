@@ -8,7 +8,6 @@
 #include <cstdlib>
 
 #include "board/model786.h"
-#include "remote/remote_address.h"
 
 namespace {
 
@@ -40,30 +39,6 @@ std::string AdcAddressRange() {
   return std::to_string(kFirstAdcAddress) + ".." + std::to_string(kLastAdcAddress);
 }
 
-CLI::Option* AddRangeOption(CLI::App& app, std::optional<uint32_t>& polarity) {
-  return app
-      .add_option_function<std::string>(
-          "--range", [&polarity](const std::string& range) { polarity = PolarityOf(range); },
-          "input range: bipolar (-5..+5 V) or unipolar (0..+5 V)")
-      ->check(Quiet(CLI::IsMember({"bipolar", "unipolar"})))
-      ->type_name("bipolar|unipolar");
-}
-
-CLI::Option* AddRemoteOption(CLI::App& app, std::optional<std::string>& remote, CLI::Option* address) {
-  CLI::Option* option =
-      app.add_option("--remote", remote,
-                     "run on the board that adc786 serve serves at HOST (port 5025 unless given), through SCPI")
-          ->type_name("HOST[:PORT]")
-          ->check(CLI::Validator(
-              [](std::string& text) {
-                RemoteAddress address;
-                std::string error;
-                return ParseRemoteAddress(text, address, error) ? std::string() : error;
-              },
-              ""));
-  if (address != nullptr) option->excludes(address);
-  return option;
-}
 
 uint32_t PolarityOf(const std::string& range) {
   return range == "unipolar" ? kUnipolarRange : kBipolarRange;

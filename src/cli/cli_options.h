@@ -24,17 +24,11 @@ CLI::Validator Quiet(CLI::Validator validator);
 std::string AdcAddressList();
 std::string AdcAddressRange();
 
-// --range bipolar|unipolar into polarity, as the control byte's range bit
-// (PolarityOf); RangeName names a range bit.
-CLI::Option* AddRangeOption(CLI::App& app, std::optional<uint32_t>& polarity);
+// "bipolar" or "unipolar" as the control byte's range bit; RangeName names
+// a range bit.
 uint32_t PolarityOf(const std::string& range);
 const char* RangeName(uint32_t polarity);
 
 // "0-3,8" -> 0 1 2 3 8: comma-separated codes 0..31 and ascending ranges,
 // at most 32 in all. False, with the reason in error, for anything else.
-// --remote HOST[:PORT]: the command runs on the board adc786 serve serves
-// there. The board's address is the server's, so --address (which it
-// excludes) has no part in it.
-CLI::Option* AddRemoteOption(CLI::App& app, std::optional<std::string>& remote, CLI::Option* address);
-
 bool ParseCodeList(const std::string& text, std::vector<uint32_t>& codes, std::string& error);

@@ -13,6 +13,9 @@ struct ListCase {
   std::vector<uint32_t> codes;  // empty: refused
 };
 
+// The text between brackets, so that an empty one or its blanks show.
+void PrintTo(const ListCase& c, std::ostream* os) { *os << "[" << c.text << "]"; }
+
 class CodeListTest : public ::testing::TestWithParam<ListCase> {};
 
 TEST_P(CodeListTest, ParsesOrRefusesWithAReason) {

@@ -31,12 +31,9 @@ CLI::App* AddInfoCommand(CLI::App& app, InfoOptions& options) {
       "What the board at the address is and can do: its clock class and conversion rate, the ranges "
       "with their volts per code, what a control code selects, the settling time and the highest scan "
       "rates.");
-  CLI::Option* address = info->add_option("--address", options.address,
-                   "base port to look at (" + AdcAddressList() + "); default: the settings file's")
-      ->type_name("N")
-      ->check(BoardAddress());
-  AddFormatOption(*info, options.format, kInfoFormats);
-  AddRemoteOption(*info, options.remote, address);
+  AddSharedOption(*info, OptionId::kAddress, options);
+  AddSharedFormat(*info, options, kInfoFormats);
+  AddSharedOption(*info, OptionId::kRemote, options);
   info->footer(std::string("The board is found and calibrated first, as adc786 probe does it.\n\n") + kInfoExitHelp);
   return info;
 }
@@ -45,8 +42,8 @@ int RunInfo(const InfoOptions& options) {
   if (!CheckStandardOutput(kCommand)) return kExitError;
   Configuration cfg;
   ReadCommandSettings(kCommand, cfg);
-  if (options.address) cfg.adcAddress = *options.address;
-  const std::unique_ptr<CommandBoard> board = MakeCommandBoard(options.remote);
+  if (options.run.address) cfg.adcAddress = *options.run.address;
+  const std::unique_ptr<CommandBoard> board = MakeCommandBoard(options.run.remote);
   if (!board->Start(kCommand)) return board->Lost().empty() ? kExitError : kExitConnectionLost;
   if (const int status = PrepareCommandBoard(*board, kCommand, cfg); status != kExitDone) return status;
   const std::string text = EntryFor(kInfoFormats, options.format).write(BoardFactsOf(cfg));

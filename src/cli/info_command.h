@@ -5,15 +5,10 @@
 #include <CLI/CLI.hpp>
 #include <cstdint>
 #include <optional>
-#include <string>
 
-#include "cli/output_format.h"
+#include "cli/shared_options.h"
 
-struct InfoOptions {
-  std::optional<uint32_t> address;
-  std::optional<std::string> remote;  // --remote HOST[:PORT]
-  OutputFormat format = OutputFormat::kText;
-};
+struct InfoOptions : SharedValues {};
 
 CLI::App* AddInfoCommand(CLI::App& app, InfoOptions& options);
 int RunInfo(const InfoOptions& options);

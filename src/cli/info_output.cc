@@ -10,7 +10,7 @@
 #include "board/model786.h"
 #include "cli/json_writer.h"
 #include "cli/run_description.h"
-#include "scan/scan_limits.h"
+#include "measure/scan_limits.h"
 
 namespace {
 

@@ -27,7 +27,8 @@ const char* FormatName(OutputFormat format) {
   return "?";
 }
 
-CLI::Option* AddFormatOption(CLI::App& app, OutputFormat& format, std::span<const FormatChoice> choices) {
+CLI::Option* AddFormatOption(CLI::App& app, OutputFormat& format, std::span<const FormatChoice> choices,
+                             const std::string& optionNames) {
   std::vector<std::string> names;
   std::string help;
   std::string typeName;
@@ -42,7 +43,7 @@ CLI::Option* AddFormatOption(CLI::App& app, OutputFormat& format, std::span<cons
   const std::vector<FormatChoice> kept(choices.begin(), choices.end());
   return app
       .add_option_function<std::string>(
-          "--format",
+          optionNames,
           [&format, kept](const std::string& name) {
             for (const FormatChoice& choice : kept)
               if (name == FormatName(choice.format)) format = choice.format;

@@ -23,7 +23,8 @@ struct FormatChoice {
 // --format NAME into format, which starts as the first choice. Its help is
 // "text: <help>; csv: <help>", and a name that is none of the choices is
 // refused by CLI11's parse.
-CLI::Option* AddFormatOption(CLI::App& app, OutputFormat& format, std::span<const FormatChoice> choices);
+CLI::Option* AddFormatOption(CLI::App& app, OutputFormat& format, std::span<const FormatChoice> choices,
+                             const std::string& names = "--format");
 
 // The same for a command's own table, whose entries have a format and a help.
 template <typename Entry, size_t N>

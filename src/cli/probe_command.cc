@@ -61,7 +61,7 @@ std::string FoundLine(const Configuration& cfg) {
 // The board the server serves: its one address looked at, as --address
 // looks at one here.
 int RunRemoteProbe(const ProbeOptions& options, Configuration& cfg) {
-  const std::unique_ptr<CommandBoard> board = MakeCommandBoard(options.remote);
+  const std::unique_ptr<CommandBoard> board = MakeCommandBoard(options.run.remote);
   if (!board->Start(kCommand)) return board->Lost().empty() ? kExitError : kExitConnectionLost;
   const BoardCheck check = board->Check(cfg);
   if (check == BoardCheck::kStopped) {
@@ -88,19 +88,14 @@ int RunRemoteProbe(const ProbeOptions& options, Configuration& cfg) {
 CLI::App* AddProbeCommand(CLI::App& app, ProbeOptions& options) {
   CLI::App* probe = app.add_subcommand(
       "probe", "Find the board, calibrate it and print its clock class and conversion rate.");
-  options.addressOption =
-      probe
-          ->add_option("--address", options.address,
-                       "base port to look at (" + AdcAddressList() + "); default: the settings file's")
-          ->check(BoardAddress())
-          ->type_name("N");
+  CLI::Option* address = AddSharedOption(*probe, OptionId::kAddress, options);
   CLI::Option* all = probe->add_flag(
       "--all", options.all,
       "look at all eleven addresses " + AdcAddressRange() +
           " in one search of 10 s; this writes to the I/O ports of every address, whatever else "
           "sits there");
-  options.addressOption->excludes(all);
-  AddRemoteOption(*probe, options.remote, options.addressOption)->excludes(all);
+  address->excludes(all);
+  AddSharedOption(*probe, OptionId::kRemote, options)->excludes(all);
   probe->footer(kProbeExitHelp);
   return probe;
 }
@@ -109,13 +104,13 @@ int RunProbe(const ProbeOptions& options) {
   if (!CheckStandardOutput(kCommand)) return kExitError;
   Configuration cfg;
   ReadCommandSettings(kCommand, cfg);
-  if (options.remote) return RunRemoteProbe(options, cfg);
+  if (options.run.remote) return RunRemoteProbe(options, cfg);
   std::vector<uint32_t> addresses;
   if (options.all) {
     for (uint32_t a = kFirstAdcAddress; a <= kLastAdcAddress; a += kAdcAddressStep)
       addresses.push_back(a);
   } else {
-    if (options.addressOption->count() > 0) cfg.adcAddress = options.address;
+    if (options.run.address) cfg.adcAddress = *options.run.address;
     if (!IsValidAdcAddress(cfg.adcAddress)) {
       ReportError(kCommand,
                   "%u in 786ewin.cfg is not a board address; give --address %s or --all",

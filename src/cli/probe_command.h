@@ -3,15 +3,11 @@
 #pragma once
 
 #include <CLI/CLI.hpp>
-#include <cstdint>
-#include <optional>
-#include <string>
 
-struct ProbeOptions {
-  uint32_t address = 0;
+#include "cli/shared_options.h"
+
+struct ProbeOptions : SharedValues {
   bool all = false;
-  CLI::Option* addressOption = nullptr;
-  std::optional<std::string> remote;  // --remote HOST[:PORT]
 };
 
 CLI::App* AddProbeCommand(CLI::App& app, ProbeOptions& options);

@@ -27,7 +27,7 @@
 #include "cli/stop_signals.h"
 #include "cli/value_checks.h"
 #include "cli/write_failure.h"
-#include "polled/noise_statistics.h"
+#include "measure/noise_statistics.h"
 #include "settings/configuration.h"
 
 namespace {
@@ -96,38 +96,21 @@ bool Emit(const std::string& text, int& failedWrite) {
 CLI::App* AddReadCommand(CLI::App& app, ReadOptions& options) {
   CLI::App* read = app.add_subcommand(
       "read", "Polled readings of one input in millivolts, then their noise statistics.");
-  PolledInput& input = options.run.input.emplace();
-  CLI::Option* address = read->add_option("--address", options.run.address,
-                   "base port of the board (" + AdcAddressList() + "); default: the settings file's")
-      ->type_name("N")
-      ->check(BoardAddress());
-  read->add_option("--channel", input.channel, "A/D input channel, 0 or 1")
-      ->type_name("0|1")
-      ->check(Quiet(CLI::Range(0, 1)));
-  read->add_option("--sub", input.subChannel, "external sub-channel, 0..15")
-      ->type_name("0..15")
-      ->check(Quiet(CLI::Range(0, static_cast<int>(kSubChannelBits))));
-  AddRangeOption(*read, options.run.polarity);
-  read->add_option("--averaging", options.run.averaging, "conversions averaged into one reading, 1..256")
-      ->type_name("1..256")
-      ->check(Quiet(CLI::Range(1, 256)));
-  CLI::Option* count = read->add_option("--count", options.count, "stop after N readings, at least 1")
-                           ->type_name("N")
-                           ->check(WholeNumber(1, UINT64_MAX, "a count of readings"));
-  CLI::Option* seconds = read->add_option("--seconds", options.seconds, "stop after S seconds, above 0")
-                             ->type_name("S")
-                             ->check(Seconds());
-  count->excludes(seconds);
+  options.run.input.emplace();
+  for (OptionId id : {OptionId::kAddress, OptionId::kChannel, OptionId::kSub, OptionId::kRange, OptionId::kAveraging})
+    AddSharedOption(*read, id, options);
+  CLI::Option* count = AddSharedOption(*read, OptionId::kCount, options);
+  count->excludes(AddSharedOption(*read, OptionId::kDuration, options));
   read->add_option("--interval", options.intervalMs,
                    "milliseconds from one reading's start to the next (default 0: back to back)")
       ->type_name("MS")
       ->check(WholeNumber(0, UINT32_MAX, "milliseconds"));
-  AddFormatOption(*read, options.format, kReadFormats);
-  read->add_flag("--quiet", options.quiet, "print no line on standard error before the readings");
-  AddRemoteOption(*read, options.run.remote, address);
+  AddSharedFormat(*read, options, kReadFormats);
+  AddSharedOption(*read, OptionId::kQuiet, options);
+  AddSharedOption(*read, OptionId::kRemote, options);
   read->footer(
       std::string(
-          "Without --count or --seconds it reads until Ctrl+C, or until the reader of its "
+          "Without --count or --duration it reads until Ctrl+C, or until the reader of its "
           "output goes away.\nDefaults come from 786ewin.cfg, which is never written.\n\n") +
       kReadExitHelp);
   return read;
@@ -145,7 +128,7 @@ int RunRead(const ReadOptions& options) {
   if (const int status = PrepareCommandBoard(*board, kCommand, cfg); status != kExitDone) return status;
   if (!options.quiet)
     ReportNote(kCommand, "%s",
-               ReadDescription(cfg, options.intervalMs, options.count, options.seconds,
+               ReadDescription(cfg, options.intervalMs, options.length.scans, options.length.durationSeconds,
                                ClockClassInfoFor(cfg.calibrationTime).conversionSeconds)
                    .c_str());
   board->Settle(cfg);
@@ -160,7 +143,8 @@ int RunRead(const ReadOptions& options) {
   int status = kExitDone;
   const Steady::time_point start = Steady::now();
   // The run ends at its --seconds, also in the middle of an interval.
-  const Steady::time_point end = options.seconds ? After(start, *options.seconds) : Steady::time_point::max();
+  const Steady::time_point end =
+      options.length.durationSeconds ? After(start, *options.length.durationSeconds) : Steady::time_point::max();
   const ReadHeader header{RunHeaderOf(kCommand, std::chrono::system_clock::now(), cfg),
                           options.intervalMs, cfg.channelCode};
   const std::string head = format.head(header);
@@ -186,7 +170,7 @@ int RunRead(const ReadOptions& options) {
     if (!going) break;
     TrackExtremes(stats, millivolts);
     AddToSpread(spread, millivolts);
-    if (options.count && spread.count >= *options.count) break;
+    if (options.length.scans && spread.count >= *options.length.scans) break;
     if (options.intervalMs > 0) {
       const Steady::time_point next =
           start + std::chrono::milliseconds(static_cast<int64_t>(options.intervalMs) * spread.count);

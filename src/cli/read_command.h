@@ -6,16 +6,12 @@
 #include <cstdint>
 #include <optional>
 
-#include "cli/output_format.h"
-#include "cli/run_options.h"
+#include "cli/shared_options.h"
 
-struct ReadOptions {
-  RunOptions run;  // its input is set: a read takes one
-  std::optional<uint64_t> count;
-  std::optional<double> seconds;
+// Its run's input is set: a read takes one. length.scans counts readings
+// (--count), length.durationSeconds is --duration (or --seconds).
+struct ReadOptions : SharedValues {
   uint32_t intervalMs = 0;
-  OutputFormat format = OutputFormat::kText;
-  bool quiet = false;  // no line on standard error before the run
 };
 
 CLI::App* AddReadCommand(CLI::App& app, ReadOptions& options);

@@ -8,7 +8,7 @@
 
 #include "board/clock_class.h"
 #include "cli/cli_options.h"
-#include "scan/scan_text.h"
+#include "measure/scan_text.h"
 
 std::string Iso8601(std::chrono::system_clock::time_point when) {
   const auto millis =

@@ -33,7 +33,7 @@
 #include "cli/value_checks.h"
 #include "cli/write_failure.h"
 #include "files/file_replace.h"
-#include "scan/scan_limits.h"
+#include "measure/scan_limits.h"
 #include "settings/configuration.h"
 #include "stream/scan_queue.h"
 #include "stream/scan_stream.h"
@@ -210,26 +210,8 @@ CLI::App* AddScanCommand(CLI::App& app, ScanOptions& options) {
   CLI::App* scan = app.add_subcommand(
       "scan", "One timed sampling run of control codes, written as text or csv as it goes.");
   ScanSetUp& setUp = options.run.scan.emplace();
-  CLI::Option* address = scan->add_option("--address", options.run.address,
-                   "base port of the board (" + AdcAddressList() + "); default: the settings file's")
-      ->type_name("N")
-      ->check(BoardAddress());
-  CLI::Option* codes =
-      scan->add_option_function<std::string>(
-              "--codes",
-              [&setUp](const std::string& text) {
-                std::vector<uint32_t> list;
-                std::string error;
-                ParseCodeList(text, list, error);
-                setUp.codes = list;
-              },
-              "control codes of the data points, e.g. 0-3,8 (bit 4 the channel, bits 3..0 "
-              "the sub-channel)")
-          ->check(Checked([](const std::string& text, std::string& error) {
-            std::vector<uint32_t> list;
-            return ParseCodeList(text, list, error);
-          }))
-          ->type_name("LIST");
+  AddSharedOption(*scan, OptionId::kAddress, options);
+  CLI::Option* codes = AddSharedOption(*scan, OptionId::kCodes, options);
   CLI::Option* points =
       scan->add_option("--points", setUp.points,
                        "take the first N codes of 786ewin.cfg's table, 1.." +
@@ -247,30 +229,8 @@ CLI::App* AddScanCommand(CLI::App& app, ScanOptions& options) {
       }))
       ->type_name("HZ|max");
   RunLength& length = options.length;
-  CLI::Option* scans =
-      scan->add_option_function<std::string>(
-              "--scans", [&length](const std::string& text) {
-                std::string error;
-                ParseScanCount(text, length.scans.emplace(), error);
-              },
-              "scans in the run, at least 1")
-          ->check(Checked([](const std::string& text, std::string& error) {
-            uint64_t n = 0;
-            return ParseScanCount(text, n, error);
-          }))
-          ->type_name("N");
-  CLI::Option* duration =
-      scan->add_option_function<std::string>(
-              "--duration", [&length](const std::string& text) {
-                std::string error;
-                ParseDuration(text, length.durationSeconds.emplace(), error);
-              },
-              "run this long: 90s, 30m, 8h, 2d (seconds without a unit); the scans follow from the rate")
-          ->check(Checked([](const std::string& text, std::string& error) {
-            double seconds = 0;
-            return ParseDuration(text, seconds, error);
-          }))
-          ->type_name("TIME");
+  CLI::Option* scans = AddSharedOption(*scan, OptionId::kScans, options);
+  CLI::Option* duration = AddSharedOption(*scan, OptionId::kDuration, options);
   CLI::Option* continuous =
       scan->add_flag("--continuous", length.continuous, "run until stopped (Ctrl+C, SIGTERM, the digital input)");
   scans->excludes(duration)->excludes(continuous);
@@ -286,16 +246,11 @@ CLI::App* AddScanCommand(CLI::App& app, ScanOptions& options) {
         return ParseDelay(text, ms, error);
       }))
       ->type_name("MS");
-  scan->add_option("--averaging", options.run.averaging, "conversions averaged into one data point, 1..256")
-      ->type_name("N")
-      ->check(Quiet(CLI::Range(1, 256)));
-  AddRangeOption(*scan, options.run.polarity);
-  scan->add_option("-o,--output", options.output, "file to write as the run goes (default, or -: standard output)")
-      ->type_name("FILE");
-  AddFormatOption(*scan, options.format, kScanFormats);
-  scan->add_flag("--force", options.force, "replace an existing --output file (at the run's first scan)");
-  scan->add_flag("--quiet", options.quiet, "print no line on standard error before the run");
-  AddRemoteOption(*scan, options.run.remote, address);
+  for (OptionId id : {OptionId::kAveraging, OptionId::kRange, OptionId::kOutput}) AddSharedOption(*scan, id, options);
+  AddSharedFormat(*scan, options, kScanFormats);
+  AddSharedOption(*scan, OptionId::kForce, options);
+  AddSharedOption(*scan, OptionId::kQuiet, options);
+  AddSharedOption(*scan, OptionId::kRemote, options);
   scan->footer(
       std::string("Options not given take their value from 786ewin.cfg, which is never written.\n"
                   "Each scan is written as it completes. On a terminal, standard error shows the progress.\n"

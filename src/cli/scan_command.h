@@ -7,18 +7,12 @@
 #include <optional>
 #include <string>
 
-#include "cli/output_format.h"
-#include "cli/run_length.h"
-#include "cli/run_options.h"
+#include "cli/shared_options.h"
 
-struct ScanOptions {
-  RunOptions run;                   // its scan part is set: a run of scans
+// Its run's scan part is set: a run of scans; its length is --scans,
+// --duration or --continuous.
+struct ScanOptions : SharedValues {
   std::optional<std::string> rate;  // Hz, or "max"
-  RunLength length;                 // --scans, --duration or --continuous
-  std::optional<std::string> output;
-  OutputFormat format = OutputFormat::kText;
-  bool force = false;
-  bool quiet = false;  // no line on standard error before the run
 };
 
 CLI::App* AddScanCommand(CLI::App& app, ScanOptions& options);

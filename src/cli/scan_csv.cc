@@ -1,4 +1,4 @@
-// The millivolt text is the export's own (scan/scan_text.h) less its
+// The millivolt text is the export's own (measure/scan_text.h) less its
 // padding, and the number and time are made without printf's format
 // parsing for all but the time's fraction.
 #include "cli/scan_csv.h"

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "cli/scan_csv.h"
-#include "scan/scan_text.h"
+#include "measure/scan_text.h"
 
 namespace {
 

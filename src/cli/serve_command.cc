@@ -33,6 +33,7 @@ CLI::App* AddServeCommand(CLI::App& app, ServeOptions& options) {
   CLI::App* serve = app.add_subcommand(
       "serve", "The board as a SCPI instrument over TCP (raw socket, as port 5025 of a bench instrument).");
   options.listen = kDefaultListenAddress;
+  AddSharedOption(*serve, OptionId::kAddress, options);
   serve
       ->add_option("--listen", options.listen,
                    std::string("address and port to listen on (default ") + kDefaultListenAddress +
@@ -62,6 +63,7 @@ int RunServe(const ServeOptions& options) {
   StopOnHangUp();
   Configuration cfg;
   ReadCommandSettings(kCommand, cfg);
+  if (options.run.address) cfg.adcAddress = *options.run.address;
 
   Listener listener;
   if (!listener.Bind(address, error)) {

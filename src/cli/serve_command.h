@@ -5,7 +5,9 @@
 #include <CLI/CLI.hpp>
 #include <string>
 
-struct ServeOptions {
+#include "cli/shared_options.h"
+
+struct ServeOptions : SharedValues {
   std::string listen;  // ADDRESS:PORT, checked by the option
 };
 

@@ -62,25 +62,4 @@ bool ParseSeconds(const std::string& text, double& seconds, std::string& error) 
   return true;
 }
 
-CLI::Validator Seconds() {
-  return CLI::Validator(
-      [](std::string& text) -> std::string {
-        double seconds = 0;
-        std::string error;
-        return ParseSeconds(text, seconds, error) ? "" : error;
-      },
-      "");
-}
 
-CLI::Validator BoardAddress() {
-  return CLI::Validator(
-      [](std::string& text) -> std::string {
-        const bool digits = !text.empty() && text.size() <= 4 &&
-                            text.find_first_not_of("0123456789") == std::string::npos;
-        const unsigned long value = digits ? std::strtoul(text.c_str(), nullptr, 10) : 0;
-        const bool valid = value >= kFirstAdcAddress && value <= kLastAdcAddress &&
-                           (value - kFirstAdcAddress) % kAdcAddressStep == 0;
-        return valid ? "" : "not a board address: use one of " + AdcAddressList();
-      },
-      "");
-}

@@ -18,7 +18,4 @@ inline constexpr double kShortestSeconds = 1e-9;
 // A time in seconds: a finite number above 0 that the clock can time. False,
 // with the reason in error, for anything else.
 bool ParseSeconds(const std::string& text, double& seconds, std::string& error);
-CLI::Validator Seconds();
 
-// One of the eleven board addresses 544, 552, ... 624.
-CLI::Validator BoardAddress();

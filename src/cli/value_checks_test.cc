@@ -58,12 +58,6 @@ TEST(WholeNumber, TakesOnlyDigitsWithinItsBounds) {
   EXPECT_NE(Refusal(ms, "4294967296").find("a whole number 0 to 4294967295"), std::string::npos);
 }
 
-TEST(BoardAddress, TakesTheElevenAddressesOnly) {
-  for (const char* good : {"544", "560", "624"}) EXPECT_EQ(Refusal(BoardAddress(), good), "") << good;
-  for (const char* bad : {"543", "564", "632", "0560x", "-560", "", "99999999999"})
-    EXPECT_NE(Refusal(BoardAddress(), bad).find("not a board address"), std::string::npos) << bad;
-}
-
 TEST(VisibleText, ControlCharactersInCaretNotation) {
   EXPECT_EQ(VisibleText(std::string("\x1b[2J")), "^[[2J");
   EXPECT_EQ(VisibleText(std::string("\x1b]0;title\x07")), "^[]0;title^G");

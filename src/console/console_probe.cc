@@ -67,7 +67,10 @@ int main(int argc, char** argv) {
       break;
     case TerminalStatus::kNotATerminal:
       ReportNoConsoleAndWait();
-      return 0;
+      return 1;
+    case TerminalStatus::kUnknownType:
+      ReportNoConsoleAndWait(UnknownTerminalAdvice().c_str());
+      return 1;
     case TerminalStatus::kTooSmall:
       std::printf("adc786 needs a terminal of at least 80x25; this one is %dx%d.\n", columns, rows);
       return 1;

@@ -156,16 +156,20 @@ bool TerminalSize(int& width, int& height) {
 }
 
 // The terminfo entry alone, without touching the terminal: is it a screen
-// that can place the cursor, and how large is it.
-bool ProbeTerminal(int& width, int& height) {
+// that can place the cursor (kUnknownType when TERM names none that can),
+// and how large is it.
+TerminalStatus ProbeTerminal(int& width, int& height) {
   int error = 0;
-  if (setupterm(nullptr, STDOUT_FILENO, &error) != OK) return false;
+  const char* term = std::getenv("TERM");
+  if (term == nullptr || *term == '\0') return TerminalStatus::kUnknownType;
+  if (setupterm(nullptr, STDOUT_FILENO, &error) != OK) return TerminalStatus::kUnknownType;
   char cup[] = "cup";
   const bool addressable = IsString(tigetstr(cup));
   const bool sized = TerminalSize(width, height);
   PrepareRestore();
   del_curterm(cur_term);
-  return addressable && sized;
+  if (!addressable) return TerminalStatus::kUnknownType;
+  return sized ? TerminalStatus::kOpened : TerminalStatus::kNotATerminal;
 }
 
 }  // namespace
@@ -187,7 +191,8 @@ TerminalStatus OpenTerminal(int& width, int& height) {
   // use_tioctl keeps asking the terminal once the environment is ignored.
   use_env(FALSE);
   use_tioctl(TRUE);
-  if (!ProbeTerminal(width, height)) return TerminalStatus::kNotATerminal;
+  const TerminalStatus probed = ProbeTerminal(width, height);
+  if (probed != TerminalStatus::kOpened) return probed;
   if (width < kScreenColumns || height < kScreenRows) return TerminalStatus::kTooSmall;
   if (tcgetattr(STDIN_FILENO, &g_savedModes) != 0) return TerminalStatus::kNotATerminal;
 
@@ -245,17 +250,26 @@ void KeepKeysTypedAhead(const char* bytes, size_t length) {
 
 bool TerminalIsOpen() { return g_open != 0; }
 
-void ReportNoConsoleAndWait() {
+void ReportNoConsoleAndWait(const char* why) {
   std::fputs("Failed to get a handle to STDOUT!", stdout);
   std::fputs("\nany key to exit", stdout);
   std::fflush(stdout);
+  if (why != nullptr) {
+    std::fprintf(stderr, "\n%s\n", why);
+    std::fflush(stderr);
+  }
   termios saved = {};
   const bool terminal = isatty(STDIN_FILENO) && tcgetattr(STDIN_FILENO, &saved) == 0;
-  // With standard output in a file and the keyboard still there, the user
-  // would wait on a blank terminal for a key nobody asked for.
-  if (terminal && !isatty(STDOUT_FILENO) && !SameFile(STDOUT_FILENO, STDERR_FILENO)) {
-    std::fputs("adc786: standard output is not a terminal; press any key to exit\n", stderr);
-    std::fflush(stderr);
+  // With standard output in a file or a pipe and the keyboard still there,
+  // the user would wait on a blank terminal for a key nobody asked for, and
+  // a pager at the pipe's end reads the same keyboard in modes of its own:
+  // the program ends at once and leaves them as they are.
+  if (terminal && !isatty(STDOUT_FILENO)) {
+    if (!SameFile(STDOUT_FILENO, STDERR_FILENO)) {
+      std::fputs("adc786: standard output is not a terminal; the full-screen utility needs one\n", stderr);
+      std::fflush(stderr);
+    }
+    return;
   }
   if (terminal) {
     termios single = saved;
@@ -268,4 +282,18 @@ void ReportNoConsoleAndWait() {
   while (read(STDIN_FILENO, &key, 1) < 0 && errno == EINTR) {
   }
   if (terminal) tcsetattr(STDIN_FILENO, TCSANOW, &saved);
+}
+
+std::string UnknownTerminalAdvice() {
+  const char* term = std::getenv("TERM");
+  const std::string fix = "start it as TERM=xterm-256color adc786";
+  if (term == nullptr) return "adc786: TERM is not set, so the terminal's type is unknown; " + fix;
+  if (*term == '\0') return "adc786: TERM is empty, so the terminal's type is unknown; " + fix;
+  int error = 0;
+  if (setupterm(nullptr, STDOUT_FILENO, &error) == OK) {
+    del_curterm(cur_term);
+    return std::string("adc786: the terminal type TERM=") + term + " cannot place the cursor; " + fix;
+  }
+  return std::string("adc786: this machine's terminfo has no entry for TERM=") + term + "; " + fix +
+         ", or install the entry (Debian's ncurses-term holds most)";
 }

@@ -3,10 +3,12 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 
 enum class TerminalStatus {
   kOpened,        // the ncurses backend is installed as the console
   kNotATerminal,  // standard input or output is not a terminal
+  kUnknownType,   // a terminal, but TERM names no terminfo entry that can place the cursor
   kTooSmall,      // columns x rows below 80x25; nothing was changed
 };
 
@@ -31,6 +33,16 @@ void KeepKeysTypedAhead(const char* bytes, size_t length);
 // that restored the terminal on its way out).
 bool TerminalIsOpen();
 // Without a console: "Failed to get a handle to STDOUT!", "\nany key to
-// exit" on standard output, then one key (or the end) from standard input.
-// When that key comes from a terminal, standard error says why it waits.
-void ReportNoConsoleAndWait();
+// exit" on standard output; then `why`, when given, on standard error in a
+// line of its own; then one key (or the end) from standard input. With
+// standard output not a terminal but standard input one (adc786 > file,
+// adc786 | less), it does not wait: the notice went where no one reads it,
+// and the keyboard, with the terminal's modes, belongs to whoever set them
+// (a pager reading it too); standard error says why it ended. The
+// terminal's modes are changed only while the key is read from a terminal
+// that is also the output, and put back after it.
+void ReportNoConsoleAndWait(const char* why = nullptr);
+// For kUnknownType: the one line that names the TERM that could not be
+// used and the fix ("TERM=xterm-256color adc786", or the package with the
+// entry).
+std::string UnknownTerminalAdvice();

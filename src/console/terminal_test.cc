@@ -22,7 +22,7 @@ constexpr const char* kEnterAlternateScreen = "\033[?1049h";
 
 class ProbeOnPty {
  public:
-  // environment: NAME=VALUE settings for the program.
+  // environment: NAME=VALUE settings for the program; term nullptr: no TERM.
   ProbeOnPty(const char* mode, int columns = 80, int rows = 25,
              const char* term = "xterm-256color", std::vector<std::string> environment = {}) {
     winsize size = {};
@@ -30,7 +30,8 @@ class ProbeOnPty {
     size.ws_row = static_cast<unsigned short>(rows);
     pid_ = forkpty(&master_, nullptr, nullptr, &size);
     if (pid_ == 0) {
-      setenv("TERM", term, 1);
+      if (term != nullptr) setenv("TERM", term, 1);
+      else unsetenv("TERM");
       unsetenv("ESCDELAY");
       unsetenv("LINES");
       unsetenv("COLUMNS");
@@ -292,14 +293,30 @@ TEST(Terminal, TheSizeComesFromTheTerminalNotFromTheEnvironment) {
   }
 }
 
-TEST(Terminal, ATerminalThatCannotPlaceTheCursorIsNoConsole) {
-  ProbeOnPty probe("", 80, 25, "dumb");
-  ASSERT_TRUE(probe.WaitFor("any key to exit")) << probe.output();
-  EXPECT_EQ(probe.output().find("Failed to get a handle to STDOUT!"), 0u) << probe.output();
-  probe.Type("k");
-  const int status = probe.WaitForEnd();
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-  EXPECT_TRUE(probe.CookedAgain());
+// A good terminal whose TERM this machine cannot use: the notice, a line
+// that names the TERM and the fix, a key, status 1, the modes put back.
+TEST(Terminal, ATerminalOfAnUnknownTypeIsNoConsoleAndSaysWhichTermAndTheFix) {
+  const struct {
+    const char* term;
+    const char* says;
+  } cases[] = {
+      {"dumb", "adc786: the terminal type TERM=dumb cannot place the cursor; start it as TERM=xterm-256color adc786"},
+      {nullptr, "adc786: TERM is not set, so the terminal's type is unknown; start it as TERM=xterm-256color adc786"},
+      {"", "adc786: TERM is empty, so the terminal's type is unknown; start it as TERM=xterm-256color adc786"},
+      {"adc786-no-such-terminal",
+       "adc786: this machine's terminfo has no entry for TERM=adc786-no-such-terminal; start it as "
+       "TERM=xterm-256color adc786, or install the entry (Debian's ncurses-term holds most)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.term != nullptr ? c.term : "(unset)");
+    ProbeOnPty probe("", 80, 25, c.term);
+    ASSERT_TRUE(probe.WaitFor(std::string(c.says) + "\r\n")) << probe.output();
+    EXPECT_EQ(probe.output().find("Failed to get a handle to STDOUT!\r\nany key to exit"), 0u) << probe.output();
+    probe.Type("k");
+    const int status = probe.WaitForEnd();
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+    EXPECT_TRUE(probe.CookedAgain());
+  }
 }
 
 TEST(Terminal, WithoutATerminalTheNoticeWaitsForOneKey) {
@@ -327,14 +344,21 @@ TEST(Terminal, WithoutATerminalTheNoticeWaitsForOneKey) {
   close(in[1]);
   close(out[0]);
   EXPECT_EQ(output, "Failed to get a handle to STDOUT!\nany key to exit");
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1);
 }
 
-// Standard output redirected to a file while the keyboard is still there:
-// the notice goes to the file, so standard error says why the program waits.
-TEST(Terminal, WithOutputRedirectedStandardErrorSaysWhyItWaits) {
+// Standard output into a pipe (adc786 | less) or a file while the keyboard
+// is still there: the notice goes there, standard error says why, and the
+// program ends at once, without a key, leaving the terminal in the modes
+// the pager set (no echo, no line editing), as it found them.
+TEST(Terminal, WithOutputRedirectedItEndsAtOnceAndLeavesTheTerminalsModes) {
   int master = -1, slave = -1;
   ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+  termios pagers = {};
+  ASSERT_EQ(tcgetattr(slave, &pagers), 0);
+  pagers.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
+  pagers.c_cc[VMIN] = 1;
+  ASSERT_EQ(tcsetattr(slave, TCSANOW, &pagers), 0);
   int out[2], err[2];
   ASSERT_EQ(pipe(out), 0);
   ASSERT_EQ(pipe(err), 0);
@@ -347,28 +371,34 @@ TEST(Terminal, WithOutputRedirectedStandardErrorSaysWhyItWaits) {
     execl(CONSOLE_PROBE, CONSOLE_PROBE, static_cast<char*>(nullptr));
     _exit(127);
   }
-  close(slave);
   close(out[1]);
   close(err[1]);
-  std::string errorText;
-  char buffer[256];
-  // Standard error is written before the wait: read it up to its line end.
-  while (errorText.find('\n') == std::string::npos) {
-    pollfd fd = {err[0], POLLIN, 0};
-    if (poll(&fd, 1, 10000) <= 0) break;
-    const ssize_t n = read(err[0], buffer, sizeof buffer);
-    if (n <= 0) break;
-    errorText.append(buffer, static_cast<size_t>(n));
+  // No key is typed: the program must end by itself.
+  int status = -1;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (waitpid(pid, &status, WNOHANG) != pid) {
+    if (std::chrono::steady_clock::now() > deadline) {
+      kill(pid, SIGKILL);
+      waitpid(pid, &status, 0);
+      status = -1;
+      break;
+    }
+    usleep(20000);  // the poll interval of a bounded wait
   }
-  ASSERT_EQ(write(master, "k", 1), 1);
-  std::string output;
+  std::string output, errorText;
+  char buffer[256];
   for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) > 0;) output.append(buffer, n);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  for (int fd : {master, out[0], err[0]}) close(fd);
+  for (ssize_t n; (n = read(err[0], buffer, sizeof buffer)) > 0;) errorText.append(buffer, n);
+  termios after = {};
+  ASSERT_EQ(tcgetattr(slave, &after), 0);
+  for (int fd : {master, slave, out[0], err[0]}) close(fd);
+  ASSERT_NE(status, -1) << "it waited for a key";
   EXPECT_EQ(output, "Failed to get a handle to STDOUT!\nany key to exit");
-  EXPECT_EQ(errorText, "adc786: standard output is not a terminal; press any key to exit\n");
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_EQ(errorText, "adc786: standard output is not a terminal; the full-screen utility needs one\n");
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+  EXPECT_EQ(after.c_lflag, pagers.c_lflag);
+  EXPECT_EQ(after.c_iflag, pagers.c_iflag);
+  EXPECT_EQ(after.c_cc[VMIN], pagers.c_cc[VMIN]);
 }
 
 }  // namespace

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "scan/scan_limits.h"
+#include "measure/scan_limits.h"
 
 InstrumentSettings SettingsFrom(const Configuration& cfg) {
   InstrumentSettings settings;

@@ -15,6 +15,7 @@
 #include "board/testing/board_model.h"
 #include "board/testing/fake_clock.h"
 #include "board/testing/port_double.h"
+#include "instrument/testing/no_run_source.h"
 #include "scpi/scpi_format.h"
 #include "scpi/scpi_parser.h"
 #include "scpi/scpi_splitter.h"

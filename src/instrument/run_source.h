@@ -1,7 +1,7 @@
 // A sampling run as the instrument drives it: started from a set-up, its
 // readings taken while it goes on, ended on request. The streaming room
 // provides the real one (StreamedRunSource: a sampling thread filling a
-// queue made before the run); NoRunSource starts nothing.
+// queue made before the run); the tests' NoRunSource starts nothing.
 #pragma once
 
 #include <cstdint>
@@ -57,22 +57,4 @@ class RunSource {
   // Copies up to `most` of them, oldest first, to the end of volts, and
   // leaves them waiting.
   virtual void CopyReadings(uint64_t most, std::vector<double>& volts) const = 0;
-};
-
-// A stand-in without runs: every Start is refused, and nothing is ever
-// running, finished or waiting.
-class NoRunSource : public RunSource {
- public:
-  bool Start(const RunRequest&, std::string& reason) override {
-    reason = "no run support yet";
-    return false;
-  }
-  void Abort() override {}
-  bool Running() const override { return false; }
-  bool Finished() const override { return false; }
-  bool EndedByInput() const override { return false; }
-  RunOutcome LastEnd() const override { return {}; }
-  uint64_t ReadingsWaiting() const override { return 0; }
-  void TakeReadings(uint64_t, std::vector<double>&) override {}
-  void CopyReadings(uint64_t, std::vector<double>&) const override {}
 };

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "polled/noise_statistics.h"
+#include "measure/noise_statistics.h"
 #include "settings/configuration.h"
 
 // One command key (upper case, never Esc), then DrawPolledScreen.

@@ -25,6 +25,8 @@ struct ChannelCase {
   uint8_t after;
 };
 
+void PrintTo(const ChannelCase& c, std::ostream* os) { *os << "channel code " << int(c.before); }
+
 class ChannelKey : public ::testing::TestWithParam<ChannelCase> {};
 
 TEST_P(ChannelKey, TogglesTheInputChannelKeepsTheSubChannelAndWritesTheControlByte) {
@@ -74,6 +76,8 @@ struct RangeCase {
   uint32_t before;
   uint32_t after;
 };
+
+void PrintTo(const RangeCase& c, std::ostream* os) { *os << "polarity " << c.before; }
 
 class RangeKey : public ::testing::TestWithParam<RangeCase> {};
 
@@ -144,6 +148,10 @@ struct SettlingCase {
   const char* keys;
   int writesBefore;  // control writes made when the settling wait starts; -1: no wait
 };
+
+void PrintTo(const SettlingCase& c, std::ostream* os) {
+  *os << "key " << (c.key == ' ' ? std::string("Space") : std::string(1, static_cast<char>(c.key)));
+}
 
 class SettlingAfterKey : public ::testing::TestWithParam<SettlingCase> {};
 

@@ -1,7 +1,7 @@
 // The polled mode: the live millivolt meter with its single-key commands.
 #pragma once
 
-#include "polled/noise_statistics.h"
+#include "measure/noise_statistics.h"
 #include "settings/configuration.h"
 
 // Runs until Esc.

@@ -2,6 +2,6 @@
 // 20, rewritten after every reading on the last row of the reading column.
 #pragma once
 
-#include "polled/noise_statistics.h"
+#include "measure/noise_statistics.h"
 
 void ShowStatistics(const NoiseStatistics& stats);

@@ -5,7 +5,7 @@
 #include <cstdlib>
 
 #include "board/model786.h"
-#include "scan/scan_limits.h"
+#include "measure/scan_limits.h"
 
 bool ScanBuffer::Allocate(uint32_t pointsPerScan, uint32_t scansPerRun) {
   Release();

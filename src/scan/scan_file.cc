@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "scan/scan_text.h"
+#include "measure/scan_text.h"
 
 namespace {
 

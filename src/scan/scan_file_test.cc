@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "files/testing/save_cases.h"
-#include "scan/scan_text.h"
+#include "measure/scan_text.h"
 #include "support/temp_folder.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include "board/model786.h"
 #include "console/console.h"
 #include "console/keys.h"
-#include "scan/scan_text.h"
+#include "measure/scan_text.h"
 
 namespace {
 

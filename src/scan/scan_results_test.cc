@@ -16,7 +16,7 @@
 #include <string>
 
 #include "console/testing/memory_screen.h"
-#include "scan/scan_text.h"
+#include "measure/scan_text.h"
 #include "support/temp_folder.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include "board/clock_class.h"
 #include "console/console.h"
 #include "console/keys.h"
-#include "scan/scan_limits.h"
+#include "measure/scan_limits.h"
 #include "screens/averaging_dialog.h"
 #include "settings/line_parse.h"
 #include "settings/settings_range.h"

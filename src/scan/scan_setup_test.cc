@@ -9,7 +9,7 @@
 
 #include "console/keys.h"
 #include "console/testing/memory_screen.h"
-#include "scan/scan_limits.h"
+#include "measure/scan_limits.h"
 #include "scan/scanning_mode.h"
 
 namespace {

@@ -35,6 +35,9 @@ struct SplitCase {
   Messages messages;
 };
 
+// The case's name, for the test's name (CTest's among them).
+void PrintTo(const SplitCase& c, std::ostream* os) { *os << c.name; }
+
 class SplitterCases : public testing::TestWithParam<SplitCase> {};
 
 TEST_P(SplitterCases, GivesTheSameUnitsInAnyChunking) {
@@ -62,8 +65,7 @@ INSTANTIATE_TEST_SUITE_P(
         SplitCase{"MalformedBlockLength", "X #3ab;c\n", {{"X #3ab", "c"}}},
         SplitCase{"UnclosedStringEndsWithTheLine", "X \"ab;c\nY\n", {{"X \"ab;c"}, {"Y"}}},
         SplitCase{"UnclosedListEndsWithTheLine", "R (@1;\nY\n", {{"R (@1;"}, {"Y"}}},
-        SplitCase{"NulAndBinaryStayInTheUnit", std::string("\0\xff*IDN?;A\n", 10), {{std::string("\0\xff*IDN?", 7), "A"}}}),
-    [](const testing::TestParamInfo<SplitCase>& info) { return info.param.name; });
+        SplitCase{"NulAndBinaryStayInTheUnit", std::string("\0\xff*IDN?;A\n", 10), {{std::string("\0\xff*IDN?", 7), "A"}}}));
 
 TEST(MessageSplitter, KeepsHalfALineUntilItsEnd) {
   MessageSplitter splitter;
@@ -86,6 +88,10 @@ struct LengthCase {
   const char* terminator;
   bool kept;
 };
+
+void PrintTo(const LengthCase& c, std::ostream* os) {
+  *os << c.length << " bytes " << (std::string(c.terminator) == "\r\n" ? "CRLF" : "LF");
+}
 
 class LineLength : public testing::TestWithParam<LengthCase> {};
 

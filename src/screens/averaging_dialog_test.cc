@@ -15,6 +15,16 @@ struct AveragingCase {
   uint32_t chosen;
 };
 
+// "from 1 keys ++++ Enter": the start and the keys, Enter and Esc by name.
+void PrintTo(const AveragingCase& c, std::ostream* os) {
+  *os << "from " << c.start << " keys ";
+  for (const char* key = c.keys; *key != '\0'; ++key) {
+    if (*key == '\r') *os << " Enter";
+    else if (*key == '\x1b') *os << " Esc";
+    else *os << *key;
+  }
+}
+
 class AveragingDialog : public ::testing::TestWithParam<AveragingCase> {};
 
 TEST_P(AveragingDialog, StepsWrapsAndBringsTheValueIntoRange) {

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "instrument/testing/no_run_source.h"
 #include "scpi/scpi_format.h"
 
 namespace {

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <string>
@@ -146,10 +147,22 @@ bool ReadSettings(Configuration& cfg) {
   return ReadSettings(cfg, debugNoticeDue);
 }
 
-bool WriteSettings(const Configuration& cfg) {
+bool WriteSettings(const Configuration& cfg, int& error) {
   const std::string text = RecordText(cfg);
   FileSave save;
-  if (BeginFileSave(kSettingsFileName, save) != SaveStatus::kSaved) return false;
+  error = 0;
+  if (BeginFileSave(kSettingsFileName, save) != SaveStatus::kSaved) {
+    error = errno;
+    return false;
+  }
   const bool written = WriteFully(save.fd, text.data(), text.size());
-  return FinishFileSave(save, written) == SaveStatus::kSaved;
+  const int writeError = written ? 0 : errno;
+  if (FinishFileSave(save, written) == SaveStatus::kSaved) return true;
+  error = written ? errno : writeError;
+  return false;
+}
+
+bool WriteSettings(const Configuration& cfg) {
+  int error = 0;
+  return WriteSettings(cfg, error);
 }

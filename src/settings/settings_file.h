@@ -25,3 +25,6 @@ inline constexpr const char* kDebugNoticeText =
 // can, through a link to the file it names; false, with the old file
 // untouched, on failure or when its user may not write it.
 bool WriteSettings(const Configuration& cfg);
+// The same, with the errno of the step that failed in error (0 when none
+// was given), for a caller that says why.
+bool WriteSettings(const Configuration& cfg, int& error);

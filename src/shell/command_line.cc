@@ -4,10 +4,12 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
 
+#include "cli/cli.h"
 #include "cli/cli_report.h"
 #include "cli/standard_streams.h"
 
@@ -17,30 +19,40 @@
 
 namespace {
 
-constexpr const char* kHelp =
-    "Usage: adc786 [-h | --help | --version]\n"
-    "       adc786 probe | read | scan | info | serve [OPTIONS]   (each has its own --help)\n"
-    "\n"
-    "Full-screen utility for the Model 786 20-bit A/D converter board: enter\n"
-    "the board's I/O base address, watch one input as a millivolt meter, or\n"
-    "run timed multi-channel scans and save them as text.\n"
-    "\n"
-    "Without a terminal, for scripts, pipes and cron:\n"
-    "  probe  find the board, calibrate it, print its clock class\n"
-    "  read   polled readings of one input, then their noise statistics\n"
-    "  scan   one timed sampling run, written as text or csv\n"
-    "  info   what the board is and can do: ranges, codes, settling, rates\n"
-    "  serve  the board as a SCPI instrument on a TCP socket, one client at a time\n"
-    "Their exit status: 0 done, 1 error, 2 stopped by the board's digital\n"
-    "input, 3 the converter stopped answering, 130 stopped by Ctrl+C.\n"
-    "\n"
-    "The terminal must be at least 80x25. Settings are read from and saved to\n"
-    "786ewin.cfg in the working directory; the simulated board reads\n"
-    "nt786sim.cfg there. Every typed value starts with one key that is not\n"
-    "part of it: press Space, then type the value and Enter.\n"
-    "\n"
-    "  -h, --help  show this text and exit\n"
-    "  --version   show the version and exit\n";
+// The commands' lines come from the command table, so that a new command
+// is listed where it is added.
+std::string HelpText() {
+  std::string names;
+  std::string lines;
+  int width = 0;
+  for (const ScriptedCommand& command : ScriptedCommands())
+    width = std::max(width, static_cast<int>(std::strlen(command.name)));
+  for (const ScriptedCommand& command : ScriptedCommands()) {
+    names += (names.empty() ? "" : " | ") + std::string(command.name);
+    char line[160];
+    std::snprintf(line, sizeof line, "  %-*s  %s\n", width, command.name, command.summary);
+    lines += line;
+  }
+  return "Usage: adc786 [-h | --help | --version]\n"
+         "       adc786 " + names + " [OPTIONS]   (each has its own --help)\n"
+         "\n"
+         "Full-screen utility for the Model 786 20-bit A/D converter board: enter\n"
+         "the board's I/O base address, watch one input as a millivolt meter, or\n"
+         "run timed multi-channel scans and save them as text.\n"
+         "\n"
+         "Without a terminal, for scripts, pipes and cron:\n" +
+         lines +
+         "Their exit status: 0 done, 1 error, 2 stopped by the board's digital\n"
+         "input, 3 the converter stopped answering, 130 stopped by Ctrl+C.\n"
+         "\n"
+         "The terminal must be at least 80x25. Settings are read from and saved to\n"
+         "786ewin.cfg in the working directory; the simulated board reads\n"
+         "nt786sim.cfg there. Every typed value starts with one key that is not\n"
+         "part of it: press Space, then type the value and Enter.\n"
+         "\n"
+         "  -h, --help  show this text and exit\n"
+         "  --version   show the version and exit\n";
+}
 
 enum class Word { kHelp, kVersion, kOther };
 
@@ -69,9 +81,9 @@ int Refuse(const char* arg) {
                  shown.c_str());
   else
     std::fprintf(stderr,
-                 "adc786: '%s' is not a command; the commands are probe, read, scan and info, "
+                 "adc786: '%s' is not a command; the commands are %s, "
                  "and adc786 alone starts the full-screen utility (adc786 --help)\n",
-                 shown.c_str());
+                 shown.c_str(), ScriptedCommandList().c_str());
   return 1;
 }
 
@@ -83,6 +95,6 @@ std::optional<int> AnswerCommandLine(int argc, char** argv) {
   // is refused as a mistyped command line should be.
   for (int i = 1; i < argc; ++i)
     if (WordOf(argv[i]) == Word::kOther) return Refuse(argv[i]);
-  if (WordOf(argv[1]) == Word::kHelp) return Answer(kHelp);
+  if (WordOf(argv[1]) == Word::kHelp) return Answer(HelpText());
   return Answer(std::string("adc786 ") + ADC786_VERSION + "\n");
 }

@@ -1,7 +1,7 @@
 // adc786: opens the terminal, starts up, runs the main menu until Esc and
-// offers to save. Exit status 0 after the save prompt or without a
-// terminal, 1 after a driver start-up failure, a too small terminal or a
-// lost keyboard. "adc786 probe | read | scan | info" runs a scripted
+// offers to save. Exit status 0 after the save prompt, 1 after a failed
+// save, without a terminal, after a driver start-up failure, a too small
+// terminal or a lost keyboard. "adc786 probe | read | scan | info" runs a scripted
 // command instead, which never opens the terminal.
 #include <clocale>
 #include <cstdio>
@@ -60,7 +60,10 @@ int main(int argc, char** argv) {
   switch (OpenTerminal(columns, rows)) {
     case TerminalStatus::kNotATerminal:
       ReportNoConsoleAndWait();
-      return 0;
+      return 1;
+    case TerminalStatus::kUnknownType:
+      ReportNoConsoleAndWait(UnknownTerminalAdvice().c_str());
+      return 1;
     case TerminalStatus::kTooSmall:
       std::fprintf(stderr, "adc786 needs a terminal of at least 80x25; this one is %dx%d.\n", columns,
                    rows);
@@ -82,10 +85,11 @@ int main(int argc, char** argv) {
     EndFullScreen();
     return 1;
   }
-  if (RunMainMenu(state) == MenuExit::kInputLost || !RunSavePrompt(state.cfg)) {
+  if (RunMainMenu(state) == MenuExit::kInputLost) {
     EndFullScreen();
     return 1;
   }
+  const SaveAnswer saved = RunSavePrompt(state.cfg);
   EndFullScreen();
-  return 0;
+  return saved == SaveAnswer::kSaved || saved == SaveAnswer::kNotSaved ? 0 : 1;
 }

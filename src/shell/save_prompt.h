@@ -3,6 +3,15 @@
 
 #include "settings/configuration.h"
 
-// Y or y saves the record (a failed save is not reported), N or n does not.
-// False when the keyboard went away before an answer; nothing is saved then.
-bool RunSavePrompt(const Configuration& cfg);
+enum class SaveAnswer {
+  kSaved,       // Y, and the file was saved
+  kNotSaved,    // N
+  kSaveFailed,  // Y, but the file could not be saved: told on screen, a key read
+  kInputLost,   // the keyboard went away before an answer (or during the notice)
+};
+
+// Y or y saves the record, N or n does not. A save that fails is told on
+// screen with its reason ("786ewin.cfg could not be saved: ...") and waits
+// for a key; the old file stays as it was. Nothing is saved when the
+// keyboard goes away before an answer.
+SaveAnswer RunSavePrompt(const Configuration& cfg);

@@ -505,7 +505,7 @@ TEST_F(SavePromptTest, OnlyYesOrNoEndsThePrompt) {
     screen().PressKeyWhen(prompted, 'q');
     screen().PressKeyWhen(prompted, 224, 72);
     screen().PressKeyWhen(prompted, c.answer);
-    EXPECT_TRUE(RunSavePrompt(cfg));
+    EXPECT_EQ(RunSavePrompt(cfg), c.saves ? SaveAnswer::kSaved : SaveAnswer::kNotSaved);
     EXPECT_FALSE(screen().KeysLeft());
     EXPECT_TRUE(ScreenBlank(0, 24));
     ASSERT_EQ(std::filesystem::exists(kSettingsFileName), c.saves) << char(c.answer);
@@ -522,8 +522,25 @@ TEST_F(SavePromptTest, OnlyYesOrNoEndsThePrompt) {
 TEST_F(SavePromptTest, LostInputSavesNothing) {
   SetInputLostHandler(nullptr);  // as if the program's handler returned
   screen().Type("q");
-  EXPECT_FALSE(RunSavePrompt(Configuration{}));
+  EXPECT_EQ(RunSavePrompt(Configuration{}), SaveAnswer::kInputLost);
   EXPECT_FALSE(std::filesystem::exists(kSettingsFileName));
+}
+
+// Y, and the file cannot be written (here a folder holds its name, which
+// even root cannot write as a file): the screen says so and why, a key is
+// waited for, and the answer is a failure, never a silent success.
+TEST_F(SavePromptTest, AFailedSaveIsToldWithItsReasonAndWaitsForAKey) {
+  ASSERT_TRUE(std::filesystem::create_directory(kSettingsFileName));
+  const std::string prompt = "Do you wish to save configuration (Y/N)? ";
+  screen().PressKeyWhen([&] { return Row(1).substr(0, prompt.size()) == prompt; }, 'Y');
+  const std::string told = "786ewin.cfg could not be saved: Is a directory";
+  screen().PressKeyWhen(
+      [&] { return Row(1).substr(0, told.size()) == told && Trimmed(2) == "press any key to continue"; }, 'k');
+  SaveAnswer answer = SaveAnswer::kSaved;
+  ASSERT_TRUE(RunUntilScriptEnds([&] { answer = RunSavePrompt(Configuration{}); }));
+  EXPECT_EQ(answer, SaveAnswer::kSaveFailed);
+  EXPECT_FALSE(screen().KeysLeft());
+  EXPECT_TRUE(std::filesystem::is_directory(kSettingsFileName));
 }
 
 }  // namespace

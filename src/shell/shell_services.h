@@ -7,7 +7,7 @@
 #include <string>
 
 #include "board/converter.h"
-#include "polled/noise_statistics.h"
+#include "measure/noise_statistics.h"
 #include "polled/polled_mode.h"
 #include "scan/scan_buffer.h"
 #include "scan/scanning_mode.h"

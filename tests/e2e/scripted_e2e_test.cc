@@ -235,7 +235,7 @@ INSTANTIATE_TEST_SUITE_P(
                     {"read", "--count", "1", "--seconds", "1"},
                     1,
                     "",
-                    {"--seconds"}},
+                    {"--count excludes --duration"}},
         // scan
         CommandCase{"ScanTextFromTheSettings", kBoard, kTwoPoints, {"scan"}, 0, kTwoPointLines, {}},
         CommandCase{"ScanTextFromTheSettingsTable",

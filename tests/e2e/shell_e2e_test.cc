@@ -99,6 +99,23 @@ TEST_F(ShellE2eTest, AddressDialogRejectsAndSaveKeepsWhatWasTyped) {
   EXPECT_EQ(session_.ReadFile("786ewin.cfg"), Join(expected));
 }
 
+// Y, and 786ewin.cfg cannot be written (a folder has taken its name since
+// start-up): the screen says why, a key ends the program, with status 1.
+TEST_F(ShellE2eTest, AFailedSaveIsToldAndEndsWithStatusOne) {
+  StartAtMenu();
+  std::filesystem::remove(session_.WorkDir() + "/786ewin.cfg");
+  std::filesystem::create_directory(session_.WorkDir() + "/786ewin.cfg");
+  session_.Press("Escape");
+  ASSERT_TRUE(session_.WaitForText(kSavePrompt, 0, 1)) << session_.Dump();
+  session_.Type("y");
+  ASSERT_TRUE(session_.WaitForText("786ewin.cfg could not be saved: Is a directory", 0, 1)) << session_.Dump();
+  EXPECT_TRUE(session_.WaitForText("press any key to continue", 0, 2)) << session_.Dump();
+  session_.Type("k");
+  int status = -1;
+  ASSERT_TRUE(session_.WaitForExit(status)) << session_.Dump();
+  EXPECT_EQ(status, 1);
+}
+
 TEST_F(ShellE2eTest, AddressDialogFindsAndCalibratesTheSimulatedBoard) {
   session_.WriteFile("nt786sim.cfg", "calibration_ms = 200\n");
   StartAtMenu();
@@ -289,12 +306,13 @@ TEST(ShellCommandLineTest, HelpAndVersionAnswerAndEndWithZero) {
   EXPECT_EQ(status, 0);
 }
 
-TEST(ShellCommandLineTest, WithoutATerminalItSaysSoAndEndsWithZero) {
+// No terminal is a failure: the notice, then status 1.
+TEST(ShellCommandLineTest, WithoutATerminalItSaysSoAndEndsWithOne) {
   int status = -1;
   const std::string output = RunWithoutTerminal("", status);
   EXPECT_NE(output.find("Failed to get a handle to STDOUT!"), std::string::npos) << output;
   EXPECT_NE(output.find("\nany key to exit"), std::string::npos) << output;
-  EXPECT_EQ(status, 0);
+  EXPECT_EQ(status, 1);
 }
 
 // The harness itself, on programs whose behaviour is known.

@@ -11,7 +11,7 @@
 #include "board/testing/fake_clock.h"
 #include "board/testing/port_double.h"
 #include "console/testing/memory_screen.h"
-#include "polled/noise_statistics.h"
+#include "measure/noise_statistics.h"
 #include "settings/configuration.h"
 
 // A board at 560 that is ready as soon as a hold is released, with the

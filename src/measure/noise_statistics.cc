@@ -1,6 +1,6 @@
 // The noise figures of the polled meter: extremes, and per closed window the
 // mean, the standard deviation (divisor n) and the effective resolution.
-#include "polled/noise_statistics.h"
+#include "measure/noise_statistics.h"
 
 #include <cmath>
 

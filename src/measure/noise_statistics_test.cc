@@ -1,4 +1,4 @@
-#include "polled/noise_statistics.h"
+#include "measure/noise_statistics.h"
 
 #include <cmath>
 #include <cstdint>
@@ -21,6 +21,8 @@ struct BitsCase {
   double counts;
   double bits;
 };
+
+void PrintTo(const BitsCase& c, std::ostream* os) { *os << c.counts << " counts"; }
 
 class EffectiveBitsTable : public ::testing::TestWithParam<BitsCase> {};
 
@@ -55,6 +57,8 @@ struct WindowCase {
   uint32_t calibrationTime;
   int32_t n;
 };
+
+void PrintTo(const WindowCase& c, std::ostream* os) { *os << "calibrationTime " << c.calibrationTime; }
 
 class WindowLengthTable : public ::testing::TestWithParam<WindowCase> {};
 

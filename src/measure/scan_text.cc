@@ -3,7 +3,7 @@
 // 1000 x 2^E is split exactly into its integer and fraction with 128-bit
 // integers, and rounded to nearest with ties to even, as glibc's printf
 // rounds. A test holds it against snprintf for every code in both ranges.
-#include "scan/scan_text.h"
+#include "measure/scan_text.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,11 +1,10 @@
-#include "scan/scan_limits.h"
+#include "measure/scan_limits.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <string>
 
-#include "scan/scan_buffer.h"
 #include "settings/settings_range.h"
 
 namespace {
@@ -127,38 +126,13 @@ TEST(ScanLimits, StoredValuesAreBroughtIntoRange) {
   EXPECT_EQ(copy.scanRate, 0.25);
 }
 
-TEST(ScanBuffer, ZeroFilledAndReleasedOnce) {
-  ScanBuffer buffer;
-  EXPECT_FALSE(buffer.Held());
-  ASSERT_TRUE(buffer.Allocate(8, 1000));
-  ASSERT_TRUE(buffer.Held());
-  EXPECT_EQ(buffer.Entries(), 8000u);
-  for (uint32_t i = 0; i < buffer.Entries(); ++i) ASSERT_EQ(buffer.Data()[i], 0u) << i;
-  buffer.Data()[7999] = 5;
-  // A new block replaces the old one and is zero-filled again.
-  ASSERT_TRUE(buffer.Allocate(8, 1000));
-  EXPECT_EQ(buffer.Data()[7999], 0u);
-  buffer.Release();
-  EXPECT_FALSE(buffer.Held());
-  EXPECT_EQ(buffer.Data(), nullptr);
-  EXPECT_EQ(buffer.Entries(), 0u);
-  buffer.Release();  // nothing left to free
-  EXPECT_FALSE(buffer.Held());
-}
-
-TEST(ScanBuffer, ByteCountBeyond32BitsIsRefused) {
+TEST(ScanBufferBytes, ByteCountBeyond32BitsDoesNotFit) {
   // 32 x 2^25 x 4 = 2^32 bytes: one past what 32 bits hold; wrapped, it
   // would be a block of 0 bytes.
   EXPECT_TRUE(ScanBufferBytesFit(32, (1u << 25) - 1));
   EXPECT_FALSE(ScanBufferBytesFit(32, 1u << 25));
   EXPECT_FALSE(ScanBufferBytesFit(1, 1u << 30));
   EXPECT_FALSE(ScanBufferBytesFit(32, 4294967295u));
-  ScanBuffer buffer;
-  ASSERT_TRUE(buffer.Allocate(1, 10));
-  EXPECT_FALSE(buffer.Allocate(32, 1u << 25));
-  EXPECT_FALSE(buffer.Held());  // the old block is gone, no new one held
-  EXPECT_FALSE(buffer.Allocate(2, 2147483648u));  // 2^31 entries x 2 wraps to 0 entries
-  EXPECT_FALSE(buffer.Held());
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "scan/scan_text.h"
+#include "measure/scan_text.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // All in double precision, with the conversion time taken from the one
 // clock-class table, so the limit follows the same thresholds as the
 // settling wait.
-#include "scan/scan_limits.h"
+#include "measure/scan_limits.h"
 
 #include "board/clock_class.h"
 #include "settings/settings_range.h"
