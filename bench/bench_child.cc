@@ -49,9 +49,9 @@ bool StartBoard(Configuration& cfg, ChildReport& report) {
   report.logToMonotonicUs = static_cast<int64_t>((before + after) / 2);  // minus the log time, later
   cfg.adcAddress = kBase;
   const uint64_t found = MonotonicMicros();
-  if (FindBoard(kBase) != 1) return Fail(report, "FindBoard: no board at 560");
+  if (FindBoard(kBase) != Detection::kFound) return Fail(report, "FindBoard: no board at 560");
   report.findBoardMs = static_cast<double>(MonotonicMicros() - found) / 1000.0;
-  if (Calibrate(cfg) != 1) return Fail(report, "Calibrate failed");
+  if (Calibrate(cfg) != Calibration::kDone) return Fail(report, "Calibrate failed");
   report.calibrationTime = cfg.calibrationTime;
   return true;
 }

@@ -33,7 +33,7 @@ bool RunReadings(double seconds, ChildReport& report) {
     uint64_t count = 0;
     double longest = 0;
     while (last < stop) {
-      if (ReadVolts(cfg) == -10.0) ++report.readFailures[i];
+      if (ReadVolts(cfg) == kTimedOutVolts) ++report.readFailures[i];
       const uint64_t now = MonotonicMicros();
       longest = std::max(longest, static_cast<double>(now - last));
       last = now;

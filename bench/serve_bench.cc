@@ -220,7 +220,7 @@ bool Conversions(const std::string& dir, uint32_t averaging, double gapMicros, i
   for (int i = 0; i < count; ++i) {
     SpinMicros(gapMicros);
     const uint64_t start = MonotonicMicros();
-    if (ReadVolts(cfg) == -10.0) return false;
+    if (ReadVolts(cfg) == kTimedOutVolts) return false;
     micros.push_back(static_cast<double>(MonotonicMicros() - start));
   }
   return true;

@@ -31,17 +31,17 @@ Search HoldAndRelease(uint32_t base) {
 // After the window, at every address that was still searched in it, as
 // FindBoard makes it after its own: ready now (a board that turned ready
 // as the window closed among them), and ready again after a second release.
-uint16_t ConfirmReady(uint32_t base) {
-  if (IsBusy(ReadPortByte(base + kStatusPort))) return 0;
+Detection ConfirmReady(uint32_t base) {
+  if (IsBusy(ReadPortByte(base + kStatusPort))) return Detection::kNotFound;
   WritePortByte(base + kHoldPort, 0);
-  return IsBusy(ReadPortByte(base + kStatusPort)) ? 0 : 1;
+  return IsBusy(ReadPortByte(base + kStatusPort)) ? Detection::kNotFound : Detection::kFound;
 }
 
 }  // namespace
 
-std::vector<uint16_t> FindBoards(std::span<const uint32_t> bases) {
+std::vector<Detection> FindBoards(std::span<const uint32_t> bases) {
   std::vector<Search> search(bases.size());
-  std::vector<uint16_t> found(bases.size(), 0);
+  std::vector<Detection> found(bases.size(), Detection::kNotFound);
   size_t waiting = 0;
   for (size_t i = 0; i < bases.size(); ++i) {
     search[i] = HoldAndRelease(bases[i]);

@@ -58,7 +58,7 @@ TEST(BoardSearchTest, TwoBoardsSeeTheirHandshakesInTurn) {
   // 560 is ready at its third read of the window, 568 at its first.
   Install(port, {{560, {{144, 144, 144, 16}, 16}}, {568, {{144, 16}, 16}}});
   const std::vector<uint32_t> bases = {560, 568};
-  EXPECT_EQ(FindBoards(bases), (std::vector<uint16_t>{1, 1}));
+  EXPECT_EQ(FindBoards(bases), (std::vector<Detection>{Detection::kFound, Detection::kFound}));
   const std::vector<PortAccess> expected = {
       // the holds and releases, one address after the other
       W(560, 128), W(561, 1), R(563, 144), W(561, 0),
@@ -77,14 +77,14 @@ TEST(BoardSearchTest, ABoardAndAnEmptyAddressEachSeeWhatFindBoardMakesThere) {
     PortDouble port;
     FakeClock clock{1000};
     Install(port, {{560, {{144, 144, 144, 16}, 16}}});
-    ASSERT_EQ(FindBoard(560), 1);
+    ASSERT_EQ(FindBoard(560), Detection::kFound);
     alone = port.Log();
   }
   PortDouble port;
   FakeClock clock{1000};
   Install(port, {{560, {{144, 144, 144, 16}, 16}}});
   const std::vector<uint32_t> bases = {560, 568};
-  EXPECT_EQ(FindBoards(bases), (std::vector<uint16_t>{1, 0}));
+  EXPECT_EQ(FindBoards(bases), (std::vector<Detection>{Detection::kFound, Detection::kNotFound}));
   EXPECT_EQ(AccessesAt(port.Log(), 560), alone);
   // The empty bus reads busy through the whole window and after it, as
   // FindBoard reads it; no second release follows.
@@ -101,7 +101,7 @@ TEST(BoardSearchTest, ABoardAndAnEmptyAddressEachSeeWhatFindBoardMakesThere) {
 struct SearchCase {
   const char* name;
   Device device;
-  uint16_t found;
+  Detection found;
 };
 void PrintTo(const SearchCase& c, std::ostream* os) { *os << c.name; }
 
@@ -122,26 +122,26 @@ TEST_P(BoardSearchCaseTest, AtEachAddressTheAnswerAndAccessesOfFindBoard) {
     PortDouble port;
     FakeClock clock{1000};
     Install(port, {{base, c.device}});
-    const std::vector<uint16_t> found = FindBoards(AllAddresses());
+    const std::vector<Detection> found = FindBoards(AllAddresses());
     for (size_t i = 0; i < found.size(); ++i)
-      EXPECT_EQ(found[i], AllAddresses()[i] == base ? c.found : 0) << AllAddresses()[i];
+      EXPECT_EQ(found[i], AllAddresses()[i] == base ? c.found : Detection::kNotFound) << AllAddresses()[i];
     EXPECT_EQ(AccessesAt(port.Log(), base), alone);
   }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Answers, BoardSearchCaseTest,
-    ::testing::Values(SearchCase{"Board", {{144, 144, 144, 16}, 16}, 1},
-                      SearchCase{"BoardWithInputActive", {{128, 0}, 0}, 1},
-                      SearchCase{"ReadyWhileHeld", {{127}, 16}, 0},
-                      SearchCase{"BusyAfterTheSecondRelease", {{144, 16, 16}, 144}, 0}),
+    ::testing::Values(SearchCase{"Board", {{144, 144, 144, 16}, 16}, Detection::kFound},
+                      SearchCase{"BoardWithInputActive", {{128, 0}, 0}, Detection::kFound},
+                      SearchCase{"ReadyWhileHeld", {{127}, 16}, Detection::kNotFound},
+                      SearchCase{"BusyAfterTheSecondRelease", {{144, 16, 16}, 144}, Detection::kNotFound}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(BoardSearchTest, ElevenEmptyAddressesShareOneTenSecondWindow) {
   PortDouble port;
   FakeClock clock{1000};
   const uint64_t start = clock.NowMicros();
-  EXPECT_EQ(FindBoards(AllAddresses()), std::vector<uint16_t>(11, 0));
+  EXPECT_EQ(FindBoards(AllAddresses()), std::vector<Detection>(11, Detection::kNotFound));
   const double ms = static_cast<double>(clock.NowMicros() - start) / 1000.0;
   EXPECT_GE(ms, 10000.0);
   EXPECT_LT(ms, 10003.0);
@@ -172,9 +172,9 @@ TEST(BoardSearchTest, ABoardReadyLateInTheWindowIsFound) {
     if (p != 624 + kStatusPort) return 255;
     return clock.NowMicros() < readyAt ? 144 : 16;
   });
-  const std::vector<uint16_t> found = FindBoards(AllAddresses());
-  EXPECT_EQ(found.back(), 1);
-  EXPECT_EQ(std::vector<uint16_t>(found.begin(), found.end() - 1), std::vector<uint16_t>(10, 0));
+  const std::vector<Detection> found = FindBoards(AllAddresses());
+  EXPECT_EQ(found.back(), Detection::kFound);
+  EXPECT_EQ(std::vector<Detection>(found.begin(), found.end() - 1), std::vector<Detection>(10, Detection::kNotFound));
 }
 
 // FindBoard reads the status once more after its window, so a board that
@@ -195,15 +195,15 @@ TEST(BoardSearchTest, ABoardReadyAsTheWindowClosesIsFoundAsFindBoardFindsIt) {
       PortDouble port;
       FakeClock clock{1000};
       install(port, clock);
-      ASSERT_EQ(FindBoard(base), 1);
+      ASSERT_EQ(FindBoard(base), Detection::kFound);
       alone = port.Log();
     }
     PortDouble port;
     FakeClock clock{1000};
     install(port, clock);
-    const std::vector<uint16_t> found = FindBoards(AllAddresses());
+    const std::vector<Detection> found = FindBoards(AllAddresses());
     for (size_t i = 0; i < found.size(); ++i)
-      EXPECT_EQ(found[i], AllAddresses()[i] == base ? 1 : 0) << AllAddresses()[i];
+      EXPECT_EQ(found[i], AllAddresses()[i] == base ? Detection::kFound : Detection::kNotFound) << AllAddresses()[i];
     const std::vector<PortAccess> searched = AccessesAt(port.Log(), base);
     // The same reads, in the same order; only how many fit in the shared window differs.
     ASSERT_GE(searched.size(), 7u);
@@ -221,7 +221,7 @@ TEST(BoardSearchTest, AStopRequestEndsTheWindowAtOnceWithNothingFound) {
     return p == 563 && clock.NowMicros() >= readyAt ? 16 : 255;
   });
   ScheduledStop stop(clock, port, clock.NowMicros() + 3000 * 1000);
-  EXPECT_EQ(FindBoards(AllAddresses()), std::vector<uint16_t>(11, 0));
+  EXPECT_EQ(FindBoards(AllAddresses()), std::vector<Detection>(11, Detection::kNotFound));
   ASSERT_TRUE(stop.Requested());
   EXPECT_LE(clock.NowMicros() - stop.RequestMicros(), 1000u);
   EXPECT_EQ(port.Log().size(), stop.LogSizeAtRequest());

@@ -85,7 +85,7 @@ bool IsValidAdcAddress(uint32_t address) {
          (address - kFirstAdcAddress) % kAdcAddressStep == 0;
 }
 
-uint16_t FindBoard(uint32_t base) {
+Detection FindBoard(uint32_t base) {
   const uint32_t status = base + kStatusPort;
   WritePortByte(base + kControlPort, kBipolarRange);
   WritePortByte(base + kHoldPort, 1);
@@ -93,37 +93,38 @@ uint16_t FindBoard(uint32_t base) {
     // Ready while held: no board here. The hold is released all the same,
     // as every operation leaves it.
     WritePortByte(base + kHoldPort, 0);
-    return 0;
+    return Detection::kNotFound;
   }
   WritePortByte(base + kHoldPort, 0);
   const uint64_t deadline = TickCount() + kDetectionMs;
   while (TickCount() < deadline) {
     // A stopped search is a search that found nothing; the hold is released.
-    if (StopRequested()) return 0;
+    if (StopRequested()) return Detection::kNotFound;
     if (!IsBusy(ReadPortByte(status))) break;
   }
-  if (IsBusy(ReadPortByte(status))) return 0;
+  if (IsBusy(ReadPortByte(status))) return Detection::kNotFound;
   WritePortByte(base + kHoldPort, 0);
-  return IsBusy(ReadPortByte(status)) ? 0 : 1;
+  return IsBusy(ReadPortByte(status)) ? Detection::kNotFound : Detection::kFound;
 }
 
-uint16_t Calibrate(Configuration& cfg) {
+Calibration Calibrate(Configuration& cfg) {
   const uint32_t base = cfg.adcAddress;
   const uint32_t p = cfg.polarity;
   const uint64_t t0 = TickCount();
   SendCalibrationCommand(base, p + kCalibrationCommand + kFirstCalibrationPhase);
-  if (!WaitCalibrationPhase(cfg)) return 0;
+  if (!WaitCalibrationPhase(cfg)) return Calibration::kFailed;
   SendCalibrationCommand(base, p + kCalibrationCommand);
-  if (!WaitCalibrationPhase(cfg)) return 0;
+  if (!WaitCalibrationPhase(cfg)) return Calibration::kFailed;
   SelectInput(cfg, cfg.channelCode);
   // Kept in 32 bits like the settings field; the difference of the 64-bit
   // ticks is exact for any calibration that could ever end.
   cfg.calibrationTime = static_cast<uint32_t>(TickCount() - t0);
-  return 1;
+  return Calibration::kDone;
 }
 
-uint16_t WaitReady(Configuration& cfg, uint32_t statusPort) {
-  return WaitReadyUnlessStopped(cfg, statusPort, false) == Ready::kReady ? 1 : 0;
+ReadyWait WaitReady(Configuration& cfg, uint32_t statusPort) {
+  return WaitReadyUnlessStopped(cfg, statusPort, false) == Ready::kReady ? ReadyWait::kReady
+                                                                          : ReadyWait::kTimedOut;
 }
 
 double ReadVolts(Configuration& cfg) {
@@ -134,12 +135,12 @@ double ReadVolts(Configuration& cfg) {
   // 64-bit sum cannot overflow for any count.
   const uint32_t averaging = std::max<uint32_t>(cfg.averaging, 1);
   SelectInput(cfg, cfg.channelCode);
-  if (WaitReady(cfg, statusPort) == 0) return -10.0;
+  if (WaitReady(cfg, statusPort) != ReadyWait::kReady) return kTimedOutVolts;
   uint64_t sum = 0;
   for (uint32_t n = 1;; ++n) {
     sum += ReadLatchedCode(base);
     if (n == averaging) break;
-    if (WaitReady(cfg, statusPort) == 0) return -10.0;
+    if (WaitReady(cfg, statusPort) != ReadyWait::kReady) return kTimedOutVolts;
   }
   const double mean = static_cast<double>(sum) / static_cast<double>(averaging);
   return ReadingVolts(mean, cfg.polarity);

@@ -20,11 +20,19 @@ uint32_t ReadLatchedCode(uint32_t base);   // HoldAndReadCode then ReleaseHold
 // One of the eleven base addresses of model786.h.
 bool IsValidAdcAddress(uint32_t address);
 
+enum class Detection { kNotFound, kFound };
+enum class Calibration { kFailed, kDone };
+enum class ReadyWait { kTimedOut, kReady };
+
+// What ReadVolts gives when the converter did not answer: below any reading
+// of either range, and shown as such (-10000.000 mV) by the polled meter.
+inline constexpr double kTimedOutVolts = -10.0;
+
 // A stop request (board/stop_request.h) ends FindBoard's search as "not
 // found" and Calibrate's phases as a failed phase.
-uint16_t FindBoard(uint32_t base);      // 1 when the board answers at base
-uint16_t Calibrate(Configuration& cfg); // 1 on success; sets calibrationTime then only
-uint16_t WaitReady(Configuration& cfg, uint32_t statusPort);  // 1 ready, 0 after 500 ms
-double ReadVolts(Configuration& cfg);   // averaged reading, -10.0 on a ready time-out
+Detection FindBoard(uint32_t base);        // kFound when the board answers at base
+Calibration Calibrate(Configuration& cfg); // sets calibrationTime on success only
+ReadyWait WaitReady(Configuration& cfg, uint32_t statusPort);  // kTimedOut after 500 ms
+double ReadVolts(Configuration& cfg);      // averaged reading, kTimedOutVolts on a ready time-out
 // The settling time of the current clock class, on the microsecond clock.
 void WaitSettling(const Configuration& cfg);

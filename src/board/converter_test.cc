@@ -34,7 +34,7 @@ struct FindCase {
   std::vector<uint8_t> statuses;  // status reads in order, then `otherwise`
   uint8_t otherwise;
   bool readsFail;
-  uint16_t found;
+  Detection found;
   const char* log;
 };
 void PrintTo(const FindCase& c, std::ostream* os) { *os << c.name; }
@@ -51,30 +51,30 @@ TEST_P(FindBoardTest, AccessesThePortsInOrder) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Detection, FindBoardTest,
+    Searches, FindBoardTest,
     ::testing::Values(
         // Busy while held, ready after the release, still ready after a second one.
-        FindCase{"Answers", {144, 144, 144, 16, 16}, 16, false, 1,
+        FindCase{"Answers", {144, 144, 144, 16, 16}, 16, false, Detection::kFound,
                  "W560=128 W561=1 R563=144 W561=0 R563=144x2 R563=16x2 W561=0 R563=16"},
         // Bit 4 and the other low bits do not count: only the whole byte does.
-        FindCase{"AnswersWithInputActive", {128, 0}, 0, false, 1,
+        FindCase{"AnswersWithInputActive", {128, 0}, 0, false, Detection::kFound,
                  "W560=128 W561=1 R563=128 W561=0 R563=0x2 W561=0 R563=0"},
-        FindCase{"ReadyWhileHeld", {127}, 16, false, 0, "W560=128 W561=1 R563=127 W561=0"},
-        FindCase{"ReadsFail", {}, 16, true, 0, "W560=128 W561=1 R563=0 W561=0"},
-        FindCase{"BusyAfterSecondRelease", {144, 16, 16}, 144, false, 0,
+        FindCase{"ReadyWhileHeld", {127}, 16, false, Detection::kNotFound, "W560=128 W561=1 R563=127 W561=0"},
+        FindCase{"ReadsFail", {}, 16, true, Detection::kNotFound, "W560=128 W561=1 R563=0 W561=0"},
+        FindCase{"BusyAfterSecondRelease", {144, 16, 16}, 144, false, Detection::kNotFound,
                  "W560=128 W561=1 R563=144 W561=0 R563=16x2 W561=0 R563=144"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ConverterTest, FailedReadsAreNotFoundWithoutWaiting) {
   port.FailReads(true);
-  EXPECT_EQ(FindBoard(kBase), 0);
+  EXPECT_EQ(FindBoard(kBase), Detection::kNotFound);
   EXPECT_EQ(clock.Reads(), 0u);
 }
 
 TEST_F(ConverterTest, EmptyBusIsNotFoundAfterTenSeconds) {
   clock.SetStep(1000);
   const double start = FakeMs();
-  EXPECT_EQ(FindBoard(kBase), 0);
+  EXPECT_EQ(FindBoard(kBase), Detection::kNotFound);
   EXPECT_GE(FakeMs() - start, 10000.0);
   EXPECT_LT(FakeMs() - start, 10003.0);
   // The spin reads the status after every clock read; the second release never comes.
@@ -88,7 +88,7 @@ TEST_F(ConverterTest, BoardReadyLateInTheSearchIsFound) {
   clock.SetStep(1000);
   const uint64_t readyAt = clock.NowMicros() + 9990 * 1000;
   port.SetReader([&](uint32_t) -> uint8_t { return clock.NowMicros() < readyAt ? 144 : 16; });
-  EXPECT_EQ(FindBoard(kBase), 1);
+  EXPECT_EQ(FindBoard(kBase), Detection::kFound);
 }
 
 TEST_F(ConverterTest, StopRequestEndsTheSearchAsNotFoundAtOnce) {
@@ -96,7 +96,7 @@ TEST_F(ConverterTest, StopRequestEndsTheSearchAsNotFoundAtOnce) {
   port.SetReader([](uint32_t) -> uint8_t { return 144; });
   const uint64_t start = clock.NowMicros();
   ScheduledStop stop(clock, port, start + 3000 * 1000);
-  EXPECT_EQ(FindBoard(kBase), 0);
+  EXPECT_EQ(FindBoard(kBase), Detection::kNotFound);
   ASSERT_TRUE(stop.Requested());
   EXPECT_LE(clock.NowMicros() - stop.RequestMicros(), 1000u);
   // Nothing is read after the request; the hold was released before the search.
@@ -110,7 +110,7 @@ TEST_F(ConverterTest, StopRequestEndsTheSearchAsNotFoundAtOnce) {
 
 struct StatusCase {
   uint8_t status;
-  uint16_t ready;
+  ReadyWait ready;
   uint32_t digitalInput;  // 7: left unchanged
 };
 void PrintTo(const StatusCase& c, std::ostream* os) { *os << "status " << int(c.status); }
@@ -125,7 +125,7 @@ TEST_P(WaitReadyTest, TestsTheWholeByte) {
   EXPECT_EQ(WaitReady(cfg, kStatus), c.ready);
   EXPECT_EQ(cfg.digitalInput, c.digitalInput);
   const size_t statusReads = port.Log().size();
-  if (c.ready == 1) {
+  if (c.ready == ReadyWait::kReady) {
     EXPECT_EQ(statusReads, 1u);
     EXPECT_EQ(clock.Reads(), 2u);  // the deadline, then one read before the status read
   } else {
@@ -136,13 +136,13 @@ TEST_P(WaitReadyTest, TestsTheWholeByte) {
 }
 
 INSTANTIATE_TEST_SUITE_P(StatusBytes, WaitReadyTest,
-                         ::testing::Values(StatusCase{0, 1, 1}, StatusCase{16, 1, 0},
-                                           StatusCase{127, 1, 0}, StatusCase{128, 0, 7},
-                                           StatusCase{144, 0, 7}, StatusCase{255, 0, 7}));
+                         ::testing::Values(StatusCase{0, ReadyWait::kReady, 1}, StatusCase{16, ReadyWait::kReady, 0},
+                                           StatusCase{127, ReadyWait::kReady, 0}, StatusCase{128, ReadyWait::kTimedOut, 7},
+                                           StatusCase{144, ReadyWait::kTimedOut, 7}, StatusCase{255, ReadyWait::kTimedOut, 7}));
 
 TEST_F(ConverterTest, FailedStatusReadIsReadyWithInputActive) {
   port.FailReads(true);
-  EXPECT_EQ(WaitReady(cfg, kStatus), 1);
+  EXPECT_EQ(WaitReady(cfg, kStatus), ReadyWait::kReady);
   EXPECT_EQ(cfg.digitalInput, 1u);
 }
 
@@ -160,7 +160,7 @@ TEST_P(CalibrateSequenceTest, SendsBothPhasesThenSelectsThePolledInput) {
   cfg.polarity = GetParam().polarity;
   cfg.channelCode = 0x13;
   port.QueueReads(kStatus, {144, 144, 16, 16});
-  EXPECT_EQ(Calibrate(cfg), 1);
+  EXPECT_EQ(Calibrate(cfg), Calibration::kDone);
   EXPECT_EQ(port.Describe(), GetParam().log);
 }
 
@@ -188,7 +188,7 @@ TEST_F(ConverterTest, CalibrationTimeIsTheWholeOfBothPhases) {
     return clock.NowMicros() < phaseEnd ? 144 : 16;
   });
   cfg.calibrationTime = 1;
-  EXPECT_EQ(Calibrate(cfg), 1);
+  EXPECT_EQ(Calibrate(cfg), Calibration::kDone);
   EXPECT_GE(cfg.calibrationTime, 16000u);
   EXPECT_LE(cfg.calibrationTime, 16001u);
 }
@@ -199,7 +199,7 @@ TEST_F(ConverterTest, FirstPhaseTimeOutNeverStartsTheSecond) {
   cfg.calibrationTime = 777;
   cfg.digitalInput = 7;
   const double start = FakeMs();
-  EXPECT_EQ(Calibrate(cfg), 0);
+  EXPECT_EQ(Calibrate(cfg), Calibration::kFailed);
   EXPECT_GE(FakeMs() - start, 100000.0);  // 200 waits of 500 ms
   EXPECT_LT(FakeMs() - start, 100500.0);
   const std::vector<PortAccess> writes = port.Writes();
@@ -216,7 +216,7 @@ TEST_F(ConverterTest, SecondPhaseTimeOutLeavesTheLastCommandAndTheOldTime) {
   port.QueueReads(kStatus, {16});
   port.SetReader([](uint32_t) -> uint8_t { return 144; });
   cfg.calibrationTime = 777;
-  EXPECT_EQ(Calibrate(cfg), 0);
+  EXPECT_EQ(Calibrate(cfg), Calibration::kFailed);
   const std::vector<PortAccess> writes = port.Writes();
   ASSERT_EQ(writes.size(), 10u);
   EXPECT_EQ(writes[8], (PortAccess{PortAccess::kWrite, kBase, 160}));  // p + 32
@@ -241,7 +241,7 @@ TEST_P(CalibrationStopTest, EndsThePhaseAsAFailureAtOnce) {
   port.SetReader([](uint32_t) -> uint8_t { return 144; });
   cfg.calibrationTime = 777;
   ScheduledStop stop(clock, port, clock.NowMicros() + 30000 * 1000);
-  EXPECT_EQ(Calibrate(cfg), 0);
+  EXPECT_EQ(Calibrate(cfg), Calibration::kFailed);
   ASSERT_TRUE(stop.Requested());
   EXPECT_LE(clock.NowMicros() - stop.RequestMicros(), 1000u);
   EXPECT_EQ(port.Log().size(), stop.LogSizeAtRequest());

@@ -27,7 +27,7 @@ enum class Conversion { kRead, kTimedOut, kInputActive, kStopRequested };
 // for Finish to release.
 Conversion Convert(Configuration& cfg, const RunStop& stop, uint32_t& code) {
   const uint32_t base = cfg.adcAddress;
-  if (WaitReady(cfg, base + kStatusPort) == 0) return Conversion::kTimedOut;
+  if (WaitReady(cfg, base + kStatusPort) != ReadyWait::kReady) return Conversion::kTimedOut;
   const uint32_t latched = HoldAndReadCode(base);
   if (cfg.digitalInput == 1) return Conversion::kInputActive;
   if (stop.Requested()) return Conversion::kStopRequested;

@@ -58,9 +58,9 @@ BoardLockStatus LockBoard(const char* holder, uint32_t address, std::string& why
 // A stop request ends the search as "not found" and the calibration as
 // failed; only the request itself tells them apart from the real failures.
 BoardCheck CheckBoard(Configuration& cfg) {
-  if (FindBoard(cfg.adcAddress) == 0)
+  if (FindBoard(cfg.adcAddress) != Detection::kFound)
     return StopRequested() ? BoardCheck::kStopped : BoardCheck::kNotFound;
-  if (Calibrate(cfg) == 0)
+  if (Calibrate(cfg) != Calibration::kDone)
     return StopRequested() ? BoardCheck::kStopped : BoardCheck::kCalibrationFailed;
   return BoardCheck::kCalibrated;
 }

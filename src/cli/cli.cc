@@ -18,6 +18,7 @@
 #include "cli/exit_status.h"
 #include "cli/help_format.h"
 #include "cli/info_command.h"
+#include "cli/plot_command.h"
 #include "cli/probe_command.h"
 #include "cli/read_command.h"
 #include "cli/scan_command.h"
@@ -44,6 +45,7 @@ constexpr ScriptedCommand kCommands[] = {
     {"info", "what the board is and can do: ranges, codes, settling, rates", Added<InfoOptions, AddInfoCommand, RunInfo>},
     {"serve", "the board as a SCPI instrument on a TCP socket, one client at a time",
      Added<ServeOptions, AddServeCommand, RunServe>},
+    {"plot", "a picture of a recording, PNG or SVG", Added<PlotOptions, AddPlotCommand, RunPlot>},
 };
 
 // "-5" and "-0.25" are values (a level, an offset), never options.

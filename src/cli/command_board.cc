@@ -19,8 +19,7 @@ class LocalBoard final : public CommandBoard {
     return LockBoard(holder, address, why);
   }
   BoardCheck Check(Configuration& cfg) override { return CheckBoard(cfg); }
-  void Settle(Configuration& cfg) override { WaitSettling(cfg); }
-  double Read(Configuration& cfg) override { return ReadVolts(cfg); }
+  ReadingBoard& Readings() override { return readings_; }
   int StartRun(const char*, Configuration& cfg, uint64_t) override {
     PrepareStreamedRun(cfg);
     return StopRequested() ? kExitStoppedByRequest : kExitDone;
@@ -28,6 +27,9 @@ class LocalBoard final : public CommandBoard {
   ScanRunEnd Run(Configuration& cfg, ScanQueue& queue, uint64_t scans) override {
     return RunScanStream(cfg, queue, scans);
   }
+
+ private:
+  ConverterBoard readings_;
 };
 
 }  // namespace

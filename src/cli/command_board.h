@@ -10,6 +10,7 @@
 
 #include "board/scan_acquisition.h"
 #include "cli/board_session.h"
+#include "measure/reading.h"
 #include "settings/configuration.h"
 #include "stream/scan_queue.h"
 
@@ -26,11 +27,9 @@ class CommandBoard {
   // (a remote board: at the server's address, which cfg then holds); the
   // calibration's time in cfg.
   virtual BoardCheck Check(Configuration& cfg) = 0;
-  // read: cfg.channelCode's input selected and given its settling time.
-  virtual void Settle(Configuration& cfg) = 0;
-  // read: one reading as ReadVolts gives it (-10.0: the converter did not
-  // answer), or NaN once the board is lost (Lost()).
-  virtual double Read(Configuration& cfg) = 0;
+  // read: the board's readings; a remote board's Read gives NaN once the
+  // board is lost (Lost()).
+  virtual ReadingBoard& Readings() = 0;
   // scan: the run set up and its first input settled; an ExitStatus.
   virtual int StartRun(const char* command, Configuration& cfg, uint64_t scans) = 0;
   // scan: the run into queue as RunScanStream does it, the queue marked

@@ -29,9 +29,9 @@ namespace {
 constexpr const char* kCommand = "probe";
 
 // CheckBoard for an address the search of all has already looked at.
-BoardCheck CalibrateFoundBoard(Configuration& cfg, uint16_t found) {
-  if (found == 0) return BoardCheck::kNotFound;
-  if (Calibrate(cfg) == 0)
+BoardCheck CalibrateFoundBoard(Configuration& cfg, Detection found) {
+  if (found != Detection::kFound) return BoardCheck::kNotFound;
+  if (Calibrate(cfg) != Calibration::kDone)
     return StopRequested() ? BoardCheck::kStopped : BoardCheck::kCalibrationFailed;
   return BoardCheck::kCalibrated;
 }
@@ -132,9 +132,9 @@ int RunProbe(const ProbeOptions& options) {
   }
   // --all looks at every address in one search window, then calibrates each
   // board found, in the order of the addresses.
-  std::vector<uint16_t> found(addresses.size(), 0);
+  std::vector<Detection> found(addresses.size(), Detection::kNotFound);
   if (options.all && !searched.empty()) {
-    const std::vector<uint16_t> answers = FindBoards(searched);
+    const std::vector<Detection> answers = FindBoards(searched);
     for (size_t i = 0, s = 0; i < addresses.size(); ++i)
       if (locks[i] == BoardLockStatus::kTaken) found[i] = answers[s++];
     if (StopRequested()) {

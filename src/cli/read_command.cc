@@ -1,5 +1,5 @@
-// The readings are polled mode's: ReadVolts on the channel byte after the
-// settling wait, in millivolts. Each line is flushed as it is printed, so
+// The readings are taken as the polled mode's are (measure/reading.h), on
+// the channel byte after the settling wait, in millivolts. Each line is flushed as it is printed, so
 // that a plotter at the other end of a pipe sees it at once.
 #include "cli/read_command.h"
 
@@ -10,8 +10,8 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
-#include <thread>
 
+#include "board/clock.h"
 #include "board/clock_class.h"
 #include "board/converter.h"
 #include "board/model786.h"
@@ -28,32 +28,33 @@
 #include "cli/value_checks.h"
 #include "cli/write_failure.h"
 #include "measure/noise_statistics.h"
+#include "measure/reading.h"
 #include "settings/configuration.h"
 
 namespace {
 
 constexpr const char* kCommand = "read";
-constexpr double kTimedOutVolts = -10.0;  // ReadVolts: no result within 500 ms
 // Sleeps between readings are cut into slices this long, so that a stop
 // request is answered within one.
-constexpr auto kSleepSlice = std::chrono::milliseconds(50);
+constexpr uint64_t kSleepSliceMicros = 50'000;
 
-using Steady = std::chrono::steady_clock;
+// The run's times are on the board's clock (board/clock.h), the one its
+// settling and ready waits run on, so that a test's fake clock runs them too.
+double SecondsSince(uint64_t startMicros) { return static_cast<double>(TickMicros() - startMicros) / 1e6; }
 
-double SecondsSince(Steady::time_point start) {
-  return std::chrono::duration<double>(Steady::now() - start).count();
-}
-
-Steady::time_point After(Steady::time_point start, double seconds) {
-  return start + std::chrono::duration_cast<Steady::duration>(std::chrono::duration<double>(seconds));
+// start + seconds, or the end of the time line for a run longer than it.
+uint64_t MicrosAfter(uint64_t startMicros, double seconds) {
+  const double micros = seconds * 1e6;
+  if (micros >= static_cast<double>(UINT64_MAX - startMicros)) return UINT64_MAX;
+  return startMicros + static_cast<uint64_t>(micros);
 }
 
 // Sleeps until the deadline or a stop request.
-void SleepUntil(Steady::time_point deadline) {
+void SleepUntil(uint64_t deadlineMicros) {
   for (;;) {
-    const auto now = Steady::now();
-    if (now >= deadline || StopRequested()) return;
-    std::this_thread::sleep_for(std::min<Steady::duration>(deadline - now, kSleepSlice));
+    const uint64_t now = TickMicros();
+    if (now >= deadlineMicros || StopRequested()) return;
+    SleepUntilMicros(std::min(deadlineMicros, now + kSleepSliceMicros));
   }
 }
 
@@ -123,15 +124,19 @@ int RunRead(const ReadOptions& options) {
   ApplyRunOptions(options.run, cfg);
   const ReadFormat& format = EntryFor(kReadFormats, options.format);
 
-  const std::unique_ptr<CommandBoard> board = MakeCommandBoard(options.run.remote);
-  if (!board->Start(kCommand)) return board->Lost().empty() ? kExitError : kExitConnectionLost;
-  if (const int status = PrepareCommandBoard(*board, kCommand, cfg); status != kExitDone) return status;
+  const std::unique_ptr<CommandBoard> command = MakeCommandBoard(options.run.remote);
+  if (!command->Start(kCommand)) return command->Lost().empty() ? kExitError : kExitConnectionLost;
+  if (const int status = PrepareCommandBoard(*command, kCommand, cfg); status != kExitDone) return status;
   if (!options.quiet)
     ReportNote(kCommand, "%s",
                ReadDescription(cfg, options.intervalMs, options.length.scans, options.length.durationSeconds,
                                ClockClassInfoFor(cfg.calibrationTime).conversionSeconds)
                    .c_str());
-  board->Settle(cfg);
+  // PrepareBoard calibrated in cfg's range; the input settles before the
+  // first reading, which a stop request may still forestall.
+  ReadingBoard& board = command->Readings();
+  ReadingState state{cfg.polarity, std::nullopt};
+  BringToInput(board, cfg, state);
   if (StopRequested()) {
     ReportStopped(kCommand, "before the first reading");
     return kExitStoppedByRequest;
@@ -141,29 +146,30 @@ int RunRead(const ReadOptions& options) {
   RunningSpread spread;
   int failedWrite = 0;
   int status = kExitDone;
-  const Steady::time_point start = Steady::now();
+  const uint64_t start = TickMicros();
   // The run ends at its --seconds, also in the middle of an interval.
-  const Steady::time_point end =
-      options.length.durationSeconds ? After(start, *options.length.durationSeconds) : Steady::time_point::max();
+  const uint64_t end =
+      options.length.durationSeconds ? MicrosAfter(start, *options.length.durationSeconds) : UINT64_MAX;
   const ReadHeader header{RunHeaderOf(kCommand, std::chrono::system_clock::now(), cfg),
                           options.intervalMs, cfg.channelCode};
   const std::string head = format.head(header);
   bool going = head.empty() || Emit(head, failedWrite);
   while (going) {
     if (StopRequested()) break;
-    if (Steady::now() >= end) break;
-    const double volts = board->Read(cfg);
-    if (std::isnan(volts)) {
+    if (TickMicros() >= end) break;
+    const Reading reading = TakeReading(board, cfg, state);
+    // A remote board's lost connection: no reading, and no fault of the board's.
+    if (std::isnan(reading.volts)) {
       status = kExitConnectionLost;
       break;
     }
-    if (volts == kTimedOutVolts) {
+    if (!reading.Taken()) {
       status = kExitConverterStopped;
       break;
     }
     // The time a reading is taken at is when its last conversion was read.
     const double at = SecondsSince(start);
-    const double millivolts = volts * 1000.0;
+    const double millivolts = reading.volts * 1000.0;
     // Only a reading that was written counts: one whose line a reader
     // that went away never took is no part of the statistics.
     going = Emit(format.line(spread.count + 1, at, millivolts), failedWrite);
@@ -172,8 +178,7 @@ int RunRead(const ReadOptions& options) {
     AddToSpread(spread, millivolts);
     if (options.length.scans && spread.count >= *options.length.scans) break;
     if (options.intervalMs > 0) {
-      const Steady::time_point next =
-          start + std::chrono::milliseconds(static_cast<int64_t>(options.intervalMs) * spread.count);
+      const uint64_t next = start + uint64_t{options.intervalMs} * 1000 * spread.count;
       SleepUntil(std::min(next, end));
     }
   }
@@ -186,7 +191,7 @@ int RunRead(const ReadOptions& options) {
   }
   if (status == kExitConnectionLost)
     ReportError(kCommand, "%s; the readings before it are written; check the server and the network",
-                board->Lost().c_str());
+                command->Lost().c_str());
   if (status == kExitConverterStopped)
     ReportError(kCommand,
                 "the converter at address %u stopped answering; check the board and "

@@ -41,7 +41,7 @@ std::string Exact(double value) {
   return fault == std::errc() ? std::string(text, end) : std::string("0");
 }
 
-class RemoteBoard final : public CommandBoard {
+class RemoteBoard final : public CommandBoard, ReadingBoard {
  public:
   explicit RemoteBoard(const std::string& text) {
     std::string error;
@@ -122,13 +122,20 @@ class RemoteBoard final : public CommandBoard {
     return BoardCheck::kCalibrated;
   }
 
+  ReadingBoard& Readings() override { return *this; }
+
+  // The readings: the server selects, settles and calibrates where a
+  // reading needs it, and the range was calibrated by Check.
+  bool Calibrate(Configuration& cfg) override { return Check(cfg) == BoardCheck::kCalibrated; }
+  void Select(const Configuration&, uint32_t) override {}
   // The server settles an input at its first reading: one reading taken and
   // left, so that the command's first reading is taken at once, as here.
-  void Settle(Configuration& cfg) override {
+  void Settle(const Configuration& cfg) override {
     std::string answer;
     uint64_t errors = 0;
     if (!Asked("AVER:COUN " + std::to_string(cfg.averaging), answer, errors)) return;
-    Read(cfg);
+    Configuration settling = cfg;
+    Read(settling);
   }
 
   double Read(Configuration& cfg) override {

@@ -44,12 +44,17 @@ TEST(ParseBoardAddress, DecimalOrHexOneOfTheElevenAddresses) {
   }
 }
 
-// Wherever a command takes a shared option, it has the row's names, value
-// and words; and every command takes --address.
+// The commands that read a recording use no board: their -o names a
+// picture and their --codes the codes to draw.
+bool ReadsARecording(const std::string& command) { return command == "plot" || command == "watch"; }
+
+// Wherever a command of the board takes a shared option, it has the row's
+// names, value and words; and every one of them takes --address.
 TEST(SharedOptions, MeanTheSameInEveryCommand) {
   Program program;
   int seen = 0;
   for (const CLI::App* command : program.app.get_subcommands({})) {
+    if (ReadsARecording(command->get_name())) continue;
     EXPECT_NE(command->get_option_no_throw("--address"), nullptr) << command->get_name();
     for (const SharedOption& row : SharedOptions()) {
       const std::string names = row.names;
@@ -85,8 +90,8 @@ TEST(MisplacedOptionAdvice, NamesWhatTheCommandCallsItOrWhoTakesIt) {
       {{"scan", "--seconds=5"}, "did you mean --duration?"},
       {{"scan", "--codes", "0", "--interval", "5"}, "--interval is not an option of scan; read takes it"},
       {{"read", "--listen", "127.0.0.1:0"}, "--listen is not an option of read; serve takes it"},
-      {{"info", "-o", "x"}, "-o is not an option of info; scan takes it"},
-      {{"read", "--codes", "0-3"}, "--codes is not an option of read; scan takes it"},
+      {{"info", "-o", "x"}, "-o is not an option of info; scan and plot take it"},
+      {{"read", "--codes", "0-3"}, "--codes is not an option of read; scan"},
       {{"probe", "--bogus"}, ""},
       {{"read", "--count", "3"}, ""},
       {{"scan", "--", "--seconds"}, ""},

@@ -2,9 +2,9 @@
 
 #include "board/converter.h"
 
-bool PortBoard::Find(uint32_t base) { return FindBoard(base) != 0; }
+bool PortBoard::Find(uint32_t base) { return FindBoard(base) == Detection::kFound; }
 
-bool PortBoard::Calibrate(Configuration& cfg) { return ::Calibrate(cfg) != 0; }
+bool PortBoard::Calibrate(Configuration& cfg) { return ::Calibrate(cfg) == Calibration::kDone; }
 
 void PortBoard::Select(const Configuration& cfg, uint32_t code) { SelectInput(cfg, code); }
 

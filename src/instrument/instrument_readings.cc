@@ -1,82 +1,79 @@
-// Readings follow the polled mode's rules: a change of input is followed by
-// the settling wait, and a change of range by a calibration in the new
-// range, as the board's calibration holds for one range only; both wait for
-// the next reading that needs them, so that setting the range costs nothing.
+// Readings are taken as every front end takes them (measure/reading.h); the
+// instrument adds its error queue: a calibration that did not finish and a
+// converter that gave no result each leave an error; only the second
+// answers, with SCPI's not-a-number.
 #include "instrument/instrument.h"
 
 #include <limits>
 
+#include "measure/reading.h"
 #include "scpi/scpi_format.h"
 
 namespace {
 
-constexpr double kTimedOutVolts = -10.0;  // ReadVolts: no result within 500 ms
 constexpr double kNotANumber = std::numeric_limits<double>::quiet_NaN();
 
 const char* RangeName(uint32_t polarity) { return polarity == kUnipolarRange ? "unipolar" : "bipolar"; }
 
 }  // namespace
 
-void Instrument::Measure(uint32_t code, std::string& answer) {
-  if (RefusedDuringRun()) {
-    AppendNumber(answer, kNotANumber);
-    return;
-  }
+bool Instrument::Measure(const Command& command, std::string& answer) {
   Configuration cfg = boardCfg_;
   cfg.polarity = settings_.polarity;
   cfg.averaging = settings_.averaging;
-  cfg.channelCode = static_cast<uint8_t>(code);
-  if (calibratedRange_ != settings_.polarity && !CalibrateInRange(cfg, ScpiError::kHardwareError)) {
-    AppendNumber(answer, kNotANumber);
-    return;
+  cfg.channelCode = static_cast<uint8_t>(command.given ? command.channels.codes[0] : 0);
+  const Reading reading = TakeReading(board_, cfg, reading_);
+  if (reading.fault == ReadingFault::kCalibrationFailed) {
+    // Refused: no reading was tried, so there is no answer.
+    PushCalibrationFailure(cfg.polarity, ScpiError::kHardwareError);
+    return false;
   }
-  const uint32_t control = (settings_.polarity + code) & 0xFF;
-  if (settledControl_ != control) {
-    board_.Select(cfg, code);
-    board_.Settle(cfg);
-    settledControl_ = control;
-  }
-  const double volts = board_.Read(cfg);
+  // A calibration where the range changed gave a new calibration time.
+  boardCfg_.calibrationTime = cfg.calibrationTime;
   boardCfg_.digitalInput = cfg.digitalInput;
-  if (volts == kTimedOutVolts) {
-    settledControl_.reset();
+  noResult_ = reading.fault == ReadingFault::kTimedOut;
+  if (noResult_) {
+    // The one answer that is no reading: the converter gave none.
     status_.PushError(ScpiError::kHardwareError, "the converter gave no result within 500 ms");
-    AppendNumber(answer, kNotANumber);
-    return;
+    AppendReading(answer, kNotANumber);
+    return true;
   }
-  AppendNumber(answer, volts);
+  AppendReading(answer, reading.volts);
+  return true;
+}
+
+void Instrument::PushCalibrationFailure(uint32_t polarity, ScpiError failure) {
+  status_.PushError(failure,
+                    std::string("the calibration in the ") + RangeName(polarity) + " range did not finish");
 }
 
 bool Instrument::CalibrateInRange(Configuration& cfg, ScpiError failure) {
-  const bool calibrated = board_.Calibrate(cfg);
-  // Calibrated or not, the board has left the input: the next reading settles.
-  settledControl_.reset();
-  if (!calibrated) {
-    calibratedRange_.reset();
-    status_.PushError(failure, std::string("the calibration in the ") + RangeName(cfg.polarity) +
-                                   " range did not finish");
+  if (!CalibrateRange(board_, cfg, reading_)) {
+    PushCalibrationFailure(cfg.polarity, failure);
     return false;
   }
   boardCfg_.calibrationTime = cfg.calibrationTime;
   boardCfg_.digitalInput = cfg.digitalInput;
-  calibratedRange_ = cfg.polarity;
   return true;
 }
 
-void Instrument::SelfTest(std::string& answer) {
-  if (RefusedDuringRun()) {
-    answer += '1';
-    return;
-  }
+bool Instrument::SelfTest(const Command&, std::string& answer) {
   Configuration cfg = boardCfg_;
   cfg.polarity = settings_.polarity;
   if (!board_.Find(cfg.adcAddress)) {
-    settledControl_.reset();
-    calibratedRange_.reset();
+    reading_ = ReadingState{};
     status_.PushError(ScpiError::kSelfTestFailed,
                       "no Model 786 answers at address " + std::to_string(cfg.adcAddress));
     answer += '1';
-    return;
+    return true;
   }
   answer += CalibrateInRange(cfg, ScpiError::kSelfTestFailed) ? '0' : '1';
+  return true;
+}
+
+bool Instrument::Calibrate(const Command&, std::string& answer) {
+  Configuration cfg = boardCfg_;
+  cfg.polarity = settings_.polarity;
+  answer += CalibrateInRange(cfg, ScpiError::kCalibrationFailed) ? '0' : '1';
+  return true;
 }

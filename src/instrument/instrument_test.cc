@@ -3,6 +3,7 @@
 // scan set-up's limits and the run commands against a scripted run source;
 // then the real protocol on the board model and the fake clock.
 #include "instrument/instrument.h"
+#include "instrument/instrument_line.h"
 
 #include <gtest/gtest.h>
 
@@ -81,6 +82,12 @@ struct ScriptedRuns : RunSource {
     volts.insert(volts.end(), waiting.begin(), waiting.begin() + static_cast<long>(n));
     waiting.erase(waiting.begin(), waiting.begin() + static_cast<long>(n));
   }
+  void Discard() override {
+    Abort();
+    finished = false;
+    endedByInput = false;
+    waiting.clear();
+  }
 };
 
 // The demo's set-up: four codes 0..3, averaging 1, 150 ms delay, 1.5 scans
@@ -98,28 +105,8 @@ Configuration DemoStartUp() {
   return cfg;
 }
 
-// One line as a session carries it out: its units in order, errors to the
-// queue, the answers joined by ";".
-std::string Ask(Instrument& instrument, std::string_view line) {
-  CommandParser parser;
-  parser.StartMessage();
-  std::string answer;
-  bool answered = false;
-  UnitCursor cursor(line);
-  for (std::string_view unit; cursor.Next(unit);) {
-    const ParsedUnit parsed = parser.Parse(unit);
-    if (parsed.result == UnitResult::kError) instrument.Status().PushError(parsed.error, parsed.detail);
-    if (parsed.result != UnitResult::kCommand) continue;
-    if (parsed.command.query && answered) answer += ';';
-    std::string field;
-    instrument.Execute(parsed.command, field, answered);
-    if (parsed.command.query) {
-      answer += field;
-      answered = true;
-    }
-  }
-  return answer;
-}
+// One line as a session carries it out.
+std::string Ask(Instrument& instrument, std::string_view line) { return RunLine(instrument, line); }
 
 std::vector<std::string> Errors(Instrument& instrument) {
   std::vector<std::string> errors;
@@ -195,10 +182,10 @@ TEST_F(InstrumentTest, ResetBringsBackTheStartUpSettingsAndKeepsTheStatus) {
 }
 
 TEST_F(InstrumentTest, MeasureSettlesOnlyWhenTheInputChanges) {
-  EXPECT_EQ(Ask(instrument, "MEAS? (@5)"), "1.25");
+  EXPECT_EQ(Ask(instrument, "MEAS? (@5)"), "+1.2500000E+00");
   EXPECT_EQ(board.Take(), (std::vector<std::string>{"select 133", "settle", "read 5 x1"}));
   board.volts = -2.5;
-  EXPECT_EQ(Ask(instrument, "MEAS:VOLT:DC? (@5);:MEASure:VOLTage? (@5)"), "-2.5;-2.5");
+  EXPECT_EQ(Ask(instrument, "MEAS:VOLT:DC? (@5);:MEASure:VOLTage? (@5)"), "-2.5000000E+00;-2.5000000E+00");
   EXPECT_EQ(board.Take(), (std::vector<std::string>{"read 5 x1", "read 5 x1"}));
   Ask(instrument, "AVER:COUN 16");
   Ask(instrument, "MEAS? (@21)");
@@ -227,19 +214,19 @@ TEST_F(InstrumentTest, AConverterThatStopsAnsweringGivesNotANumberAndAHardwareEr
             (std::vector<std::string>{"-240,\"Hardware error;the converter gave no result within 500 ms\""}));
   board.volts = 0.5;
   board.Take();
-  EXPECT_EQ(Ask(instrument, "MEAS? (@1)"), "0.5");
+  EXPECT_EQ(Ask(instrument, "MEAS? (@1)"), "+5.0000000E-01");
   EXPECT_EQ(board.Take(), (std::vector<std::string>{"select 129", "settle", "read 1 x1"}))
       << "after a time-out the input is settled afresh";
 }
 
 TEST_F(InstrumentTest, AFailedCalibrationIsTriedAgainAtTheNextReading) {
   board.calibrates = false;
-  EXPECT_EQ(Ask(instrument, "VOLT:RANG:LOW 0;:MEAS? (@4)"), "9.91E+37");
+  EXPECT_EQ(Ask(instrument, "VOLT:RANG:LOW 0;:MEAS? (@4);*OPC?"), "1") << "a refused reading answers nothing";
   EXPECT_EQ(Errors(instrument), (std::vector<std::string>{
                                     "-240,\"Hardware error;the calibration in the unipolar range did not finish\""}));
   board.calibrates = true;
   board.Take();
-  EXPECT_EQ(Ask(instrument, "MEAS? (@4)"), "1.25");
+  EXPECT_EQ(Ask(instrument, "MEAS? (@4)"), "+1.2500000E+00");
   EXPECT_EQ(board.Take(), (std::vector<std::string>{"calibrate 0", "select 4", "settle", "read 4 x1"}));
 }
 
@@ -296,16 +283,6 @@ TEST_F(InstrumentTest, APeriodBelowTheSetUpsShortestIsRefusedNamingIt) {
   EXPECT_EQ(Ask(instrument, "TRIG:TIM?"), "0.001");
 }
 
-TEST_F(InstrumentTest, ADelayBelowTheSettlingTimeIsTakenWithAWarning) {
-  Ask(instrument, "ROUT:CHAN:DEL 0.1");
-  EXPECT_EQ(Ask(instrument, "ROUT:CHAN:DEL?"), "0.1");
-  EXPECT_EQ(Errors(instrument),
-            (std::vector<std::string>{"1,\"Delay below the settling time of 142 ms: in a scan of more than one point, "
-                                      "the points after the first will not have settled\""}));
-  Ask(instrument, "ROUT:CHAN:DEL 0.142");
-  EXPECT_TRUE(Errors(instrument).empty());
-}
-
 TEST_F(InstrumentTest, StatusRegistersFollowTheErrors) {
   EXPECT_EQ(Ask(instrument, "*ESR?"), "0");  // the fixture's *CLS took power-on away
   Ask(instrument, "*ESE 48");
@@ -320,6 +297,34 @@ TEST_F(InstrumentTest, StatusRegistersFollowTheErrors) {
   EXPECT_EQ(Ask(instrument, "*ESR?;*OPC?"), "17;1");
   Ask(instrument, "BAD;*CLS");
   EXPECT_EQ(Ask(instrument, "*STB?;:SYST:ERR?;*ESE?"), "0;0,\"No error\";48");
+}
+
+TEST_F(InstrumentTest, ServiceRequestEnableGivesTheMasterSummary) {
+  Ask(instrument, "*SRE 4");
+  EXPECT_EQ(Ask(instrument, "*SRE?;*STB?"), "4;16") << "MAV alone, not enabled";
+  Ask(instrument, "BOGUS");
+  EXPECT_EQ(Ask(instrument, "*STB?"), "68") << "the error queue is enabled: MSS";
+  Ask(instrument, "*SRE 255");
+  EXPECT_EQ(Ask(instrument, "*SRE?"), "191") << "bit 6 of the mask is no part of it";
+  Ask(instrument, "*CLS");
+  EXPECT_EQ(Ask(instrument, "*STB?;*SRE?"), "0;191") << "*CLS leaves the mask";
+}
+
+TEST_F(InstrumentTest, SettingsQueriesAnswerMinMaxAndDefault) {
+  Ask(instrument, "AVER:COUN 8;:TRIG:TIM 2;COUN 5;:VOLT:RANG:LOW 0;:ROUT:CHAN:DEL 1");
+  EXPECT_EQ(Ask(instrument, "AVER:COUN? MIN;COUN? MAX;COUN? DEF;COUN?"), "1;256;1;8");
+  EXPECT_EQ(Ask(instrument, "VOLT:RANG:LOW? MIN;LOW? MAX;LOW? DEF;LOW?"), "-5;0;-5;0");
+  EXPECT_EQ(Ask(instrument, "ROUT:CHAN:DEL? MIN;DEL? MAX;DEL? DEF"), "0;4294967.295;0.15");
+  EXPECT_EQ(Ask(instrument, "TRIG:COUN? MIN;COUN? MAX;COUN? DEF"), "1;4294967295;20");
+  EXPECT_EQ(Ask(instrument, "TRIG:TIM? MAX;TIM? DEF;TIM?"), "4294967.295;0.6666666666666666;2");
+  const std::string shortest = Ask(instrument, "TRIG:TIM? MIN");
+  Ask(instrument, "TRIG:TIM MIN");
+  EXPECT_EQ(Ask(instrument, "TRIG:TIM?"), shortest);
+  Ask(instrument, "TRIG:TIM MAX");
+  EXPECT_EQ(Ask(instrument, "TRIG:TIM?"), "4294967.295");
+  Ask(instrument, "ROUT:CHAN:DEL 0.5S;:ROUT:SCAN (@1);:TRIG:TIM 10 ms;:VOLT:RANG:LOW -5000 mV");
+  EXPECT_EQ(Ask(instrument, "TRIG:TIM?;:ROUT:CHAN:DEL?;:VOLT:RANG:LOW?"), "0.01;0.5;-5");
+  EXPECT_TRUE(Errors(instrument).empty());
 }
 
 TEST(InstrumentPowerOn, FirstEventStatusReadShowsPowerOn) {
@@ -385,12 +390,12 @@ TEST_F(RunCommandsTest, AnEndlessRunAndAPeriodTheSetUpNoLongerAllows) {
 TEST_F(RunCommandsTest, TheBoardIsLeftToTheRunWhileItGoesOn) {
   Ask(instrument, "INIT");
   board.Take();
-  EXPECT_EQ(Ask(instrument, "MEAS? (@0);*TST?;CAL?"), "9.91E+37;1;1");
+  EXPECT_EQ(Ask(instrument, "MEAS? (@0);*TST?;CAL?;*ESE?"), "0") << "refused queries answer nothing";
   EXPECT_TRUE(board.calls.empty());
   EXPECT_EQ(Errors(instrument),
             std::vector<std::string>(3, "-221,\"Settings conflict;a run is going on; ABORt it first\""));
   Ask(instrument, "ABOR");
-  EXPECT_EQ(Ask(instrument, "MEAS? (@0)"), "1.25");
+  EXPECT_EQ(Ask(instrument, "MEAS?"), "+1.2500000E+00");
   EXPECT_EQ(board.Take(), (std::vector<std::string>{"select 128", "settle", "read 0 x1"}))
       << "the run left another input selected";
 }
@@ -398,7 +403,7 @@ TEST_F(RunCommandsTest, TheBoardIsLeftToTheRunWhileItGoesOn) {
 TEST_F(RunCommandsTest, ReadingsAreTakenOldestFirstInTheFormat) {
   Ask(instrument, "INIT");
   runs.waiting = {0.5, -1.25, 4.0};
-  EXPECT_EQ(Ask(instrument, "DATA:POIN?;:DATA:REM? 2;:DATA:POIN?"), "3;0.5,-1.25;1");
+  EXPECT_EQ(Ask(instrument, "DATA:POIN?;:DATA:REM? 2;:DATA:POIN?"), "3;+5.0000000E-01,-1.2500000E+00;1");
   Ask(instrument, "FORM REAL,64");
   runs.waiting.push_back(2.0);
   std::string expected = "#216";
@@ -408,11 +413,12 @@ TEST_F(RunCommandsTest, ReadingsAreTakenOldestFirstInTheFormat) {
     expected.append(bytes, 8);
   }
   EXPECT_EQ(Ask(instrument, "DATA:REM? MAX"), expected);
-  EXPECT_EQ(Ask(instrument, "FETC?"), "");
+  EXPECT_EQ(Ask(instrument, "FETC?;*ESE?"), "0") << "FETCh? during the run answers nothing";
   runs.waiting = {1.0, 2.0};
   Ask(instrument, "ABOR;:FORM ASC");
-  EXPECT_EQ(Ask(instrument, "FETC?"), "1,2");
-  EXPECT_EQ(Ask(instrument, "FETC?;:DATA:POIN?"), "1,2;2") << "FETCh? leaves the readings waiting";
+  EXPECT_EQ(Ask(instrument, "FETC?"), "+1.0000000E+00,+2.0000000E+00");
+  EXPECT_EQ(Ask(instrument, "FETC?;:DATA:POIN?"), "+1.0000000E+00,+2.0000000E+00;2")
+      << "FETCh? leaves the readings waiting";
   EXPECT_EQ(Errors(instrument), (std::vector<std::string>{"-230,\"Data corrupt or stale;the run is still going on\""}));
 }
 
@@ -489,6 +495,106 @@ TEST_F(RunCommandsTest, TheRunEndsWithItsClientOrAReset) {
   EXPECT_EQ(Ask(instrument, "STAT:OPER:COND?"), "256");
 }
 
+// A client never sees readings of a run it did not start: its
+// predecessor's disconnect, or a *RST, leaves none, and FETCh? has no
+// finished run to give.
+TEST_F(RunCommandsTest, ReadingsNeverOutliveTheirClientOrAReset) {
+  for (const bool byReset : {false, true}) {
+    Ask(instrument, "INIT");
+    runs.waiting = {0.5, 0.25};
+    if (byReset) Ask(instrument, "*RST");
+    else instrument.EndClient();
+    EXPECT_FALSE(runs.running);
+    EXPECT_EQ(Ask(instrument, "DATA:POIN?;:DATA:REM? MAX;:FETC?;:STAT:OPER:COND?"), "0;;0") << byReset;
+    EXPECT_EQ(Errors(instrument), (std::vector<std::string>{"-230,\"Data corrupt or stale;no finished run\""}));
+  }
+}
+
+TEST_F(RunCommandsTest, ResetAndClearStatusCancelAPendingOperationComplete) {
+  for (const char* cancel : {"*CLS", "*RST"}) {
+    Ask(instrument, "INIT;*OPC");
+    Ask(instrument, cancel);
+    runs.running = false;
+    runs.finished = true;
+    EXPECT_EQ(Ask(instrument, "*ESR?"), "0") << cancel;
+  }
+}
+
+TEST_F(RunCommandsTest, ReadStartsARunAndWaitsForItsReadings) {
+  const auto command = [](std::string_view line) {
+    CommandParser parser;
+    parser.StartMessage();
+    return parser.Parse(line).command;
+  };
+  Ask(instrument, "CONF:VOLT:DC (@4,7)");
+  EXPECT_EQ(Ask(instrument, "CONF?;:ROUT:SCAN?;:TRIG:COUN?"), "\"VOLT:DC (@4,7)\";(@4,7);1");
+  ASSERT_TRUE(instrument.Begin(command("READ?")));
+  ASSERT_EQ(runs.started.size(), 1u);
+  EXPECT_EQ(runs.started[0].cfg.pointsPerScan, 2u);
+  EXPECT_TRUE(instrument.MustWait(command("READ?")));
+  runs.waiting = {1.0, 2.0};
+  runs.running = false;
+  runs.finished = true;
+  EXPECT_FALSE(instrument.MustWait(command("READ?")));
+  std::string answer;
+  EXPECT_TRUE(instrument.Execute(command("READ?"), answer, false));
+  EXPECT_EQ(answer, "+1.0000000E+00,+2.0000000E+00");
+  // Refused with the run's own error, and then no answer.
+  Ask(instrument, "INIT");
+  EXPECT_FALSE(instrument.Begin(command("READ?")));
+  EXPECT_EQ(Errors(instrument), (std::vector<std::string>{"-213,\"Init ignored;a run is going on\""}));
+  Ask(instrument, "ABOR;:CONF");
+  EXPECT_EQ(Ask(instrument, "CONF?"), "\"VOLT:DC (@0)\"");
+}
+
+// The warning is for a scan whose points change input, and only there: a
+// one-point scan, or points on one input, need no settling between them.
+TEST_F(RunCommandsTest, ADelayBelowTheSettlingTimeWarnsOnlyWhereTheScanChangesInput) {
+  const struct {
+    const char* setUp;
+    bool warns;
+  } cases[] = {
+      {"ROUT:SCAN (@0,1);:ROUT:CHAN:DEL 0.1", true},
+      {"ROUT:SCAN (@0:3);:ROUT:CHAN:DEL MIN", true},
+      {"ROUT:SCAN (@5);:ROUT:CHAN:DEL MIN", false},
+      {"ROUT:SCAN (@3,3,3,3);:ROUT:CHAN:DEL 0", false},
+      {"ROUT:SCAN (@0,1);:ROUT:CHAN:DEL 142 ms", false},
+  };
+  for (const auto& c : cases) {
+    Ask(instrument, std::string(c.setUp) + ";:TRIG:TIM MIN");
+    EXPECT_TRUE(Errors(instrument).empty()) << "nothing said before the run: " << c.setUp;
+    Ask(instrument, "INIT");
+    std::vector<std::string> expected;
+    if (c.warns)
+      expected.push_back("1,\"Delay below the settling time of 142 ms: the points of this scan that change input "
+                         "will not have settled\"");
+    EXPECT_EQ(Errors(instrument), expected) << c.setUp;
+    Ask(instrument, "ABOR");
+  }
+}
+
+TEST_F(RunCommandsTest, OperationAndQuestionableRegistersSumIntoTheStatusByte) {
+  EXPECT_EQ(Ask(instrument, "STAT:OPER?;:STAT:QUES?;:STAT:QUES:COND?"), "0;0;0");
+  Ask(instrument, "STAT:OPER:ENAB 16;:STAT:QUES:ENAB 257;*SRE 128");
+  EXPECT_EQ(Ask(instrument, "STAT:OPER:ENAB?;:STAT:QUES:ENAB?;*SRE?"), "16;257;128");
+  Ask(instrument, "INIT");
+  runs.running = false;
+  runs.finished = true;
+  // The run came and went between two looks: its event stays.
+  EXPECT_EQ(Ask(instrument, "*STB?;:STAT:OPER:COND?;:STAT:OPER:EVEN?;*STB?"), "192;0;16;16");
+  // A calibration that fails is questionable until one succeeds.
+  board.calibrates = false;
+  Ask(instrument, "CAL?");
+  Errors(instrument);
+  EXPECT_EQ(Ask(instrument, "*STB?;:STAT:QUES:COND?"), "8;256");
+  EXPECT_EQ(Ask(instrument, "STAT:QUES?;:STAT:QUES?"), "256;0");
+  board.calibrates = true;
+  Ask(instrument, "CAL?");
+  EXPECT_EQ(Ask(instrument, "STAT:QUES:COND?"), "0");
+  Ask(instrument, "STAT:PRES");
+  EXPECT_EQ(Ask(instrument, "STAT:OPER:ENAB?;:STAT:QUES:ENAB?;*SRE?"), "0;0;128");
+}
+
 // --- the real protocol ------------------------------------------------------
 
 TEST(InstrumentOnTheBoard, AReadingSelectsWaitsTheSettlingTimeAndAverages) {
@@ -503,7 +609,7 @@ TEST(InstrumentOnTheBoard, AReadingSelectsWaitsTheSettlingTimeAndAverages) {
   const uint64_t start = clock.NowMicros();
   EXPECT_EQ(Ask(instrument, "AVER:COUN 4;:MEAS? (@9)"), [] {
     std::string volts;
-    AppendNumber(volts, ReadingVolts(786432, kBipolarRange));
+    AppendReading(volts, ReadingVolts(786432, kBipolarRange));
     return volts;
   }());
   ASSERT_EQ(model.TakenResults().size(), 4u);

@@ -57,4 +57,7 @@ class RunSource {
   // Copies up to `most` of them, oldest first, to the end of volts, and
   // leaves them waiting.
   virtual void CopyReadings(uint64_t most, std::vector<double>& volts) const = 0;
+  // Ends the run going on and forgets it: no readings wait, and no run has
+  // finished (*RST, or the client whose run it was gone).
+  virtual void Discard() = 0;
 };

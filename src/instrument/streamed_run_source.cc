@@ -69,6 +69,13 @@ void StreamedRunSource::Abort() {
   JoinSampler();
 }
 
+void StreamedRunSource::Discard() {
+  Abort();
+  JoinSampler();
+  queue_.reset();
+  pointsTaken_ = 0;
+}
+
 void StreamedRunSource::JoinSampler() {
   if (sampler_.joinable()) sampler_.join();
 }

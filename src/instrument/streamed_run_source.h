@@ -38,6 +38,7 @@ class StreamedRunSource final : public RunSource {
   uint64_t ReadingsWaiting() const override;
   void TakeReadings(uint64_t most, std::vector<double>& volts) override;
   void CopyReadings(uint64_t most, std::vector<double>& volts) const override;
+  void Discard() override;
 
   // Scans the current run's buffer holds (0 before the first run).
   size_t BufferScans() const { return queue_ ? queue_->Capacity() : 0; }

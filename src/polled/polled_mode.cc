@@ -5,6 +5,7 @@
 #include "board/converter.h"
 #include "console/console.h"
 #include "console/keys.h"
+#include "measure/reading.h"
 #include "polled/polled_keys.h"
 #include "polled/polled_screen.h"
 #include "polled/statistics_block.h"
@@ -15,11 +16,20 @@ namespace {
 constexpr int16_t kFirstReadingRow = 13;
 constexpr int16_t kPastLastReadingRow = 23;
 
+// A reading that failed stands in the column and the figures as the
+// converter's time-out value, -10000.000 mV, below any real reading.
+constexpr double kFailedReadingMillivolts = kTimedOutVolts * 1000.0;
+
 // One reading written to the column, folded into the statistics, and the
 // digital input shown; the statistics block follows the column's last row.
+// The screens calibrate and settle with their own notices (at the start and
+// after a key), so the reading finds the board ready and only reads.
 void ReadingPass(Configuration& cfg, NoiseStatistics& stats, int16_t& readingRow) {
   HideConsoleCursor();
-  const double reading = ReadVolts(cfg) * 1000.0;
+  ConverterBoard board;
+  ReadingState ready = BroughtTo(cfg);
+  const Reading taken = TakeReading(board, cfg, ready);
+  const double reading = taken.Taken() ? taken.volts * 1000.0 : kFailedReadingMillivolts;
   MoveCursor(2, readingRow);
   ++readingRow;
   HideConsoleCursor();

@@ -21,11 +21,13 @@ enum class ScpiError : int16_t {
   kProgramMnemonicTooLong = -112,
   kUndefinedHeader = -113,
   kInvalidCharacterInNumber = -121,
+  kInvalidSuffix = -131,
   kSuffixNotAllowed = -138,
   kInvalidCharacterData = -141,
   kCharacterDataTooLong = -144,
   kInvalidStringData = -151,
   kInvalidBlockData = -161,
+  kBlockDataNotAllowed = -168,
   kInvalidExpression = -171,
   // Execution errors: a well-formed unit that could not be carried out.
   kExecutionError = -200,

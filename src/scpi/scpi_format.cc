@@ -3,6 +3,7 @@
 #include <bit>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 
 void AppendNumber(std::string& out, double value) {
   if (std::isnan(value)) {
@@ -22,6 +23,16 @@ void AppendInteger(std::string& out, int64_t value) {
   char text[24];
   const auto [end, fault] = std::to_chars(text, text + sizeof text, value);
   if (fault == std::errc()) out.append(text, end);
+}
+
+void AppendReading(std::string& out, double volts) {
+  if (!std::isfinite(volts)) {
+    AppendNumber(out, volts);
+    return;
+  }
+  char text[32];
+  const int length = std::snprintf(text, sizeof text, "%+.7E", volts);
+  if (length > 0) out.append(text, static_cast<size_t>(length));
 }
 
 void AppendError(std::string& out, const ErrorEntry& entry) {
@@ -52,7 +63,7 @@ void AppendChannelList(std::string& out, const ChannelList& channels) {
 void AppendReadingsAscii(std::string& out, std::span<const double> volts) {
   for (size_t i = 0; i < volts.size(); ++i) {
     if (i > 0) out += ',';
-    AppendNumber(out, volts[i]);
+    AppendReading(out, volts[i]);
   }
 }
 

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <random>
@@ -77,7 +78,31 @@ TEST(Answers, ChannelListsAndAsciiReadings) {
   EXPECT_EQ(none, "");
   const std::vector<double> volts = {1.5, -0.25, 4.99999046325684};
   AppendReadingsAscii(some, volts);
-  EXPECT_EQ(some, "1.5,-0.25,4.99999046325684");
+  EXPECT_EQ(some, "+1.5000000E+00,-2.5000000E-01,+4.9999905E+00");
+}
+
+// A reading has the digits it resolves, not the 17 of a double: NR3 with
+// eight, so that every count of the converter reads back as itself, to a
+// tenth of a microvolt.
+TEST(Answers, ReadingsInNr3WithTheDigitsTheyResolve) {
+  const auto text = [](double volts) {
+    std::string out;
+    AppendReading(out, volts);
+    return out;
+  };
+  EXPECT_EQ(text(1.2500094292230006), "+1.2500094E+00");
+  EXPECT_EQ(text(-4.99999046325684), "-4.9999905E+00");
+  EXPECT_EQ(text(0.0), "+0.0000000E+00");
+  EXPECT_EQ(text(std::nan("")), "9.91E+37");
+  const double count = 10.0 / 1048576.0;
+  std::string previous;
+  for (const uint32_t code : {0u, 1u, 2u, 524287u, 524288u, 524289u, 1048574u, 1048575u}) {
+    const double volts = code * count - 5.0;
+    const std::string nr3 = text(volts);
+    EXPECT_NE(nr3, previous) << code;
+    EXPECT_NEAR(std::strtod(nr3.c_str(), nullptr), volts, 1e-7) << nr3;
+    previous = nr3;
+  }
 }
 
 // Reads a block as a client does: "#", one digit n, n digits of length,

@@ -178,4 +178,11 @@ TEST(CommandTable, EveryEntryResolvesToItselfInBothForms) {
   }
 }
 
+// Walks the ids, not the rows: an id without its row would answer with
+// another command's.
+TEST(CommandTable, EveryIdHasItsOwnRow) {
+  ASSERT_EQ(CommandTable().size(), kCommandCount);
+  for (size_t i = 0; i < kCommandCount; ++i) EXPECT_EQ(SpecOf(static_cast<CommandId>(i)).id, static_cast<CommandId>(i));
+}
+
 }  // namespace

@@ -78,10 +78,21 @@ ScpiError ReadHeader(Reader& in, LexedHeader& header) {
   return in.Unexpected(ScpiError::kHeaderSeparatorError);
 }
 
-// What may follow a number: the element's end; letters are a suffix.
-ScpiError NumberEnd(const Reader& in) {
+// What may follow a decimal number: the element's end, or a suffix of
+// letters, right after it or after blanks, then the element's end.
+ScpiError NumberEnd(Reader& in, Element& element) {
+  size_t at = in.position;
+  while (at < in.text.size() && IsBlank(static_cast<unsigned char>(in.text[at]))) ++at;
+  if (at < in.text.size() && IsLetter(static_cast<unsigned char>(in.text[at]))) {
+    const size_t start = at;
+    while (at < in.text.size() && IsLetter(static_cast<unsigned char>(in.text[at]))) ++at;
+    const size_t end = at;
+    in.position = at;
+    if (!in.AtElementEnd()) return in.Unexpected(ScpiError::kInvalidSuffix);
+    element.suffix = in.text.substr(start, end - start);
+    return ScpiError::kNoError;
+  }
   if (in.AtElementEnd()) return ScpiError::kNoError;
-  if (IsLetter(in.Peek())) return ScpiError::kSuffixNotAllowed;
   return in.Unexpected(ScpiError::kInvalidCharacterInNumber);
 }
 
@@ -105,9 +116,9 @@ ScpiError ReadDecimal(Reader& in, Element& element) {
     if (in.Peek() == '+' || in.Peek() == '-') ++in.position;
     if (SkipDigits(in) == 0) return ScpiError::kInvalidCharacterInNumber;
   }
-  const ScpiError end = NumberEnd(in);
-  if (end != ScpiError::kNoError) return end;
   element.text = in.text.substr(start, in.position - start);
+  const ScpiError end = NumberEnd(in, element);
+  if (end != ScpiError::kNoError) return end;
   // from_chars takes no "+".
   const std::string_view digitsText = element.text[0] == '+' ? element.text.substr(1) : element.text;
   const auto [last, fault] =
@@ -159,7 +170,7 @@ ScpiError ReadBlock(Reader& in, Element& element) {
   return in.AtElementEnd() ? ScpiError::kNoError : in.Unexpected(ScpiError::kInvalidSeparator);
 }
 
-ScpiError ReadHash(Reader& in, Element& element) {
+ScpiError ReadHash(Reader& in, Element& element, bool& blockSeen) {
   element.kind = ElementKind::kNumber;
   switch (in.Peek(1)) {
     case 'H': case 'h': return ReadNonDecimal(in, element, 16);
@@ -169,6 +180,7 @@ ScpiError ReadHash(Reader& in, Element& element) {
   }
   if (!IsDigit(in.Peek(1))) return ScpiError::kSyntaxError;
   element.kind = ElementKind::kBlock;
+  blockSeen = true;
   return ReadBlock(in, element);
 }
 
@@ -211,13 +223,13 @@ ScpiError ReadExpression(Reader& in, Element& element) {
   return in.AtElementEnd() ? ScpiError::kNoError : in.Unexpected(ScpiError::kInvalidExpression);
 }
 
-ScpiError ReadElement(Reader& in, Element& element) {
+ScpiError ReadElement(Reader& in, Element& element, bool& blockSeen) {
   const unsigned char first = in.Peek();
   if (IsDigit(first) || first == '+' || first == '-' || first == '.') {
     element.kind = ElementKind::kNumber;
     return ReadDecimal(in, element);
   }
-  if (first == '#') return ReadHash(in, element);
+  if (first == '#') return ReadHash(in, element, blockSeen);
   if (IsLetter(first)) return ReadCharacterData(in, element);
   if (first == '"' || first == '\'') return ReadString(in, element);
   if (first == '(') return ReadExpression(in, element);
@@ -228,7 +240,7 @@ ScpiError ReadParameters(Reader& in, LexedUnit& lexed) {
   for (;;) {
     Element element;
     if (in.AtEnd()) return ScpiError::kSyntaxError;  // nothing after a comma
-    const ScpiError error = ReadElement(in, element);
+    const ScpiError error = ReadElement(in, element, lexed.blockSeen);
     if (error != ScpiError::kNoError) return error;
     if (lexed.parameterCount < kMaxParameters) lexed.parameters[lexed.parameterCount] = element;
     ++lexed.parameterCount;

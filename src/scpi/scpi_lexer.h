@@ -37,6 +37,9 @@ struct Element {
   ElementKind kind = ElementKind::kNumber;
   std::string_view text;  // the element as written, without blanks around it
   double number = 0.0;    // kNumber: its value (finite)
+  // kNumber: the suffix after a decimal number, with or without a blank
+  // between them ("10 ms", "0.001S"); empty without one.
+  std::string_view suffix;
 };
 
 struct LexedUnit {
@@ -46,6 +49,9 @@ struct LexedUnit {
   // The first fault in the parameters; the parser reports it only after
   // the header is known, since an undefined header comes first.
   ScpiError parameterError = ScpiError::kNoError;
+  // A "#<digit>" block header was met among the parameters, well formed
+  // or not.
+  bool blockSeen = false;
 };
 
 // kNoError with lexed filled, kNoError with an empty header for a blank

@@ -86,7 +86,7 @@ TEST(Numbers, WordsAndRangesOfEachCommand) {
       {"TRIG:TIM MIN", kOk, NumberKind::kMinimum},
       {"TRIG:TIM DEF", kOk, NumberKind::kDefault},
       {"TRIG:TIM 0", ScpiError::kDataOutOfRange},
-      {"TRIG:TIM MAX", ScpiError::kInvalidCharacterData},
+      {"TRIG:TIM MAX", kOk, NumberKind::kValue, 4294967.295},
       {"TRIG:COUN 100", kOk, NumberKind::kValue, 100},
       {"TRIG:COUN 4294967295", kOk, NumberKind::kValue, 4294967295.0},
       {"TRIG:COUN INF", kOk, NumberKind::kInfinity},
@@ -114,10 +114,11 @@ TEST(Numbers, MalformedOrMistypedParameters) {
       {"AVER:COUN \"4\"", ScpiError::kDataTypeError},
       {"AVER:COUN (@1)", ScpiError::kDataTypeError},
       {"AVER:COUN (1+2)", ScpiError::kDataTypeError},
-      {"AVER:COUN #15abcde", ScpiError::kDataTypeError},
-      {"AVER:COUN #0abc", ScpiError::kDataTypeError},
+      {"AVER:COUN #15abcde", ScpiError::kBlockDataNotAllowed},
+      {"AVER:COUN #0abc", ScpiError::kBlockDataNotAllowed},
+      {"AVER:COUN #9999999999", ScpiError::kBlockDataNotAllowed},
       {"AVER:COUN 4V", ScpiError::kSuffixNotAllowed},
-      {"AVER:COUN 4 V", ScpiError::kInvalidSeparator},
+      {"AVER:COUN 4 V", ScpiError::kSuffixNotAllowed},
       {"AVER:COUN 4 5", ScpiError::kInvalidSeparator},
       {"AVER:COUN 4,", ScpiError::kSyntaxError},
       {"AVER:COUN ,4", ScpiError::kSyntaxError},
@@ -128,7 +129,7 @@ TEST(Numbers, MalformedOrMistypedParameters) {
       {"AVER:COUN #Q19", ScpiError::kInvalidCharacterInNumber},
       {"AVER:COUN #H", ScpiError::kInvalidCharacterInNumber},
       {"AVER:COUN 1e400", ScpiError::kDataOutOfRange},
-      {"AVER:COUN #5ab", ScpiError::kInvalidBlockData},
+      {"AVER:COUN #5ab", ScpiError::kBlockDataNotAllowed},
       {"AVER:COUN #x", ScpiError::kSyntaxError},
       {"AVER:COUN 'x", ScpiError::kInvalidStringData},
       {"AVER:COUN (1", ScpiError::kInvalidExpression},
@@ -137,6 +138,43 @@ TEST(Numbers, MalformedOrMistypedParameters) {
       // An undefined header comes before its parameters' faults.
       {"AVER:COUNTS 1.2.3", ScpiError::kUndefinedHeader},
   });
+}
+
+TEST(Numbers, UnitSuffixesWithAndWithoutABlank) {
+  ExpectNumbers({
+      {"TRIG:TIM 10 ms", kOk, NumberKind::kValue, 0.01},
+      {"TRIG:TIM 0.001S", kOk, NumberKind::kValue, 0.001},
+      {"TRIG:TIM 250us", kOk, NumberKind::kValue, 0.00025},
+      {"TRIG:TIM 2 s", kOk, NumberKind::kValue, 2},
+      {"ROUT:CHAN:DEL 150 MS", kOk, NumberKind::kValue, 0.15},
+      {"VOLT:RANG:LOW -5 V", kOk, NumberKind::kValue, -5},
+      {"VOLT:RANG:LOW -5000mV", kOk, NumberKind::kValue, -5},
+      {"VOLT:RANG:LOW 0 V", kOk, NumberKind::kValue, 0},
+      {"TRIG:TIM 10 V", ScpiError::kInvalidSuffix},
+      {"VOLT:RANG:LOW -5 S", ScpiError::kInvalidSuffix},
+      {"TRIG:TIM 10 ms ms", ScpiError::kInvalidSeparator},
+      {"TRIG:TIM 0 ms", ScpiError::kDataOutOfRange},
+      {"TRIG:COUN 5 S", ScpiError::kSuffixNotAllowed},
+      {"*ESE 4V", ScpiError::kSuffixNotAllowed},
+  });
+}
+
+TEST(Numbers, SettingsQueriesTakeMinMaxAndDefault) {
+  ExpectNumbers({
+      {"TRIG:TIM? MIN", kOk, NumberKind::kMinimum},
+      {"TRIG:TIM? MAX", kOk, NumberKind::kValue, 4294967.295},
+      {"TRIG:TIM? DEF", kOk, NumberKind::kDefault},
+      {"AVER:COUN? MAX", kOk, NumberKind::kValue, 256},
+      {"AVER:COUN? minimum", kOk, NumberKind::kValue, 1},
+      {"VOLT:RANG:LOW? MIN", kOk, NumberKind::kValue, -5},
+      {"ROUT:CHAN:DEL? MAX", kOk, NumberKind::kValue, 4294967.295},
+      {"TRIG:COUN? MAX", kOk, NumberKind::kValue, 4294967295.0},
+      {"TRIG:COUN? INF", ScpiError::kInvalidCharacterData},
+      {"AVER:COUN? 5", ScpiError::kDataTypeError},
+      {"AVER:COUN? MIN,MAX", ScpiError::kParameterNotAllowed},
+  });
+  EXPECT_FALSE(ParseOne("AVER:COUN?").command.given);
+  EXPECT_TRUE(ParseOne("AVER:COUN? MAX").command.given);
 }
 
 TEST(Numbers, OutOfRangeNamesTheRange) {
@@ -182,7 +220,13 @@ TEST(ChannelLists, CodesRangesAndTheirLimits) {
       {"ROUT:SCAN 3", ScpiError::kDataTypeError, {}},
       {"MEAS? 5", ScpiError::kDataTypeError, {}},
       {"ROUT:SCAN", ScpiError::kMissingParameter, {}},
-      {"MEAS?", ScpiError::kMissingParameter, {}},
+      {"MEAS?", kOk, {}},
+      {"CONF (@2:4)", kOk, {2, 3, 4}},
+      {"CONF:VOLT:DC", kOk, {}},
+      // Every code of a range is checked, its last as its first.
+      {"ROUT:SCAN (@31:33)", ScpiError::kDataOutOfRange, {}},
+      {"ROUT:SCAN (@33:31)", ScpiError::kDataOutOfRange, {}},
+      {"ROUT:SCAN (@0,31:32)", ScpiError::kDataOutOfRange, {}},
       {"ROUT:SCAN (@1),(@2)", ScpiError::kParameterNotAllowed, {}},
       {"ROUT:SCAN? (@1)", ScpiError::kParameterNotAllowed, {}},
   };

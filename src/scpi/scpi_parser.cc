@@ -64,6 +64,25 @@ const CommandSpec* FindInTree(std::span<const std::string_view> mnemonics, Heade
   return nullptr;
 }
 
+// What a suffix divides its number by to give seconds or volts; 0 for one
+// the unit does not take.
+double DivisorOf(Unit unit, std::string_view suffix) {
+  struct Suffix {
+    Unit unit;
+    const char* name;
+    double divisor;
+  };
+  static constexpr Suffix kSuffixes[] = {
+      {Unit::kSeconds, "S", 1},     {Unit::kSeconds, "MS", 1e3}, {Unit::kSeconds, "US", 1e6},
+      {Unit::kVolts, "V", 1},       {Unit::kVolts, "MV", 1e3},
+  };
+  for (const Suffix& known : kSuffixes)
+    if (known.unit == unit && MatchesNode(known.name, suffix)) return known.divisor;
+  return 0;
+}
+
+const char* SuffixesOf(Unit unit) { return unit == Unit::kSeconds ? "S, MS or US" : "V or MV"; }
+
 std::string RangeText(const ParameterSpec& form) {
   if (form.type == ParameterType::kChoice) return Number(form.minimum) + " or " + Number(form.maximum);
   return (form.minimumExcluded ? "above " + Number(form.minimum) + " up to " : Number(form.minimum) + " to ") +
@@ -89,8 +108,14 @@ ParsedUnit CheckNumber(const Element& element, const ParameterSpec& form, Number
     }
     return {};
   }
-  if (element.kind != ElementKind::kNumber) return Refused(ScpiError::kDataTypeError);
+  if (element.kind != ElementKind::kNumber || form.wordsOnly) return Refused(ScpiError::kDataTypeError);
   double value = element.number;
+  if (!element.suffix.empty()) {
+    if (form.unit == Unit::kNone) return Refused(ScpiError::kSuffixNotAllowed);
+    const double divisor = DivisorOf(form.unit, element.suffix);
+    if (divisor == 0) return Refused(ScpiError::kInvalidSuffix, SuffixesOf(form.unit));
+    value /= divisor;
+  }
   if ((form.words & kWordInfinity) != 0 && value >= kScpiInfinity) {
     parameter = {NumberKind::kInfinity, std::numeric_limits<double>::infinity()};
     return {};
@@ -140,10 +165,17 @@ ParsedUnit CheckFormat(const LexedUnit& lexed, DataFormat& format) {
 }
 
 ParsedUnit CheckParameters(const LexedUnit& lexed, const ParameterSpec& form, Command& command) {
+  // No command takes a block; its header is told as such, whatever the
+  // length it gave.
+  if (lexed.blockSeen) return Refused(ScpiError::kBlockDataNotAllowed);
   if (lexed.parameterError != ScpiError::kNoError) return Refused(lexed.parameterError);
   const size_t allowed = form.type == ParameterType::kNone ? 0 : form.type == ParameterType::kFormat ? 2 : 1;
   if (lexed.parameterCount > allowed) return Refused(ScpiError::kParameterNotAllowed);
-  if (lexed.parameterCount == 0 && form.type != ParameterType::kNone) return Refused(ScpiError::kMissingParameter);
+  if (lexed.parameterCount == 0) {
+    if (form.type != ParameterType::kNone && !form.optional) return Refused(ScpiError::kMissingParameter);
+    return {};
+  }
+  command.given = true;
   switch (form.type) {
     case ParameterType::kNone:
       return {};

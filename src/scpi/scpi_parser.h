@@ -12,8 +12,9 @@
 #include "scpi/scpi_header.h"
 
 // A numeric parameter. kValue holds a number already checked against the
-// command's range (an integer where the command counts); MIN and MAX with
-// fixed bounds arrive as those values. What needs the server's state stays
+// command's range (an integer where the command counts), in seconds or
+// volts where it took a suffix; MIN and MAX with fixed bounds arrive as
+// those values. What needs the server's state stays
 // a word: kDefault (DEF), kMinimum (TRIGger:TIMer MIN), kInfinity
 // (TRIGger:COUNt INF or 9.9E37).
 enum class NumberKind : uint8_t { kValue, kMinimum, kDefault, kInfinity };
@@ -27,6 +28,8 @@ enum class DataFormat : uint8_t { kAscii, kReal64 };
 struct Command {
   CommandId id = CommandId::kIdentify;
   bool query = false;
+  // The form's parameter was given (always, where it may not be left out).
+  bool given = false;
   NumberParameter number;  // *ESE, RANGe:LOWer, AVERage:COUNt, DELay, TIMer, COUNt, DATA:REMove?
   ChannelList channels;    // MEASure? (one code), ROUTe:SCAN (1 to 32)
   DataFormat format = DataFormat::kAscii;  // FORMat

@@ -39,6 +39,10 @@ SeparatorScanner::Event SeparatorScanner::Step(unsigned char byte) {
       if (--digitsLeft_ == 0) state_ = bytesLeft_ == 0 ? State::kPlain : State::kBlockData;
       return Event::kByte;
     case State::kBlockData:
+      // No command takes a block, so a line ends at its "\n" whatever
+      // length a block header gave: a header of a gigabyte swallows the
+      // rest of its line, never the lines after it.
+      if (byte == '\n') break;
       if (--bytesLeft_ == 0) state_ = State::kPlain;
       return Event::kByte;
     case State::kIndefiniteBlock:

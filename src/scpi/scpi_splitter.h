@@ -14,9 +14,10 @@ inline constexpr size_t kMaxMessageBytes = 64 * 1024;
 
 // Where the separators are. ";" ends a unit and "\n" a message, but not
 // inside a quoted string or parentheses (a "(@...)" channel list), where a
-// ";" is text; inside a definite-length block ("#<n><length><bytes>") both
-// are data, and an indefinite block ("#0...") runs to the end of the
-// message. An unclosed string or list ends with its message.
+// ";" is text; inside a definite-length block ("#<n><length><bytes>") a ";"
+// is data, and an indefinite block ("#0...") runs to the end of the
+// message. A "\n" ends the message everywhere: an unclosed string, list or
+// block ends with its line.
 class SeparatorScanner {
  public:
   enum class Event : uint8_t { kByte, kUnitEnd, kMessageEnd };

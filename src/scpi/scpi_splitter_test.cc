@@ -58,7 +58,7 @@ INSTANTIATE_TEST_SUITE_P(
         SplitCase{"DoubledQuoteInString", "X 'it''s;';Y\n", {{"X 'it''s;'", "Y"}}},
         SplitCase{"SemicolonInChannelList", "R (@0:3;8);Y\n", {{"R (@0:3;8)", "Y"}}},
         SplitCase{"NestedParentheses", "R ((1;2);3);Y\n", {{"R ((1;2);3)", "Y"}}},
-        SplitCase{"DefiniteBlockHidesBoth", "X #15a;b\nc;Y\n", {{"X #15a;b\nc", "Y"}}},
+        SplitCase{"DefiniteBlockHidesItsSemicolonsNotItsLineEnd", "X #15a;b\nc;Y\n", {{"X #15a;b"}, {"c", "Y"}}},
         SplitCase{"ZeroLengthBlock", "X #10;Y\n", {{"X #10", "Y"}}},
         SplitCase{"IndefiniteBlockEndsWithTheLine", "X #0a;b\nY\n", {{"X #0a;b"}, {"Y"}}},
         SplitCase{"NonDecimalNumberIsNoBlock", "X #H1F;Y\n", {{"X #H1F", "Y"}}},
@@ -130,15 +130,14 @@ TEST(MessageSplitter, StaysBoundedThroughALineOfMegabytes) {
   EXPECT_EQ(splitter.BufferedBytes(), 0u);
 }
 
-TEST(MessageSplitter, ABlockLongerThanTheLimitIsDiscardedWhole) {
-  // The "\n" inside the block's bytes does not end the message.
+TEST(MessageSplitter, ABlockHeaderNeverTakesTheLinesAfterIt) {
+  // A header of a gigabyte, then a line that must still be carried out.
   MessageSplitter splitter;
-  std::string stream = "X #6070000";
-  stream += std::string(1000, 'b') + "\n" + std::string(69999 - 1000, 'b') + "\n*IDN?\n";
+  const std::string stream = "AVER:COUN #9999999999\n*IDN?\n";
   std::string_view rest = stream;
   rest.remove_prefix(splitter.Feed(rest));
   ASSERT_TRUE(splitter.HasMessage());
-  EXPECT_TRUE(splitter.Overflowed());
+  EXPECT_EQ(splitter.Message(), "AVER:COUN #9999999999");
   splitter.NextMessage();
   rest.remove_prefix(splitter.Feed(rest));
   ASSERT_TRUE(splitter.HasMessage());

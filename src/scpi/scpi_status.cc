@@ -50,13 +50,42 @@ uint8_t ScpiStatus::TakeEvents() {
 uint8_t ScpiStatus::StatusByte(bool answerWaiting) const {
   uint8_t status = 0;
   if (count_ > 0) status |= kStbErrorQueue;
+  if ((questionableEvents_ & questionableEnable_) != 0) status |= kStbQuestionable;
   if (answerWaiting) status |= kStbMessageAvailable;
   if ((events_ & enable_) != 0) status |= kStbEventSummary;
+  if ((operationEvents_ & operationEnable_) != 0) status |= kStbOperation;
+  if ((status & serviceEnable_) != 0) status |= kStbMasterSummary;
   return status;
+}
+
+void ScpiStatus::NoteConditions(uint16_t operation, uint16_t questionable) {
+  operationEvents_ |= operation & ~operationCondition_;
+  questionableEvents_ |= questionable & ~questionableCondition_;
+  operationCondition_ = operation;
+  questionableCondition_ = questionable;
+}
+
+uint16_t ScpiStatus::TakeOperationEvents() {
+  const uint16_t events = operationEvents_;
+  operationEvents_ = 0;
+  return events;
+}
+
+uint16_t ScpiStatus::TakeQuestionableEvents() {
+  const uint16_t events = questionableEvents_;
+  questionableEvents_ = 0;
+  return events;
+}
+
+void ScpiStatus::Preset() {
+  operationEnable_ = 0;
+  questionableEnable_ = 0;
 }
 
 void ScpiStatus::Clear() {
   while (count_ > 0) PopError();
   first_ = 0;
   events_ = 0;
+  operationEvents_ = 0;
+  questionableEvents_ = 0;
 }

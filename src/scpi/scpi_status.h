@@ -1,5 +1,7 @@
 // The IEEE 488.2 status model of one instrument: the error queue, the
-// Standard Event Status Register with its enable mask, and the status byte.
+// Standard Event Status Register with its enable mask, SCPI's OPERation and
+// QUEStionable event registers with theirs, and the status byte with its
+// service request enable mask.
 #pragma once
 
 #include <array>
@@ -16,9 +18,11 @@ inline constexpr size_t kMaxErrorTextBytes = 255;
 
 // Status byte bits (*STB?).
 inline constexpr uint8_t kStbErrorQueue = 1u << 2;      // EAV: the error queue is not empty
+inline constexpr uint8_t kStbQuestionable = 1u << 3;    // QUES's events & its enable mask
 inline constexpr uint8_t kStbMessageAvailable = 1u << 4;  // MAV: an answer waits to be sent
 inline constexpr uint8_t kStbEventSummary = 1u << 5;    // ESB: ESR & ESE is not 0
-inline constexpr uint8_t kStbMasterSummary = 1u << 6;   // MSS: never set, there is no *SRE
+inline constexpr uint8_t kStbMasterSummary = 1u << 6;   // MSS: the other bits & *SRE
+inline constexpr uint8_t kStbOperation = 1u << 7;       // OPER's events & its enable mask
 
 struct ErrorEntry {
   int code = 0;
@@ -45,11 +49,29 @@ class ScpiStatus {
   uint8_t Events() const { return events_; }
   void SetEventEnable(uint8_t mask) { enable_ = mask; }
   uint8_t EventEnable() const { return enable_; }
+  // *SRE: bit 6 of the mask is ignored, as MSS sums the others.
+  void SetServiceEnable(uint8_t mask) { serviceEnable_ = mask & ~kStbMasterSummary; }
+  uint8_t ServiceEnable() const { return serviceEnable_; }
   // *STB?. answerWaiting: the server holds an answer not yet sent, as the
   // earlier queries of the same line have (MAV).
   uint8_t StatusByte(bool answerWaiting) const;
-  // *CLS: empties the error queue and clears the event register; the
-  // enable mask stays.
+
+  // SCPI's OPERation and QUEStionable registers: the condition as it is
+  // now, given at each look; a bit that comes on (and one set directly)
+  // latches in the event register until it is read or cleared.
+  void NoteConditions(uint16_t operation, uint16_t questionable);
+  void SetOperationEvents(uint16_t bits) { operationEvents_ |= bits; }
+  uint16_t TakeOperationEvents();
+  uint16_t TakeQuestionableEvents();
+  void SetOperationEnable(uint16_t mask) { operationEnable_ = mask; }
+  uint16_t OperationEnable() const { return operationEnable_; }
+  void SetQuestionableEnable(uint16_t mask) { questionableEnable_ = mask; }
+  uint16_t QuestionableEnable() const { return questionableEnable_; }
+  // STATus:PRESet: both enable masks to 0.
+  void Preset();
+
+  // *CLS: empties the error queue and clears every event register; the
+  // enable masks stay.
   void Clear();
 
  private:
@@ -58,4 +80,11 @@ class ScpiStatus {
   size_t count_ = 0;
   uint8_t events_ = 0;
   uint8_t enable_ = 0;
+  uint8_t serviceEnable_ = 0;
+  uint16_t operationCondition_ = 0;
+  uint16_t operationEvents_ = 0;
+  uint16_t operationEnable_ = 0;
+  uint16_t questionableCondition_ = 0;
+  uint16_t questionableEvents_ = 0;
+  uint16_t questionableEnable_ = 0;
 };

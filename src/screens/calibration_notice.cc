@@ -8,7 +8,7 @@
 bool CalibrateWithNotice(Configuration& cfg, FailureScreen screen, const CalibrateFn& calibrate) {
   MoveCursor(1, kStatusRow);
   Print("%s", kCalibratingText);
-  if (DuringLongWait([&] { return calibrate(cfg); }) != 0) return true;
+  if (DuringLongWait([&] { return calibrate(cfg); }) == Calibration::kDone) return true;
   if (screen == FailureScreen::kCleared)
     ClearScreen();
   else

@@ -16,7 +16,7 @@ inline constexpr const char* kCalibratingText =
 // top left) or blanked (the cursor stays where the dialog left it).
 enum class FailureScreen { kCleared, kBlanked };
 
-using CalibrateFn = std::function<uint16_t(Configuration& cfg)>;
+using CalibrateFn = std::function<Calibration(Configuration& cfg)>;
 
 // True when calibrate succeeded. On a failure the previous calibrationTime
 // stays in force and the key that ends the notice has been read.

@@ -1,8 +1,8 @@
 // A message's answers go out as they come, joined by ";", and its "\n"
 // when the message is done; a client reading lines sees whole answers only.
-// A unit that must wait for the run (*OPC?, *WAI) holds the rest of its
-// message and everything after it, so that the order of the commands and of
-// their answers stays as sent.
+// A unit that must wait for the run (*OPC?, *WAI, READ?) holds the rest of
+// its message and everything after it, so that the order of the commands
+// and of their answers stays as sent.
 #include "serve/session.h"
 
 #include <algorithm>
@@ -12,7 +12,7 @@ Session::Session(Instrument& instrument, KeepGoing keepGoing)
 
 bool Session::WantsInput() const {
   if (ended_ || Unsent().size() >= kUnsentAnswerBound) return false;
-  if (waiting_) return input_.size() - used_ < kLookAheadBound;
+  if (Waiting()) return input_.size() - used_ < kLookAheadBound;
   return used_ == input_.size();
 }
 
@@ -23,13 +23,13 @@ void Session::Receive(std::string_view bytes) {
     lookedAt_ = 0;
   }
   input_.append(bytes);
-  if (waiting_) LookAheadForAbort();
+  if (Waiting()) LookAheadForAbort();
   Work();
 }
 
 void Session::Work() {
   firstUnit_ = true;
-  if (waiting_ && !ContinueMessage()) return;
+  if (Waiting() && !ContinueLine()) return;
   while (!ended_ && used_ < input_.size() && Unsent().size() < kUnsentAnswerBound) {
     used_ += splitter_.Feed(std::string_view(input_).substr(used_));
     if (!splitter_.HasMessage()) continue;
@@ -38,12 +38,15 @@ void Session::Work() {
       splitter_.NextMessage();
       continue;
     }
-    StartMessage(splitter_.Message());
+    line_.Start(splitter_.Message());
     splitter_.NextMessage();
-    if (!ContinueMessage()) {
+    if (!ContinueLine()) {
+      // An ABORt already sent, on this line or a later one, ends the run
+      // now; the line then goes on at once.
+      line_.AbortAhead(instrument_);
       lookedAt_ = used_;
       LookAheadForAbort();
-      return;
+      if (!ContinueLine()) return;
     }
   }
   if (used_ == input_.size()) {
@@ -53,67 +56,24 @@ void Session::Work() {
   }
 }
 
-void Session::StartMessage(std::string_view message) {
-  message_.assign(message);
-  cursor_ = UnitCursor(message_);
-  parser_.StartMessage();
-  answered_ = false;
-}
-
-bool Session::ContinueMessage() {
-  if (waiting_) {
-    if (instrument_.MustWait(waitingCommand_)) return false;
-    waiting_ = false;
-    Execute(waitingCommand_);
-  }
-  for (std::string_view unit; cursor_.Next(unit);) {
-    if (!firstUnit_ && keepGoing_ && !keepGoing_()) {
-      ended_ = true;
-      return true;
-    }
-    firstUnit_ = false;
-    const ParsedUnit parsed = parser_.Parse(unit);
-    if (parsed.result == UnitResult::kError) {
-      instrument_.Status().PushError(parsed.error, parsed.detail);
-    } else if (parsed.result == UnitResult::kCommand) {
-      if (instrument_.MustWait(parsed.command)) {
-        waiting_ = true;
-        waitingCommand_ = parsed.command;
-        return false;
-      }
-      Execute(parsed.command);
-    }
-  }
-  if (answered_) output_ += '\n';
-  return true;
-}
-
-void Session::Execute(const Command& command) {
-  if (!command.query) {
-    std::string none;
-    instrument_.Execute(command, none, !Unsent().empty());
-    return;
-  }
-  if (answered_) output_ += ';';
-  const bool waiting = !Unsent().empty();
-  instrument_.Execute(command, output_, waiting);
-  answered_ = true;
+bool Session::ContinueLine() {
+  const LineRun::Step step = line_.Continue(
+      instrument_, output_, [this] { return !Unsent().empty(); },
+      [this] {
+        if (firstUnit_) {
+          firstUnit_ = false;
+          return true;
+        }
+        return !keepGoing_ || keepGoing_();
+      });
+  if (step == LineRun::Step::kStopped) ended_ = true;
+  return step != LineRun::Step::kWaiting;
 }
 
 void Session::LookAheadForAbort() {
   size_t from = std::max(lookedAt_, used_);
-  for (size_t end; (end = input_.find('\n', from)) != std::string::npos; from = end + 1) {
-    CommandParser parser;
-    parser.StartMessage();
-    UnitCursor cursor(std::string_view(input_).substr(from, end - from));
-    for (std::string_view unit; cursor.Next(unit);) {
-      const ParsedUnit parsed = parser.Parse(unit);
-      if (parsed.result == UnitResult::kCommand && parsed.command.id == CommandId::kAbort) {
-        std::string none;
-        instrument_.Execute(parsed.command, none, false);
-      }
-    }
-  }
+  for (size_t end; (end = input_.find('\n', from)) != std::string::npos; from = end + 1)
+    RunAborts(instrument_, std::string_view(input_).substr(from, end - from));
   lookedAt_ = from;
 }
 

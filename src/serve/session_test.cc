@@ -51,7 +51,7 @@ class SessionTest : public ::testing::Test {
 
 TEST_F(SessionTest, TheAnswersOfALineGoOutAsOneLine) {
   session.Receive("*ESE 4;*ESE?;MEAS? (@2);:SYST:ERR:COUN?\n");
-  EXPECT_EQ(TakeUnsent(), "4;0.5;0\n");
+  EXPECT_EQ(TakeUnsent(), "4;+5.0000000E-01;0\n");
   session.Receive("*ESE 5\n\n  \n");
   EXPECT_EQ(TakeUnsent(), "") << "set commands and blank lines answer nothing";
   session.Receive("DATA:REM? 1\nDATA:POIN?;:DATA:REM? 1;:DATA:POIN?\n");
@@ -61,7 +61,7 @@ TEST_F(SessionTest, TheAnswersOfALineGoOutAsOneLine) {
 TEST_F(SessionTest, MessagesArriveInAnyChunks) {
   const std::string text = "*ESE 9\r\n*ESE?\r\nMEAS? (@1);\n*ESE?";
   for (const char c : text) session.Receive(std::string_view(&c, 1));
-  EXPECT_EQ(TakeUnsent(), "9\n0.25\n");
+  EXPECT_EQ(TakeUnsent(), "9\n+2.5000000E-01\n");
   session.Receive("\n");
   EXPECT_EQ(TakeUnsent(), "9\n");
 }
@@ -152,6 +152,7 @@ struct ManualRuns : RunSource {
   uint64_t ReadingsWaiting() const override { return 0; }
   void TakeReadings(uint64_t, std::vector<double>&) override {}
   void CopyReadings(uint64_t, std::vector<double>&) const override {}
+  void Discard() override { Abort(); }
 };
 
 class WaitingSessionTest : public ::testing::Test {
@@ -212,6 +213,27 @@ TEST_F(WaitingSessionTest, TheLookAheadIsBounded) {
   session.Work();
   EXPECT_FALSE(session.Waiting());
   EXPECT_EQ(TakeUnsent().substr(0, 4), "1\n0\n");
+}
+
+TEST_F(WaitingSessionTest, AnAbortLaterOnTheSameLineIsCarriedOutAtOnce) {
+  for (const char* line : {"*OPC?;:ABOR\n", "*OPC?;ABOR;*ESE?\n", "*WAI;*ESE?;:ABORt\n"}) {
+    session.Receive("ROUT:SCAN (@0);:TRIG:TIM 1;:INIT\n");
+    ASSERT_TRUE(runs.running);
+    session.Receive(line);
+    EXPECT_FALSE(runs.running) << line;
+    EXPECT_FALSE(session.Waiting()) << line;
+    EXPECT_NE(TakeUnsent(), "") << line;
+  }
+}
+
+TEST_F(WaitingSessionTest, ReadWaitsForItsRunAndAnswersOnlyItsReadings) {
+  session.Receive("ROUT:SCAN (@0);:TRIG:TIM 1;:READ?;*ESE?\n*ESE?\n");
+  EXPECT_TRUE(runs.running);
+  EXPECT_TRUE(session.Waiting());
+  EXPECT_EQ(TakeUnsent(), "");
+  runs.running = false;
+  session.Work();
+  EXPECT_EQ(TakeUnsent(), ";0\n0\n") << "no readings: an empty element, then the rest in order";
 }
 
 }  // namespace

@@ -28,7 +28,7 @@ bool EnterAdcAddress(Configuration& cfg, const ShellServices& services) {
     // line below the prompt that says who has it.
     std::string why;
     const bool claimed = services.claimBoard(cfg.adcAddress, why);
-    if (!claimed || DuringLongWait([&] { return services.findBoard(cfg.adcAddress); }) == 0) {
+    if (!claimed || DuringLongWait([&] { return services.findBoard(cfg.adcAddress); }) != Detection::kFound) {
       if (claimed) services.letGoOfBoard();
       Print("\nModel 786 not found at ADC %u\n", cfg.adcAddress);
       Print("press ENTER to try again, ESC to abort");

@@ -40,7 +40,7 @@ bool EnsureBoard(Configuration& cfg, bool& boardCalibrated, const ShellServices&
     ReadKey();
     return false;
   }
-  if (DuringLongWait([&] { return services.findBoard(cfg.adcAddress); }) == 0) {
+  if (DuringLongWait([&] { return services.findBoard(cfg.adcAddress); }) != Detection::kFound) {
     services.letGoOfBoard();
     ClearScreen();
     Print("\nModel 786 not found at ADC %u\n", cfg.adcAddress);

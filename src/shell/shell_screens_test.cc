@@ -46,15 +46,15 @@ struct FakeShell {
       return claims;
     };
     s.letGoOfBoard = [this] { ++letGoCalls; };
-    s.findBoard = [this](uint32_t base) -> uint16_t {
+    s.findBoard = [this](uint32_t base) {
       findCalls.push_back(base);
-      return found ? 1 : 0;
+      return found ? Detection::kFound : Detection::kNotFound;
     };
-    s.calibrate = [this, &screen](Configuration& cfg) -> uint16_t {
+    s.calibrate = [this, &screen](Configuration& cfg) {
       ++calibrateCalls;
       statusLineAtCalibration = screen.Text(1, 24, 64);
       if (calibrates) cfg.calibrationTime = 1000;
-      return calibrates ? 1 : 0;
+      return calibrates ? Calibration::kDone : Calibration::kFailed;
     };
     s.runPolledMode = [this](Configuration&, NoiseStatistics&) { ++polledRuns; };
     s.runScanningMode = [this](Configuration& cfg, ScanBuffer& buffer) {
@@ -412,10 +412,10 @@ TEST_F(ShellScreenTest, MenuKeyOneStoresTheDialogsResult) {
   screen().PressKey(kEscapeKey);
   ShellServices services = fake_.Services(screen());
   bool flagAfterRejection = true;
-  services.findBoard = [&](uint32_t base) -> uint16_t {
+  services.findBoard = [&](uint32_t base) {
     flagAfterRejection = state.boardCalibrated;
     fake_.findCalls.push_back(base);
-    return 1;
+    return Detection::kFound;
   };
   ASSERT_EQ(RunMainMenu(state, services), MenuExit::kEscape);
   EXPECT_FALSE(flagAfterRejection);

@@ -19,8 +19,8 @@ struct ShellServices {
   // why, when another program holds the board.
   std::function<bool(uint32_t base, std::string& why)> claimBoard = ClaimBoard;
   std::function<void()> letGoOfBoard = LetGoOfBoard;
-  std::function<uint16_t(uint32_t base)> findBoard = FindBoard;
-  std::function<uint16_t(Configuration& cfg)> calibrate = Calibrate;
+  std::function<Detection(uint32_t base)> findBoard = FindBoard;
+  std::function<Calibration(Configuration& cfg)> calibrate = Calibrate;
   std::function<void(Configuration& cfg, NoiseStatistics& stats)> runPolledMode = RunPolledMode;
   std::function<void(Configuration& cfg, ScanBuffer& buffer)> runScanningMode = RunScanningMode;
 };

@@ -269,7 +269,7 @@ TEST(OneSetOfOptions, TheSameNamesAndValuesInEveryCommand) {
   } misplaced[] = {
       {{"scan", "--seconds", "5"}, "adc786 scan: --seconds is not an option of scan; did you mean --duration?"},
       {{"probe", "--interval", "5"}, "adc786 probe: --interval is not an option of probe; read takes it"},
-      {{"info", "--codes", "0"}, "adc786 info: --codes is not an option of info; scan takes it"},
+      {{"info", "--codes", "0"}, "adc786 info: --codes is not an option of info; scan and plot take it"},
   };
   for (const auto& c : misplaced) {
     const CommandResult result = RunFresh(c.args);
@@ -280,7 +280,7 @@ TEST(OneSetOfOptions, TheSameNamesAndValuesInEveryCommand) {
   // The commands named are those of the command table.
   const CommandResult typo = RunFresh({"scna"});
   EXPECT_EQ(typo.status, 1);
-  EXPECT_TRUE(Has(typo.err, "the commands are probe, read, scan, info and serve")) << typo.err;
+  EXPECT_TRUE(Has(typo.err, "the commands are probe, read, scan, info, serve and plot")) << typo.err;
 }
 
 // --- --help ---------------------------------------------------------------------

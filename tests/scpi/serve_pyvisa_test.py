@@ -74,7 +74,7 @@ class ServeWithPyVisa(unittest.TestCase):
 
     def test_the_error_queue_after_bad_commands(self):
         self.visa.write("*CLS")
-        for line in ("FOO:BAR", "AVER:COUN 1000", "AVER:COUN ten", "ROUT:SCAN (@40)", "MEAS?",
+        for line in ("FOO:BAR", "AVER:COUN 1000", "AVER:COUN ten", "ROUT:SCAN (@40)", "ROUT:SCAN",
                      "*ESE", "VOLT:RANG:LOW 3", "SYST:ERR"):
             self.visa.write(line)
         self.assertEqual(self.visa.query("SYST:ERR:COUN?"), "8")

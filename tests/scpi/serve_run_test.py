@@ -98,13 +98,12 @@ class ServeRuns(unittest.TestCase):
         visa = server.visa()
         self.addCleanup(close_quietly, visa)
         visa.write("ROUT:SCAN (@3,3,3,3);:ROUT:CHAN:DEL 0;:TRIG:TIM MIN;:TRIG:COUN 1000")
-        # The points share one input, so the warning that the delay is below
-        # the settling time does not matter here.
-        self.assertEqual(visa.query("SYST:ERR?").split(",")[0], "1")
-        self.assertEqual(visa.query("SYST:ERR?"), '0,"No error"')
         if binary:
             visa.write("FORM REAL,64")
         visa.write("INIT")
+        # The points share one input: no warning that the delay is below the
+        # settling time, which only a change of input needs.
+        self.assertEqual(visa.query("SYST:ERR?"), '0,"No error"')
         self.assertEqual(condition_of(visa) & MEASURING, MEASURING)
         readings = read_while_running(visa, binary)
         # None lost or doubled, and each in its place.
@@ -133,8 +132,9 @@ class ServeRuns(unittest.TestCase):
         self.visa.write("INIT")
         self.assertEqual(condition_of(self.visa), MEASURING)
         self.visa.write("INIT;:AVER:COUN 4;:ROUT:SCAN (@1)")
-        self.assertEqual(self.visa.query("FETC?"), "")
-        self.assertEqual(self.visa.query("MEAS? (@0)"), "9.91E+37")
+        # Refused queries give no answer element at all.
+        self.assertEqual(self.visa.query("FETC?;:SYST:VERS?"), "1999.0")
+        self.assertEqual(self.visa.query("MEAS? (@0);:SYST:VERS?"), "1999.0")
         self.assertEqual(self.visa.query("AVER:COUN?;:ROUT:SCAN?"), "1;(@0,1,2,3)")
         conflict = '-221,"Settings conflict;a run is going on; ABORt it first"'
         self.assertEqual(self.errors(), ['-213,"Init ignored;a run is going on"', conflict, conflict,
@@ -151,10 +151,15 @@ class ServeRuns(unittest.TestCase):
             else:
                 self.assertLessEqual(abs(volts - source[2]), source[1] + TOLERANCE, msg=f"reading {i}")
         # FETCh? again gives the same; DATA:REMove? then takes them.
+        # The text has the digits a reading resolves (NR3, eight of them);
+        # the blocks have the doubles themselves.
         self.visa.write("FORM REAL,64")
-        self.assertEqual(self.visa.query_binary_values("FETC?", datatype="d", is_big_endian=False), readings)
+        exact = self.visa.query_binary_values("FETC?", datatype="d", is_big_endian=False)
+        self.assertEqual(len(exact), 12)
+        for text, value in zip(readings, exact):
+            self.assertAlmostEqual(text, value, delta=1e-7 * max(1.0, abs(value)))
         self.assertEqual(self.visa.query("DATA:POIN?"), "12")
-        self.assertEqual(self.visa.query_binary_values("DATA:REM? 12", datatype="d", is_big_endian=False), readings)
+        self.assertEqual(self.visa.query_binary_values("DATA:REM? 12", datatype="d", is_big_endian=False), exact)
         self.assertEqual(self.visa.query("DATA:POIN?"), "0")
         self.assertEqual(self.errors(), [])
 

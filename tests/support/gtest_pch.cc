@@ -1,1 +1,1 @@
-// The precompiled GoogleTest header is built for this empty program (tests/support/test_build.cmake).
+// The precompiled GoogleTest header is built for this empty program (cmake/test_build.cmake).

@@ -315,9 +315,9 @@ int SearchAt(uint32_t base) {
     return 0;
   }
   const double start = MonotonicSeconds();
-  const uint16_t found = FindBoard(base);
+  const Detection found = FindBoard(base);
   const double took = MonotonicSeconds() - start;
-  if (found != 0)
+  if (found == Detection::kFound)
     why = "it answered 1";
   else if (!device && took < kSearchSeconds - kSearchTick)
     why = Format("it answered after %.3f s", took);

@@ -23,4 +23,5 @@ class NoRunSource : public RunSource {
   uint64_t ReadingsWaiting() const override { return 0; }
   void TakeReadings(uint64_t, std::vector<double>&) override {}
   void CopyReadings(uint64_t, std::vector<double>&) const override {}
+  void Discard() override {}
 };

@@ -7,22 +7,14 @@
 # without optimisation, in half the time, and the test programs share one
 # precompiled GoogleTest header instead of each compiling it anew.
 
+include(${CMAKE_CURRENT_LIST_DIR}/targets.cmake)
+
 # The precompiled header's own target, an executable like the test programs
 # that use it, so that its flags (-fPIE, -O0) are theirs.
-add_executable(adc786_gtest_pch EXCLUDE_FROM_ALL ${CMAKE_CURRENT_LIST_DIR}/gtest_pch.cc)
+add_executable(adc786_gtest_pch EXCLUDE_FROM_ALL ${PROJECT_SOURCE_DIR}/tests/support/gtest_pch.cc)
 target_link_libraries(adc786_gtest_pch PRIVATE GTest::gtest_main)
 target_compile_options(adc786_gtest_pch PRIVATE -O0)
 target_precompile_headers(adc786_gtest_pch PRIVATE <gtest/gtest.h>)
-
-function(adc786_collect_targets dir out)
-  get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
-  get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
-  foreach(sub ${subdirs})
-    adc786_collect_targets(${sub} more)
-    list(APPEND targets ${more})
-  endforeach()
-  set(${out} ${targets} PARENT_SCOPE)
-endfunction()
 
 function(adc786_build_tests_fast)
   adc786_collect_targets(${PROJECT_SOURCE_DIR} targets)
