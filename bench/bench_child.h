@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "board/scan_acquisition.h"
 #include "settings/configuration.h"
 
 inline constexpr uint32_t kBase = 560;
@@ -29,7 +30,7 @@ struct ChildReport {
   uint32_t calibrationTime = 0;
   double findBoardMs = 0;
   // scan run
-  uint16_t result = 0;
+  ScanResult result = ScanResult::kTimedOut;
   uint32_t completed = 0;
   int64_t logToMonotonicUs = 0;  // monotonic us = log us + this
   double maxScanRate = 0;

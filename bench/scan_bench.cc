@@ -44,7 +44,7 @@ bool RunScan(const ScanCase& c, ChildReport& report) {
   report.result = AcquireScans(cfg, buffer.data());
   getrusage(RUSAGE_SELF, &after);
   report.forcedSwitches = after.ru_nivcsw - before.ru_nivcsw;
-  report.completed = cfg.controlCodes[kCompletedScansEntry];
+  report.completed = cfg.CompletedScans();
   // Readings that wait for results to complete, so that the trace shows
   // the converter's phase even when every wait of the run found a result.
   cfg.averaging = 4;
@@ -160,7 +160,7 @@ bool MeasureScan(const ScanCase& c, TraceSource source, std::vector<Figure>& fig
   snprintf(text, sizeof text,
            "period %.4f ms, %u of %u scans (result %u), %zu found; grid unit %s; PrepareSamplingRun call %+.0f us "
            "over its length; %s",
-           layout.periodUs / 1000.0, r.completed, c.scans, r.result, timing.startLagUs.size(),
+           layout.periodUs / 1000.0, r.completed, c.scans, static_cast<unsigned>(r.result), timing.startLagUs.size(),
            layout.gridUnitUs > 1 ? "1 ms" : "1 us", r.settlingCallUs - info.settlingMs * 1000.0,
            summary.empty() ? "no board summary" : summary.c_str());
   note.text = text;

@@ -8,7 +8,7 @@ bool StartScanCase(const ScanCase& c, Configuration& cfg, ChildReport& report) {
   cfg.averaging = c.averaging;
   cfg.interChannelDelay = c.delayMs;
   cfg.scansPerRun = c.scans;
-  for (uint32_t i = 1; i <= c.points; ++i) cfg.controlCodes[i] = i - 1;
+  for (uint32_t i = 1; i <= c.points; ++i) cfg.PointCode(i) = i - 1;
   report.maxScanRate = MaxScanRate(cfg);
   cfg.scanRate = c.rate > 0 ? c.rate : report.maxScanRate;
   report.rate = cfg.scanRate;

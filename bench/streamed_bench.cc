@@ -84,7 +84,7 @@ bool RunStreamed(const ScanCase& c, Way way, ChildReport& report) {
     report.runCpuSeconds = ThreadCpuSeconds() - cpu;
     report.runSeconds = WallSeconds() - wall;
     StopRunWatch();
-    report.completed = cfg.controlCodes[kCompletedScansEntry];
+    report.completed = cfg.CompletedScans();
     report.written = report.completed;
     report.watchSaved = SaveRunWatch(kWatchTrace, kWatchPauses);
     return true;
@@ -103,7 +103,7 @@ bool RunStreamed(const ScanCase& c, Way way, ChildReport& report) {
   } else if (OpenStreamOutput(way == Way::kFile ? "run.csv" : "/dev/null", true, output, error) != OpenResult::kOpened) {
     return Fail(report, "cannot open the output");
   }
-  const std::vector<uint32_t> codes(cfg.controlCodes.begin() + 1, cfg.controlCodes.begin() + 1 + c.points);
+  const std::vector<uint32_t> codes(cfg.PointCodes().begin(), cfg.PointCodes().end());
   const ScanHeader header{RunHeaderOf("scan", std::chrono::system_clock::now(), cfg),
                           cfg.scanRate, cfg.interChannelDelay, codes, c.scans, cfg.polarity,
                           (1.0 / cfg.scanRate) * 1000.0};

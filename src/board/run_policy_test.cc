@@ -87,7 +87,7 @@ TEST_P(SleepingRunTest, KeepsTheGridAndTheDelaysWithFewReads) {
   SlotStore store(40, c.points);
   const uint64_t readsBefore = clock.Reads();
   const ScanRunEnd end = RunScans(cfg, store, ScanGrid{40, WaitPolicy::kSleepThenSpin, nullptr});
-  EXPECT_EQ(end.result, kScanComplete);
+  EXPECT_EQ(end.result, ScanResult::kComplete);
   EXPECT_EQ(end.completed, 40u);
   const double period = 1e6 / c.rate;
   const std::vector<double> lags = StartLags(period);
@@ -127,7 +127,7 @@ TEST_F(RunPolicyTest, LateWakesWidenTheSpinStretch) {
   SetUp(2, 10.0, 30);
   clock.SetSleepOvershoot(1500);
   SlotStore store(20, 2);
-  EXPECT_EQ(RunScans(cfg, store, ScanGrid{20, WaitPolicy::kSleepThenSpin, nullptr}).result, kScanComplete);
+  EXPECT_EQ(RunScans(cfg, store, ScanGrid{20, WaitPolicy::kSleepThenSpin, nullptr}).result, ScanResult::kComplete);
   const std::vector<double> lags = StartLags(1e5);
   ASSERT_EQ(lags.size(), 20u);
   const auto& taken = board.TakenResults();
@@ -146,7 +146,7 @@ TEST_F(RunPolicyTest, TheSpinningRunNeverSleeps) {
   SetUp(2, 5.0, 20);
   std::vector<uint32_t> buffer(2 * 6, 0);
   cfg.scansPerRun = 6;
-  EXPECT_EQ(AcquireScans(cfg, buffer.data()), kScanComplete);
+  EXPECT_EQ(AcquireScans(cfg, buffer.data()), ScanResult::kComplete);
   EXPECT_EQ(clock.Sleeps(), 0u);
 }
 
@@ -156,7 +156,7 @@ TEST_F(RunPolicyTest, AStopEndsASleepingWaitWithinASlice) {
   SlotStore store(3, 1);
   ScheduledStop stop(clock, port, clock.NowMicros() + 1800ull * 1000000);
   const ScanRunEnd end = RunScans(cfg, store, ScanGrid{3, WaitPolicy::kSleepThenSpin, nullptr});
-  EXPECT_EQ(end.result, kScanStoppedByRequest);
+  EXPECT_EQ(end.result, ScanResult::kStoppedByRequest);
   EXPECT_EQ(end.completed, 1u);
   ASSERT_TRUE(stop.Requested());
   EXPECT_LE(clock.NowMicros() - stop.RequestMicros(), kSleepSliceMicros + 10 * kStep);
@@ -173,7 +173,7 @@ TEST_F(RunPolicyTest, TheRunsOwnStopEndsIt) {
   });
   const ScanRunEnd end = RunScans(cfg, store, ScanGrid{0, WaitPolicy::kSleepThenSpin, &own});
   clock.SetOnRead(nullptr);
-  EXPECT_EQ(end.result, kScanStoppedByRequest);
+  EXPECT_EQ(end.result, ScanResult::kStoppedByRequest);
   EXPECT_EQ(end.completed, 5u);
   EXPECT_FALSE(StopRequested());
   EXPECT_EQ(board.Hold(), 0u);
@@ -186,7 +186,7 @@ TEST_F(RunPolicyTest, AFullStoreEndsTheRunAtTheNextScan) {
   SetUp(3, 1000.0, 1);
   SlotStore store(7, 3);
   const ScanRunEnd end = RunScans(cfg, store, ScanGrid{0, WaitPolicy::kSleepThenSpin, nullptr});
-  EXPECT_EQ(end.result, kScanStoreFull);
+  EXPECT_EQ(end.result, ScanResult::kStoreFull);
   EXPECT_EQ(end.completed, 7u);
   EXPECT_EQ(board.TakenResults().size(), 1 + 7 * 3u);
   for (size_t j = 0; j < 21; ++j) EXPECT_EQ(store.Codes()[j], (cfg.polarity + j % 3 + 1) * 1000u + 7) << j;

@@ -3,10 +3,10 @@
 // input that has had its full settling time.
 #include "board/sampling_run.h"
 
-void SetWrapAroundEntry(Configuration& cfg) { cfg.controlCodes[cfg.pointsPerScan + 1] = cfg.controlCodes[1]; }
+void SetWrapAroundEntry(Configuration& cfg) { cfg.WrapAroundCode() = cfg.PointCode(1); }
 
 void PrepareSamplingRun(Configuration& cfg, SettlingWait settle) {
   SetWrapAroundEntry(cfg);
-  SelectInput(cfg, cfg.controlCodes[1]);
+  SelectInput(cfg, cfg.PointCode(1));
   settle(cfg);
 }

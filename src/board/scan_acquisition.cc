@@ -13,9 +13,9 @@
 
 namespace {
 
-void SelectEntry(const Configuration& cfg, uint32_t entry) { SelectInput(cfg, cfg.controlCodes[entry]); }
+void SelectEntry(const Configuration& cfg, uint32_t entry) { SelectInput(cfg, cfg.PointCode(entry)); }
 
-ScanRunEnd Finish(Configuration& cfg, uint64_t completedScans, uint16_t result) {
+ScanRunEnd Finish(Configuration& cfg, uint64_t completedScans, ScanResult result) {
   ReleaseHold(cfg.adcAddress);
   return {result, completedScans};
 }
@@ -39,11 +39,11 @@ Conversion Convert(Configuration& cfg, const RunStop& stop, uint32_t& code) {
 ScanRunEnd Ended(Configuration& cfg, uint64_t completedScans, Conversion conversion) {
   switch (conversion) {
     case Conversion::kTimedOut:
-      return Finish(cfg, completedScans, kScanTimedOut);
+      return Finish(cfg, completedScans, ScanResult::kTimedOut);
     case Conversion::kInputActive:
-      return Finish(cfg, completedScans, kScanStoppedByInput);
+      return Finish(cfg, completedScans, ScanResult::kStoppedByInput);
     default:
-      return Finish(cfg, completedScans, kScanStoppedByRequest);
+      return Finish(cfg, completedScans, ScanResult::kStoppedByRequest);
   }
 }
 
@@ -77,7 +77,7 @@ ScanRunEnd RunScans(Configuration& cfg, ScanStore& store, const ScanGrid& grid) 
   const uint32_t points = cfg.pointsPerScan;
   // The set-up keeps these in range; a set-up that is not is refused before
   // any entry past the table could be touched.
-  if (points < 1 || points > kMaxPointsPerScan || !(cfg.scanRate > 0.0)) return Finish(cfg, 0, kScanTimedOut);
+  if (points < 1 || points > kMaxPointsPerScan || !(cfg.scanRate > 0.0)) return Finish(cfg, 0, ScanResult::kTimedOut);
   const uint32_t averaging = std::max<uint32_t>(cfg.averaging, 1);
   // The period in milliseconds as the set-up states it, the grid in
   // microseconds: a period that is no whole number of milliseconds (10.343
@@ -99,7 +99,7 @@ ScanRunEnd RunScans(Configuration& cfg, ScanStore& store, const ScanGrid& grid) 
   if (averaging == 1) {
     SelectEntry(cfg, 2);
     SelectEntry(cfg, 1);
-    if (delayed && !waits.Delay(cfg.interChannelDelay)) return Finish(cfg, 0, kScanStoppedByRequest);
+    if (delayed && !waits.Delay(cfg.interChannelDelay)) return Finish(cfg, 0, ScanResult::kStoppedByRequest);
   }
 
   uint64_t completedScans = 0;
@@ -107,7 +107,7 @@ ScanRunEnd RunScans(Configuration& cfg, ScanStore& store, const ScanGrid& grid) 
   for (;;) {
     const double scanDeadline = GridTimeMicros(t0, completedScans + 1, scanPeriodMicros);
     uint32_t* scan = store.NextScan();
-    if (scan == nullptr) return Finish(cfg, completedScans, kScanStoreFull);
+    if (scan == nullptr) return Finish(cfg, completedScans, ScanResult::kStoreFull);
     for (uint32_t pointIndex = 1; pointIndex <= points;) {
       // 64 bits: no count of 20-bit codes can overflow the sum.
       uint64_t pointSum = 0;
@@ -123,26 +123,26 @@ ScanRunEnd RunScans(Configuration& cfg, ScanStore& store, const ScanGrid& grid) 
       if (stopped) {
         // The delay after the last point only lets the next scan's first
         // input settle: a scan whose points are all converted is kept.
-        if (pointIndex <= points) return Finish(cfg, completedScans, kScanStoppedByRequest);
+        if (pointIndex <= points) return Finish(cfg, completedScans, ScanResult::kStoppedByRequest);
         store.Publish();
-        return Finish(cfg, completedScans + 1, kScanStoppedByRequest);
+        return Finish(cfg, completedScans + 1, ScanResult::kStoppedByRequest);
       }
     }
     ++completedScans;
     store.Publish();
-    if (completedScans == grid.scans) return Finish(cfg, completedScans, kScanComplete);
-    if (!waits.UntilGridTime(scanDeadline)) return Finish(cfg, completedScans, kScanStoppedByRequest);
+    if (completedScans == grid.scans) return Finish(cfg, completedScans, ScanResult::kComplete);
+    if (!waits.UntilGridTime(scanDeadline)) return Finish(cfg, completedScans, ScanResult::kStoppedByRequest);
   }
 }
 
-uint16_t AcquireScans(Configuration& cfg, uint32_t* buffer, std::atomic<uint32_t>* progress) {
-  ScanRunEnd end{kScanTimedOut, 0};
+ScanResult AcquireScans(Configuration& cfg, uint32_t* buffer, std::atomic<uint32_t>* progress) {
+  ScanRunEnd end{ScanResult::kTimedOut, 0};
   if (buffer == nullptr || cfg.scansPerRun < 1) {
     ReleaseHold(cfg.adcAddress);
   } else {
     BufferStore store(buffer, cfg.pointsPerScan, progress);
     end = RunScans(cfg, store, ScanGrid{cfg.scansPerRun, WaitPolicy::kSpin, nullptr});
   }
-  cfg.controlCodes[kCompletedScansEntry] = static_cast<uint32_t>(end.completed);
+  cfg.CompletedScans() = static_cast<uint32_t>(end.completed);
   return end.result;
 }

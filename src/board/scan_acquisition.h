@@ -10,12 +10,13 @@
 #include "board/run_wait.h"
 #include "settings/configuration.h"
 
-enum : uint16_t {
-  kScanTimedOut = 0,     // a ready wait ran out
-  kScanComplete = 1,     // all the scans asked for are done
-  kScanStoppedByInput = 2,  // the digital input was active at a conversion
-  kScanStoppedByRequest = 3,  // a stop request (board/stop_request.h, or the run's own) came
-  kScanStoreFull = 4,    // the store had no room for the next scan
+// How a run ended.
+enum class ScanResult : uint16_t {
+  kTimedOut = 0,           // a ready wait ran out
+  kComplete = 1,           // all the scans asked for are done
+  kStoppedByInput = 2,     // the digital input was active at a conversion
+  kStoppedByRequest = 3,   // a stop request (board/stop_request.h, or the run's own) came
+  kStoreFull = 4,          // the store had no room for the next scan
 };
 
 // Where a run puts its scans, one after the other. Called on the run's own
@@ -25,7 +26,7 @@ struct ScanStore {
   virtual ~ScanStore() = default;
   // Room for the next scan's pointsPerScan codes, asked for as the scan
   // starts; nullptr when there is none, which ends the run with
-  // kScanStoreFull. The points of a scan cut short stay there unpublished.
+  // ScanResult::kStoreFull. The points of a scan cut short stay there unpublished.
   virtual uint32_t* NextScan() = 0;
   // The scan NextScan gave room for has all its points.
   virtual void Publish() = 0;
@@ -39,7 +40,7 @@ struct ScanGrid {
 };
 
 struct ScanRunEnd {
-  uint16_t result;
+  ScanResult result;
   uint64_t completed;  // scans published
 };
 
@@ -57,9 +58,9 @@ ScanRunEnd RunScans(Configuration& cfg, ScanStore& store, const ScanGrid& grid);
 
 // The scanning mode's run: scansPerRun scans into a caller-owned zero-filled
 // buffer, spinning in every wait. Returns one of the results above (never
-// kScanStoreFull), with the completed scans in
-// controlCodes[kCompletedScansEntry] (board/model786.h). When progress is
+// ScanResult::kStoreFull), with the completed scans in
+// cfg.CompletedScans() (settings/configuration.h). When progress is
 // given, the count of completed scans is stored there as each scan completes
 // (a relaxed store), so another thread can show it without touching the run.
-uint16_t AcquireScans(Configuration& cfg, uint32_t* buffer,
+ScanResult AcquireScans(Configuration& cfg, uint32_t* buffer,
                       std::atomic<uint32_t>* progress = nullptr);

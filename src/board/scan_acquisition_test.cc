@@ -51,7 +51,7 @@ class ScanTest : public ::testing::Test {
     cfg.controlCodes[points + 1] = cfg.controlCodes[1];
     buffer.assign(points * scans, 0);
   }
-  uint16_t Run() { return AcquireScans(cfg, buffer.data()); }
+  ScanResult Run() { return AcquireScans(cfg, buffer.data()); }
   uint8_t Control(uint32_t entry) const { return (cfg.polarity + cfg.controlCodes[entry]) & 0xFF; }
 
   // Data points 0..count-1 of the run: each made of its own conversions,
@@ -134,7 +134,7 @@ TEST_P(CompleteRunTest, EveryPointOnItsInputAfterItsDelay) {
   for (uint32_t s = 0; s < c.scans; ++s)
     for (uint32_t p = 2; p <= c.points + 1; ++p) expected.push_back(Control(p));
 
-  EXPECT_EQ(Run(), kScanComplete);
+  EXPECT_EQ(Run(), ScanResult::kComplete);
   EXPECT_EQ(cfg.controlCodes[kCompletedScansEntry], c.scans);
   EXPECT_EQ(board.ControlWrites(), expected);
   ExpectPointsStored(c.points * c.scans);
@@ -177,7 +177,7 @@ TEST_F(ScanTest, ThreePointsTwoScansMakeTheSixStoredMeans) {
   SetUp(3, 2, 2);
   const std::vector<uint8_t> expected{Control(1), Control(2), Control(3), Control(4),
                                       Control(2), Control(3), Control(4)};
-  EXPECT_EQ(Run(), kScanComplete);
+  EXPECT_EQ(Run(), ScanResult::kComplete);
   EXPECT_EQ(board.ControlWrites(), expected);
   EXPECT_EQ(board.TakenResults().size(), 13u);
   ExpectPointsStored(6);
@@ -190,14 +190,14 @@ TEST_F(ScanTest, ThreePointsTwoScansMakeTheSixStoredMeans) {
 TEST_F(ScanTest, MeanIsTruncated) {
   SetUp(1, 4, 1);
   board.QueueCodes({999, 1, 2, 2, 2});
-  EXPECT_EQ(Run(), kScanComplete);
+  EXPECT_EQ(Run(), ScanResult::kComplete);
   EXPECT_EQ(buffer[0], 1u);  // 7 / 4
 }
 
 TEST_F(ScanTest, ThirtyTwoPointsLeaveTheCountInTheWrapAroundEntry) {
   SetUp(32, 1, 3);
   EXPECT_EQ(cfg.controlCodes[kCompletedScansEntry], cfg.controlCodes[1]);
-  EXPECT_EQ(Run(), kScanComplete);
+  EXPECT_EQ(Run(), ScanResult::kComplete);
   EXPECT_EQ(cfg.controlCodes[kCompletedScansEntry], 3u);
   ExpectPointsStored(96);
 }
@@ -217,7 +217,7 @@ TEST_F(ScanTest, ProgressCountsEachScanOnceItIsStored) {
     for (uint32_t entry = 0; entry < now * cfg.pointsPerScan; ++entry)
       EXPECT_NE(buffer[entry], 0u) << "scan " << now << " counted before entry " << entry;
   });
-  EXPECT_EQ(AcquireScans(cfg, buffer.data(), &progress), kScanStoppedByInput);
+  EXPECT_EQ(AcquireScans(cfg, buffer.data(), &progress), ScanResult::kStoppedByInput);
   EXPECT_EQ(seen, (std::vector<uint32_t>{0, 1, 2, 3}));
   EXPECT_EQ(progress.load(), cfg.controlCodes[kCompletedScansEntry]);
 }
@@ -231,7 +231,7 @@ TEST_P(DigitalInputStopTest, AfterTwoPointsOfTheThirdScan) {
   SetUp(4, a, 5);
   cfg.controlCodes[kCompletedScansEntry] = 9;
   board.SetDigitalInputAfter(1 + 10 * a);  // the dropped one, two scans and two points
-  EXPECT_EQ(Run(), kScanStoppedByInput);
+  EXPECT_EQ(Run(), ScanResult::kStoppedByInput);
   EXPECT_EQ(cfg.controlCodes[kCompletedScansEntry], 2u);
   ExpectPointsStored(10);  // entries 0..9, the rest left at zero
   ExpectReleased();
@@ -243,7 +243,7 @@ TEST_F(ScanTest, DigitalInputActiveAtTheFirstConversionStoresNothing) {
   SetUp(2, 1, 3);
   cfg.controlCodes[kCompletedScansEntry] = 9;
   board.SetDigitalInputAfter(0);
-  EXPECT_EQ(Run(), kScanStoppedByInput);
+  EXPECT_EQ(Run(), ScanResult::kStoppedByInput);
   EXPECT_EQ(cfg.controlCodes[kCompletedScansEntry], 0u);
   ExpectPointsStored(0);
   const std::vector<PortAccess> expected{{PortAccess::kWrite, kBase, Control(1)},
@@ -268,7 +268,7 @@ TEST_P(ReadyTimeOutTest, EndsTheRunWithoutThePartialPoint) {
   cfg.controlCodes[kCompletedScansEntry] = 9;
   board.StopAfter(c.resultsBeforeSilence);
   const uint64_t start = clock.NowMicros();
-  EXPECT_EQ(Run(), kScanTimedOut);
+  EXPECT_EQ(Run(), ScanResult::kTimedOut);
   EXPECT_EQ(cfg.controlCodes[kCompletedScansEntry], c.completedScans);
   ExpectPointsStored(c.storedPoints);
   ExpectReleased();
@@ -306,7 +306,7 @@ TEST_P(StopInAWaitTest, EndsTheRunAtOnceKeepingTheCompletedScans) {
   cfg.controlCodes[kCompletedScansEntry] = 9;
   clock.SetStep(1000);
   ScheduledStop stop(clock, port, clock.NowMicros() + c.atMs * 1000);
-  EXPECT_EQ(Run(), kScanStoppedByRequest);
+  EXPECT_EQ(Run(), ScanResult::kStoppedByRequest);
   ASSERT_TRUE(stop.Requested());
   EXPECT_LE(clock.NowMicros() - stop.RequestMicros(), 1000u);
   EXPECT_EQ(cfg.controlCodes[kCompletedScansEntry], c.completedScans);
@@ -332,7 +332,7 @@ TEST_F(ScanTest, StopRequestAtAConversionEndsTheRunAfterItsLatchedRead) {
   // second point of the third scan (taken so far: dropped, 2 scans of 4, 2).
   board.SetConversionMicros(2000);
   ScheduledStop stop(clock, port, 0, [this] { return board.TakenResults().size() == 11; });
-  EXPECT_EQ(Run(), kScanStoppedByRequest);
+  EXPECT_EQ(Run(), ScanResult::kStoppedByRequest);
   ASSERT_TRUE(stop.Requested());
   EXPECT_EQ(cfg.controlCodes[kCompletedScansEntry], 2u);
   ExpectPointsStored(5);
@@ -356,7 +356,7 @@ TEST_F(ScanTest, DigitalInputWinsOverAStopRequestAtTheSameConversion) {
   SetUp(2, 1, 3);
   board.SetDigitalInputAfter(0);
   ScheduledStop stop(clock, port, 0);
-  EXPECT_EQ(Run(), kScanStoppedByInput);
+  EXPECT_EQ(Run(), ScanResult::kStoppedByInput);
   EXPECT_EQ(cfg.controlCodes[kCompletedScansEntry], 0u);
   ExpectReleased();
 }
@@ -379,7 +379,7 @@ TEST_P(ScanGridTest, EveryScanStartsAtTheFirstReadOnOrAfterItsGridTime) {
   const GridCase& c = GetParam();
   SetUp(c.points, 1, 25, 1000.0 / c.periodMs);
   cfg.interChannelDelay = c.delayMs;
-  EXPECT_EQ(Run(), kScanComplete);
+  EXPECT_EQ(Run(), ScanResult::kComplete);
   const std::vector<double> lags = StartLags();
   ASSERT_EQ(lags.size(), 25u);
   for (size_t k = 0; k < lags.size(); ++k) ExpectOnGrid(lags, k);
@@ -396,7 +396,7 @@ TEST_F(ScanTest, LateScanIsFollowedAtOnceAndTheGridKept) {
   SetUp(1, 1, 6, 80.0);  // 12.5 ms
   // The third scan's result comes 30 ms late (taken so far: dropped, scans 1 and 2).
   board.SetConversionMicros([](uint64_t taken) -> uint64_t { return taken == 3 ? 30000 : 0; });
-  EXPECT_EQ(Run(), kScanComplete);
+  EXPECT_EQ(Run(), ScanResult::kComplete);
   EXPECT_EQ(cfg.controlCodes[kCompletedScansEntry], 6u);
   const std::vector<double> lags = StartLags();
   ASSERT_EQ(lags.size(), 6u);
@@ -416,7 +416,7 @@ TEST_P(OneMillisecondDelayTest, NeverShorterThanAThousandMicroseconds) {
   clock.Advance(GetParam());
   SetUp(3, 1, 4);
   cfg.interChannelDelay = 1;
-  EXPECT_EQ(Run(), kScanComplete);
+  EXPECT_EQ(Run(), ScanResult::kComplete);
   const auto& taken = board.TakenResults();
   ASSERT_EQ(taken.size(), 13u);
   for (size_t i = 1; i < taken.size(); ++i) {
@@ -431,7 +431,7 @@ TEST_F(ScanTest, PeriodShorterThanAScanStartsEveryScanAtOnce) {
   SetUp(2, 1, 20, 1000.0);  // 1 ms period, 3 ms scans
   cfg.interChannelDelay = 0;
   board.SetConversionMicros(1500);
-  EXPECT_EQ(Run(), kScanComplete);
+  EXPECT_EQ(Run(), ScanResult::kComplete);
   EXPECT_EQ(cfg.controlCodes[kCompletedScansEntry], 20u);
   ExpectPointsStored(40);
   // Each conversion follows the last as soon as the board has it, scan
@@ -448,12 +448,12 @@ TEST_F(ScanTest, OutOfRangeSetUpTouchesNothingButTheHold) {
     SetUp(1, 1, 2);
     cfg.pointsPerScan = points;
     port.ClearLog();
-    EXPECT_EQ(Run(), kScanTimedOut);
+    EXPECT_EQ(Run(), ScanResult::kTimedOut);
     EXPECT_EQ(cfg.controlCodes[kCompletedScansEntry], 0u);
     EXPECT_EQ(port.Describe(), "W561=0");
   }
   SetUp(1, 1, 2, 0.0);
-  EXPECT_EQ(Run(), kScanTimedOut);
+  EXPECT_EQ(Run(), ScanResult::kTimedOut);
 }
 
 }  // namespace

@@ -48,9 +48,9 @@ TEST(ScanAllocation, RunAllocatesNothing) {
   std::vector<uint32_t> buffer(60, 0);
 
   counting = true;
-  const uint16_t result = AcquireScans(cfg, buffer.data());
+  const ScanResult result = AcquireScans(cfg, buffer.data());
   counting = false;
-  EXPECT_EQ(result, kScanComplete);
+  EXPECT_EQ(result, ScanResult::kComplete);
   EXPECT_EQ(allocations.load(), 0);
   EXPECT_EQ(board.TakenResults().size(), 121u);  // the model saw the whole run
 }

@@ -59,7 +59,7 @@ std::string ReadDescription(const Configuration& cfg, uint32_t intervalMs, std::
 std::string ScanDescription(const Configuration& cfg, uint64_t scans, double runSeconds) {
   std::string text = std::to_string(cfg.pointsPerScan) + (cfg.pointsPerScan == 1 ? " point (" : " points (");
   for (uint32_t p = 1; p <= cfg.pointsPerScan; ++p) {
-    const uint32_t code = cfg.controlCodes[p] & kInputBits;
+    const uint32_t code = cfg.PointCode(p) & kInputBits;
     text += (p > 1 ? ", code " : "code ") + std::to_string(code) + ": " + ChannelOf(code);
   }
   text += "), " + std::string(RangeName(cfg.polarity)) + ", averaging " + std::to_string(cfg.averaging) +

@@ -18,7 +18,7 @@ void ApplyInput(const PolledInput& input, Configuration& cfg) {
 void ApplyScan(const ScanSetUp& scan, Configuration& cfg) {
   if (scan.codes) {
     cfg.pointsPerScan = static_cast<uint32_t>(scan.codes->size());
-    for (size_t i = 0; i < scan.codes->size(); ++i) cfg.controlCodes[i + 1] = (*scan.codes)[i];
+    for (size_t i = 0; i < scan.codes->size(); ++i) cfg.PointCode(i + 1) = (*scan.codes)[i];
   } else if (scan.points) {
     cfg.pointsPerScan = *scan.points;
   }

@@ -168,7 +168,7 @@ ScanHeader HeaderOf(const Configuration& cfg, const Run& run) {
   return {RunHeaderOf(kCommand, std::chrono::system_clock::now(), cfg),
           cfg.scanRate,
           cfg.interChannelDelay,
-          std::vector<uint32_t>(cfg.controlCodes.begin() + 1, cfg.controlCodes.begin() + 1 + cfg.pointsPerScan),
+          std::vector<uint32_t>(cfg.PointCodes().begin(), cfg.PointCodes().end()),
           run.scans,
           cfg.polarity,
           (1.0 / cfg.scanRate) * 1000.0};

@@ -20,13 +20,13 @@ unsigned long long Count(uint64_t n) { return static_cast<unsigned long long>(n)
 
 int StatusOf(const ScanEnd& end) {
   switch (end.run.result) {
-    case kScanComplete:
+    case ScanResult::kComplete:
       return kExitDone;
-    case kScanStoppedByInput:
+    case ScanResult::kStoppedByInput:
       return kExitStoppedByInput;
-    case kScanTimedOut:
+    case ScanResult::kTimedOut:
       return kExitConverterStopped;
-    case kScanStoreFull:
+    case ScanResult::kStoreFull:
       return kExitError;
     case kScanConnectionLost:
       return kExitConnectionLost;
@@ -39,13 +39,13 @@ int StatusOf(const ScanEnd& end) {
 
 std::string EndText(const ScanEnd& end) {
   switch (end.run.result) {
-    case kScanComplete:
+    case ScanResult::kComplete:
       return "complete";
-    case kScanStoppedByInput:
+    case ScanResult::kStoppedByInput:
       return "stopped by the digital input";
-    case kScanTimedOut:
+    case ScanResult::kTimedOut:
       return "the converter stopped answering";
-    case kScanStoreFull:
+    case ScanResult::kStoreFull:
       return "the output could not keep up";
     case kScanConnectionLost:
       return "the connection to the server was lost";
@@ -63,8 +63,8 @@ int ReportScanEnd(const ScanEnd& end, const StreamOutput& output) {
     // The pipeline's reader has all it wanted: the run's own end decides,
     // and a queue that filled before it left is no failure of ours.
     if (output.standardOutput && error == EPIPE)
-      return end.run.result == kScanStoreFull ? kExitDone : StatusOf(end);
-    if (error == ETIMEDOUT || end.run.result == kScanStoreFull) {
+      return end.run.result == ScanResult::kStoreFull ? kExitDone : StatusOf(end);
+    if (error == ETIMEDOUT || end.run.result == ScanResult::kStoreFull) {
       ReportError(kCommand, "%s could not keep up: %llu scans taken, %llu written; %s", where, Count(taken),
                   Count(written), WriteFailureAdvice(ETIMEDOUT, output.name).c_str());
     } else {
@@ -73,12 +73,12 @@ int ReportScanEnd(const ScanEnd& end, const StreamOutput& output) {
     }
     return kExitError;
   }
-  if (end.run.result == kScanStoreFull) {
+  if (end.run.result == ScanResult::kStoreFull) {
     ReportError(kCommand, "%s could not keep up: %llu scans taken, %llu written; read it faster, or write to a "
                 "file with --output", where, Count(taken), Count(written));
     return kExitError;
   }
-  if (end.run.result == kScanComplete) return kExitDone;
+  if (end.run.result == ScanResult::kComplete) return kExitDone;
   std::string scans = std::to_string(taken);
   if (end.asked > 0) scans += " of " + std::to_string(end.asked);
   const bool begun = output.standardOutput || written > 0 || output.begun;

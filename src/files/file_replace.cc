@@ -8,7 +8,6 @@
 
 #include <fcntl.h>
 #include <limits.h>
-#include <poll.h>
 #include <signal.h>
 #include <sys/random.h>
 #include <sys/stat.h>
@@ -23,6 +22,7 @@
 #include <vector>
 
 #include "files/file_attributes.h"
+#include "files/write_all.h"
 
 namespace {
 
@@ -330,22 +330,14 @@ SaveStatus FinishFileSave(FileSave& save, bool written) {
 
 bool WriteFully(int fd, const char* bytes, size_t length, int stallLimitMs) {
   const PipeSignalHeld held;
-  while (length > 0) {
-    const ssize_t written = ::write(fd, bytes, length);
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      if (errno != EAGAIN && errno != EWOULDBLOCK) return false;
-      // A pipe or terminal that is full: wait until it takes more, for
-      // at most the stall limit.
-      pollfd ready = {fd, POLLOUT, 0};
-      const int polled = ::poll(&ready, 1, stallLimitMs);
-      if (polled == 0 || (polled < 0 && errno != EINTR)) return false;
-      continue;
-    }
-    bytes += written;
-    length -= static_cast<size_t>(written);
-  }
-  return true;
+  // A pipe or terminal that is full is waited on for at most the stall
+  // limit; the failed write's EAGAIN then stays in errno.
+  WriteWaits waits;
+  waits.patience = [stallLimitMs](uint64_t stalledMs) { return stalledMs >= static_cast<uint64_t>(stallLimitMs); };
+  size_t written = 0;
+  const WriteEnd end = WriteAll(fd, bytes, length, waits, written);
+  if (end == WriteEnd::kStalled) errno = EAGAIN;
+  return end == WriteEnd::kWritten;
 }
 
 void RemoveUnfinishedSave() {

@@ -11,7 +11,7 @@ InstrumentSettings SettingsFrom(const Configuration& cfg) {
   settings.averaging = std::clamp<uint32_t>(cfg.averaging, 1, 256);
   const uint32_t points = std::clamp<uint32_t>(cfg.pointsPerScan, 1, kMaxPointsPerScan);
   for (uint32_t p = 1; p <= points; ++p)
-    settings.scan.codes[settings.scan.count++] = static_cast<uint8_t>(cfg.controlCodes[p] & kInputBits);
+    settings.scan.codes[settings.scan.count++] = static_cast<uint8_t>(cfg.PointCode(p) & kInputBits);
   settings.delayMs = cfg.interChannelDelay;
   settings.periodSeconds = cfg.scanRate > 0 ? 1.0 / cfg.scanRate : 1.0;
   settings.scans = std::max<uint32_t>(cfg.scansPerRun, 1);
@@ -24,7 +24,7 @@ Configuration ScanConfiguration(const InstrumentSettings& settings, const Config
   cfg.averaging = settings.averaging;
   cfg.interChannelDelay = settings.delayMs;
   cfg.pointsPerScan = static_cast<uint32_t>(settings.scan.count);
-  for (size_t i = 0; i < settings.scan.count; ++i) cfg.controlCodes[i + 1] = settings.scan.codes[i];
+  for (size_t i = 0; i < settings.scan.count; ++i) cfg.PointCode(i + 1) = settings.scan.codes[i];
   cfg.scanRate = 1.0 / settings.periodSeconds;
   cfg.scansPerRun = settings.scans;
   return cfg;

@@ -56,7 +56,7 @@ bool StreamedRunSource::Start(const RunRequest& request, std::string& reason) {
 
 void StreamedRunSource::Sample() {
   if (!PrepareStreamedRun(cfg_, *queue_)) {
-    queue_->MarkEnded({kScanStoppedByRequest, 0});
+    queue_->MarkEnded({ScanResult::kStoppedByRequest, 0});
     return;
   }
   RunScanStream(cfg_, *queue_, scans_);
@@ -91,16 +91,16 @@ RunOutcome StreamedRunSource::LastEnd() const {
   const ScanRunEnd end = queue_->End();
   RunOutcome outcome{RunEnd::kAborted, end.completed};
   switch (end.result) {
-    case kScanComplete:
+    case ScanResult::kComplete:
       outcome.how = RunEnd::kComplete;
       break;
-    case kScanStoppedByInput:
+    case ScanResult::kStoppedByInput:
       outcome.how = RunEnd::kStoppedByInput;
       break;
-    case kScanStoreFull:
+    case ScanResult::kStoreFull:
       outcome.how = RunEnd::kBufferFull;
       break;
-    case kScanTimedOut:
+    case ScanResult::kTimedOut:
       outcome.how = RunEnd::kConverterTimeout;
       break;
     default:

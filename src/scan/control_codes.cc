@@ -49,7 +49,7 @@ void ShowControlCodes(Configuration& cfg) {
   int16_t row = kFirstRow;
   for (uint32_t i = 1; i <= points; ++i) {
     MoveCursor(column, row);
-    Print("   %2d      %2u  ", static_cast<int>(i), cfg.controlCodes[i]);
+    Print("   %2d      %2u  ", static_cast<int>(i), cfg.PointCode(i));
     const int16_t blockColumn = column;
     StepPlace(column, row, i != points);
     if (column != blockColumn) {
@@ -65,27 +65,29 @@ void ShowControlCodes(Configuration& cfg) {
 void EditControlCodes(Configuration& cfg) {
   ShowControlCodes(cfg);
   const uint32_t points = cfg.pointsPerScan;
-  auto& codes = cfg.controlCodes;
   bool incrementing = false;
-  codes[0] = kIncrementSeed;
+  cfg.IncrementSeed() = kIncrementSeed;
   int16_t column = kFirstColumn;
   int16_t row = kFirstRow;
   for (uint32_t i = 1; i <= points; ++i) {
+    uint32_t& code = cfg.PointCode(i);
+    // Point 1 increments from the seed, which stands just before it.
+    const uint32_t previous = i == 1 ? cfg.IncrementSeed() : cfg.PointCode(i - 1);
     if (incrementing) {
-      codes[i] = NextIncrementCode(codes[i - 1]);
+      code = NextIncrementCode(previous);
     } else {
       // Onto the code's first digit, so typing echoes over the old code.
-      MoveCursor(static_cast<int16_t>(column + (codes[i] < 10 ? 12 : 11)), row);
+      MoveCursor(static_cast<int16_t>(column + (code < 10 ? 12 : 11)), row);
       ReadLine();
       if (InputBuffer[0] == 'i' || InputBuffer[0] == 'I') {
         incrementing = true;
-        codes[i] = NextIncrementCode(codes[i - 1]);
-      } else if (ParseUnsigned(InputBuffer, codes[i])) {
-        codes[i] = LimitCode(codes[i]);
+        code = NextIncrementCode(previous);
+      } else if (ParseUnsigned(InputBuffer, code)) {
+        code = LimitCode(code);
       }
     }
     MoveCursor(static_cast<int16_t>(column + 11), row);
-    Print("%2u       ", codes[i]);
+    Print("%2u       ", code);
     StepPlace(column, row, i != points);
   }
   SetWrapAroundEntry(cfg);

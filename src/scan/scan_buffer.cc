@@ -30,6 +30,6 @@ void ScanBuffer::Release() {
 uint32_t CompletedScans(const Configuration& cfg, const ScanBuffer& buffer) {
   const uint32_t points = cfg.pointsPerScan == 0 ? 1 : cfg.pointsPerScan;
   const uint32_t held = buffer.Entries() / points;
-  const uint32_t completed = cfg.controlCodes[kCompletedScansEntry];
+  const uint32_t completed = cfg.CompletedScans();
   return completed < held ? completed : held;
 }

@@ -28,6 +28,6 @@ class ScanBuffer {
   uint32_t entries_ = 0;
 };
 
-// Scans the last run completed (controlCodes[kCompletedScansEntry]), never
+// Scans the last run completed (cfg.CompletedScans()), never
 // more than the block holds.
 uint32_t CompletedScans(const Configuration& cfg, const ScanBuffer& buffer);

@@ -24,18 +24,18 @@ bool AskToStart(double runDuration) {
 }
 
 // False when the run found no board and the flow goes back to the menu.
-bool ReportRun(const Configuration& cfg, uint16_t result, uint32_t elapsedMs) {
-  if (result == kScanTimedOut) {
+bool ReportRun(const Configuration& cfg, ScanResult result, uint32_t elapsedMs) {
+  if (result == ScanResult::kTimedOut) {
     Print("\nUnable to find Model 786\n");
     Print("press any key to continue");
     ReadKey();
     return false;
   }
   // Ctrl+C or a lost terminal stops a run as the digital input does.
-  if (result == kScanStoppedByInput || result == kScanStoppedByRequest) Print("Sampling stopped. ");
-  Print("%lu of %lu scans completed\n", static_cast<unsigned long>(cfg.controlCodes[kCompletedScansEntry]),
+  if (result == ScanResult::kStoppedByInput || result == ScanResult::kStoppedByRequest) Print("Sampling stopped. ");
+  Print("%lu of %lu scans completed\n", static_cast<unsigned long>(cfg.CompletedScans()),
         static_cast<unsigned long>(cfg.scansPerRun));
-  if (result == kScanComplete) Print("\nSampling complete.\n");
+  if (result == ScanResult::kComplete) Print("\nSampling complete.\n");
   Print("Elapsed time:   %8.2lf", elapsedMs * 0.001);
   return true;
 }
@@ -74,7 +74,7 @@ RunOutcome RunScanStage(Configuration& cfg, ScanBuffer& buffer, double runDurati
   Print("Activating digital input will cut scan short\n");
   MoveCursor(1, 4);
   const auto before = static_cast<uint32_t>(TickCount());
-  const uint16_t result = DuringLongWait([&] { return AcquireScans(cfg, buffer.Data()); });
+  const ScanResult result = DuringLongWait([&] { return AcquireScans(cfg, buffer.Data()); });
   const auto after = static_cast<uint32_t>(TickCount());
   if (!ReportRun(cfg, result, ElapsedTicks(before, after))) return RunOutcome::kMenu;
 

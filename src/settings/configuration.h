@@ -2,8 +2,11 @@
 // The shell owns the only instance and hands it by reference to every room.
 #pragma once
 
+#include <algorithm>
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <span>
 
 #include "board/model786.h"
 
@@ -19,9 +22,28 @@ struct Configuration {
   uint8_t channelCode = 0;           // polled input: bit 4 A/D channel, bits 3..0 sub-channel
   // [0] increment seed, [1..pointsPerScan] codes of the data points,
   // [pointsPerScan + 1] copy of [1], [kCompletedScansEntry] scans completed
-  // by the last run.
+  // by the last run: 786ewin.cfg holds the table slot after slot, so its
+  // users reach the slots by what they hold, through the accessors below.
   std::array<uint32_t, kControlCodeEntries> controlCodes{};
   uint32_t calibrationTime = 0;      // ms the last successful calibration took
+
+  // The code before the first, from which the control-code editor's
+  // increment starts.
+  uint32_t& IncrementSeed() { return controlCodes[0]; }
+  // The code of data point `point`, 1..kMaxPointsPerScan.
+  uint32_t& PointCode(size_t point) { return controlCodes[point]; }
+  uint32_t PointCode(size_t point) const { return controlCodes[point]; }
+  // The codes of the pointsPerScan data points of a scan (at most
+  // kMaxPointsPerScan of them).
+  std::span<const uint32_t> PointCodes() const {
+    return {controlCodes.data() + 1, std::min<size_t>(pointsPerScan, kMaxPointsPerScan)};
+  }
+  // The copy of point 1's code after the last point's, where a scan wraps
+  // around to its first input.
+  uint32_t& WrapAroundCode() { return controlCodes[std::min<size_t>(pointsPerScan, kMaxPointsPerScan) + 1]; }
+  // The scans the last sampling run completed.
+  uint32_t& CompletedScans() { return controlCodes[kCompletedScansEntry]; }
+  uint32_t CompletedScans() const { return controlCodes[kCompletedScansEntry]; }
 };
 
 // Driver debugging level handed to DLL_Init; only the settings reader sets it.

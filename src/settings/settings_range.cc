@@ -30,7 +30,7 @@ void BringSettingsIntoRange(Configuration& cfg) {
   // The range code is added to every control byte; the board takes bit 7 as
   // the range, and any lower bit would select another input.
   cfg.polarity &= kBipolarRange;
-  for (size_t i = 1; i <= kMaxPointsPerScan; ++i) {
-    if (cfg.controlCodes[i] > kMaxControlCode) cfg.controlCodes[i] = kMaxControlCode;
+  for (size_t point = 1; point <= kMaxPointsPerScan; ++point) {
+    if (cfg.PointCode(point) > kMaxControlCode) cfg.PointCode(point) = kMaxControlCode;
   }
 }

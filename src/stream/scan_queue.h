@@ -76,7 +76,7 @@ class ScanQueue final : public ScanStore {
   alignas(64) std::atomic<uint64_t> released_{0};
   alignas(64) std::atomic<bool> readerStop_{false};
   std::atomic<bool> ended_{false};
-  ScanRunEnd end_{kScanTimedOut, 0};
+  ScanRunEnd end_{ScanResult::kTimedOut, 0};
 };
 
 // How many scans a run's queue holds: `seconds` of scans at rateHz, and

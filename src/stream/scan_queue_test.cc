@@ -67,7 +67,7 @@ TEST(ScanQueue, TheEndAndTheReadersStopAreSeenByTheOtherSide) {
   EXPECT_FALSE(queue.ReaderStop()->load());
   queue.AskToStop();
   EXPECT_TRUE(queue.ReaderStop()->load());
-  queue.MarkEnded({kScanStoppedByRequest, 7});
+  queue.MarkEnded({ScanResult::kStoppedByRequest, 7});
   EXPECT_TRUE(queue.Ended());
   EXPECT_EQ(queue.End().completed, 7u);
 }

@@ -25,7 +25,7 @@ bool PrepareStreamedRun(Configuration& cfg, const ScanQueue& queue);
 // thread: the grid of the board's run, its waits asleep until a millisecond
 // before their end (board/run_wait.h). It ends as the board's run ends, at a
 // stop request, when the queue's reader asks it to (ScanQueue::AskToStop),
-// or with kScanStoreFull when the queue has no room for the next scan; every
+// or with ScanResult::kStoreFull when the queue has no room for the next scan; every
 // scan it completed is in the queue, in order. Then marks the queue ended.
 // During the run the thread allocates, locks, formats and writes nothing.
 // cfg is the run's own while it goes (its digitalInput is written): no

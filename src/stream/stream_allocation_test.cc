@@ -70,7 +70,7 @@ TEST(StreamAllocation, TheSamplingThreadAllocatesNothing) {
   const ScanRunEnd end = RunScanStream(cfg, queue, 200);
   countHere = false;
   const WriterReport report = writer.Finish(end.completed, "complete");
-  EXPECT_EQ(end.result, kScanComplete);
+  EXPECT_EQ(end.result, ScanResult::kComplete);
   EXPECT_EQ(end.completed, 200u);
   EXPECT_EQ(allocations.load(), 0);
   EXPECT_EQ(report.written, 200u);

@@ -1,23 +1,18 @@
 // A pipe, socket or terminal is written only as much as poll says it takes
-// at once (a page at most): a blocking write to a reader that never reads
-// would otherwise hold the writer's thread for good, where this way it can
-// give up. A regular file or a device never holds a write that long.
+// at once (a page at most, files/write_all.h): a blocking write to a reader
+// that never reads would otherwise hold the writer's thread for good, where
+// this way it can give up. A regular file or a device never holds a write
+// that long.
 #include "stream/stream_output.h"
 
 #include <fcntl.h>
-#include <limits.h>
-#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <cstring>
 
 namespace {
-
-constexpr int kPollSliceMs = 100;
 
 void Classify(StreamOutput& out, const struct stat& st) {
   out.regular = S_ISREG(st.st_mode);
@@ -31,11 +26,6 @@ bool IsStandardOutput(const char* name) {
   struct stat named, standard;
   return ::stat(name, &named) == 0 && ::fstat(STDOUT_FILENO, &standard) == 0 && named.st_dev == standard.st_dev &&
          named.st_ino == standard.st_ino;
-}
-
-uint64_t MillisSince(std::chrono::steady_clock::time_point since) {
-  return static_cast<uint64_t>(
-      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - since).count());
 }
 
 }  // namespace
@@ -98,36 +88,12 @@ bool BeginStreamOutput(StreamOutput& out) {
 
 bool WriteStreamOutput(const StreamOutput& out, const char* bytes, size_t length, const StallPatience& patience,
                        size_t& written) {
-  written = 0;
-  auto lastProgress = std::chrono::steady_clock::now();
-  bool waitFirst = out.mayStall;
-  while (written < length) {
-    size_t chunk = length - written;
-    if (waitFirst) {
-      pollfd ready{out.fd, POLLOUT, 0};
-      const int polled = ::poll(&ready, 1, kPollSliceMs);
-      if (polled < 0 && errno != EINTR) return false;
-      if (polled <= 0) {
-        if (patience && patience(MillisSince(lastProgress))) {
-          errno = ETIMEDOUT;
-          return false;
-        }
-        continue;
-      }
-      // A page: what a pipe that shows room takes without blocking.
-      chunk = std::min<size_t>(chunk, PIPE_BUF);
-    }
-    const ssize_t n = ::write(out.fd, bytes + written, chunk);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      if (errno != EAGAIN && errno != EWOULDBLOCK) return false;
-      waitFirst = true;  // a non-blocking output that is full: wait on it
-      continue;
-    }
-    written += static_cast<size_t>(n);
-    lastProgress = std::chrono::steady_clock::now();
-  }
-  return true;
+  WriteWaits waits;
+  waits.waitFirst = out.mayStall;
+  waits.patience = patience;
+  const WriteEnd end = WriteAll(out.fd, bytes, length, waits, written);
+  if (end == WriteEnd::kStalled) errno = ETIMEDOUT;
+  return end == WriteEnd::kWritten;
 }
 
 bool SyncStreamOutput(const StreamOutput& out) {

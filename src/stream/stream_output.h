@@ -13,6 +13,8 @@
 #include <functional>
 #include <string>
 
+#include "files/write_all.h"
+
 struct StreamOutput {
   int fd = -1;
   std::string name;            // as messages name it: the file's name, or "standard output"
@@ -44,9 +46,7 @@ OpenResult OpenStreamOutput(const char* name, bool force, StreamOutput& out, int
 // At the first scan: a file that was there is emptied now. False with errno.
 bool BeginStreamOutput(StreamOutput& out);
 
-// Asked while an output takes nothing, about ten times a second, with the
-// milliseconds it has taken nothing: true gives the write up.
-using StallPatience = std::function<bool(uint64_t stalledMs)>;
+// StallPatience (files/write_all.h): asked while the output takes nothing.
 // Writes all of bytes: a regular file or a device at once, a pipe, socket or
 // terminal as it takes more. False with errno (ETIMEDOUT when patience gave
 // up); written holds how many bytes reached it either way.
