@@ -56,14 +56,14 @@ bool ParseReadings(const std::string& text, std::vector<double>& volts) {
   return true;
 }
 
-uint16_t EndFromErrors(ScpiClient& client) {
+ScanResult EndFromErrors(ScpiClient& client) {
   std::vector<std::string> entries;
   if (TakeErrors(client, entries, kAnswerTimeoutMs) != RemoteStatus::kOk) return kScanConnectionLost;
   for (const std::string& entry : entries) {
-    if (ErrorNumber(entry) == kDeviceSpecificError) return kScanStoreFull;
-    if (ErrorNumber(entry) == kHardwareError) return kScanTimedOut;
+    if (ErrorNumber(entry) == kDeviceSpecificError) return ScanResult::kStoreFull;
+    if (ErrorNumber(entry) == kHardwareError) return ScanResult::kTimedOut;
   }
-  return kScanStoppedByRequest;
+  return ScanResult::kStoppedByRequest;
 }
 
 }  // namespace
@@ -91,7 +91,7 @@ ScanRunEnd PullRemoteScans(ScpiClient& client, ScanQueue& queue, const RemoteRun
   bool aborted = false;
   bool ended = false;  // the server said the run had ended, before this round began
   long condition = 0;
-  uint16_t result = kScanStoppedByRequest;
+  ScanResult result = ScanResult::kStoppedByRequest;
   std::string answer, last;
   for (;;) {
     const bool stop = run.stop != nullptr && run.stop();
@@ -107,7 +107,7 @@ ScanRunEnd PullRemoteScans(ScpiClient& client, ScanQueue& queue, const RemoteRun
       }
       aborted = true;
       if (room == 0) {
-        result = kScanStoreFull;
+        result = ScanResult::kStoreFull;
         break;
       }
     }
@@ -141,9 +141,9 @@ ScanRunEnd PullRemoteScans(ScpiClient& client, ScanQueue& queue, const RemoteRun
     }
     if (volts.size() < asked) {
       if (endedBefore) {
-        if (run.scans != 0 && completed >= run.scans) result = kScanComplete;
-        else if (condition & kEndedByInput) result = kScanStoppedByInput;
-        else result = aborted ? static_cast<uint16_t>(kScanStoppedByRequest) : EndFromErrors(client);
+        if (run.scans != 0 && completed >= run.scans) result = ScanResult::kComplete;
+        else if (condition & kEndedByInput) result = ScanResult::kStoppedByInput;
+        else result = aborted ? ScanResult::kStoppedByRequest : EndFromErrors(client);
         break;
       }
       if (!ended) std::this_thread::sleep_for(pause);

@@ -13,7 +13,7 @@
 
 // How a remote run ends when its connection is lost: the scans received
 // before are in the queue, whole.
-inline constexpr uint16_t kScanConnectionLost = 5;
+inline constexpr ScanResult kScanConnectionLost = ScanResult::kConnectionLost;
 
 struct RemoteRun {
   uint64_t scans = 0;       // scans asked for; 0: until stopped

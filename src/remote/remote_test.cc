@@ -143,7 +143,7 @@ TEST_F(PullCase, TakesEveryScanInOrderAndTellsHowTheRunEnded) {
   Start();
   ScanQueue queue(16, 2);
   const ScanRunEnd end = PullRemoteScans(client, queue, RemoteRun{10, 2, kBipolarRange, 1000, nullptr});
-  EXPECT_EQ(end.result, kScanComplete);
+  EXPECT_EQ(end.result, ScanResult::kComplete);
   EXPECT_EQ(end.completed, 10u);
   ASSERT_EQ(queue.Available(), 10u);
   for (uint32_t s = 0; s < 10; ++s) {
@@ -160,7 +160,7 @@ TEST_F(PullCase, AnEndByTheDigitalInputIsTheLocalRunsEnd) {
   Start();
   ScanQueue queue(16, 1);
   const ScanRunEnd end = PullRemoteScans(client, queue, RemoteRun{0, 1, kBipolarRange, 1000, nullptr});
-  EXPECT_EQ(end.result, kScanStoppedByInput);
+  EXPECT_EQ(end.result, ScanResult::kStoppedByInput);
   EXPECT_EQ(end.completed, 4u);
 }
 
@@ -181,7 +181,7 @@ TEST_F(PullCase, AFullQueueAbortsTheRemoteRun) {
   Start();
   ScanQueue queue(16, 1);  // nobody reads it
   const ScanRunEnd end = PullRemoteScans(client, queue, RemoteRun{40, 1, kBipolarRange, 1000, nullptr});
-  EXPECT_EQ(end.result, kScanStoreFull);
+  EXPECT_EQ(end.result, ScanResult::kStoreFull);
   EXPECT_EQ(end.completed, 16u);
   EXPECT_EQ(server.lines.back(), "ABOR;:SYST:ERR:COUN?");
 }
