@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include "cli/cli_report.h"
+#include "cli/config_command.h"
 #include "cli/exit_status.h"
 #include "cli/help_format.h"
 #include "cli/info_command.h"
@@ -45,6 +46,7 @@ constexpr ScriptedCommand kCommands[] = {
     {"info", "what the board is and can do: ranges, codes, settling, rates", Added<InfoOptions, AddInfoCommand, RunInfo>},
     {"serve", "the board as a SCPI instrument on a TCP socket, one client at a time",
      Added<ServeOptions, AddServeCommand, RunServe>},
+    {"config", "the settings of 786ewin.cfg by name: show, get, set", Added<ConfigOptions, AddConfigCommand, RunConfig>},
     {"plot", "a picture of a recording, PNG or SVG", Added<PlotOptions, AddPlotCommand, RunPlot>},
 };
 

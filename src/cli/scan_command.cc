@@ -8,12 +8,14 @@
 // line that says how the run ended.
 #include "cli/scan_command.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -52,6 +54,32 @@ constexpr const char* kQueueSeam = "ADC786_QUEUE_SCANS";
 // A second stop signal gives up a write that has made no progress this long.
 constexpr uint64_t kCutShortAfterMs = 2000;
 
+// "adc786 scan, process 4242" from the process's command line; "process
+// 4242" when it cannot be read.
+std::string ProcessText(pid_t pid) {
+  if (pid <= 0) return "a process that has just ended";
+  std::string words;
+  if (std::FILE* file = std::fopen(("/proc/" + std::to_string(pid) + "/cmdline").c_str(), "r")) {
+    char text[256];
+    const size_t got = std::fread(text, 1, sizeof text - 1, file);
+    std::fclose(file);
+    // The program's own name and its command, as the board's lock names them.
+    int word = 0;
+    for (size_t i = 0; i < got && word < 2; ++i) {
+      if (text[i] == '\0') {
+        ++word;
+        if (word < 2) words += ' ';
+      } else {
+        words += text[i];
+      }
+    }
+    const size_t slash = words.rfind('/', words.find(' '));
+    if (slash != std::string::npos) words.erase(0, slash + 1);
+  }
+  const std::string process = "process " + std::to_string(pid);
+  return words.empty() ? process : VisibleText(words) + ", " + process;
+}
+
 int OpenOutput(const ScanOptions& options, StreamOutput& output) {
   if (!options.output) {
     output = StandardOutput();
@@ -64,6 +92,10 @@ int OpenOutput(const ScanOptions& options, StreamOutput& output) {
       return kExitDone;
     case OpenResult::kExists:
       ReportError(kCommand, "%s already exists; give --force to replace it, or another --output", name);
+      return kExitError;
+    case OpenResult::kInUse:
+      ReportError(kCommand, "%s is being written by another run (%s); wait until it has ended, or give another "
+                  "--output", name, ProcessText(output.lockHolder).c_str());
       return kExitError;
     case OpenResult::kFailed:
       break;
@@ -130,6 +162,12 @@ void WarnIfUnsettled(const Configuration& cfg) {
                 cfg.interChannelDelay, info.settlingMs, info.settlingMs);
 }
 
+bool SameTerminal(int a, int b) {
+  struct stat first, second;
+  return ::isatty(a) == 1 && ::isatty(b) == 1 && ::fstat(a, &first) == 0 && ::fstat(b, &second) == 0 &&
+         first.st_rdev == second.st_rdev;
+}
+
 size_t QueueScans(double rate) {
   const size_t scans = QueueScansFor(rate, kQueueSeconds);
   const char* seam = std::getenv(kQueueSeam);
@@ -161,7 +199,9 @@ int Prepare(CommandBoard& board, const ScanOptions& options, Configuration& cfg,
   if (!options.quiet)
     ReportNote(kCommand, "%s", ScanDescription(cfg, run.scans, ExpectedSeconds(cfg, run)).c_str());
   WarnIfUnsettled(cfg);
-  return board.StartRun(kCommand, cfg, run.scans);
+  const int status = board.StartRun(kCommand, cfg, run.scans);
+  if (status == kExitStoppedByRequest) ReportStopped(kCommand, "before the first scan");
+  return status;
 }
 
 ScanHeader HeaderOf(const Configuration& cfg, const Run& run) {
@@ -183,7 +223,11 @@ void Acquire(CommandBoard& board, const ScanOptions& options, Configuration& cfg
   settings.cutShort = [](uint64_t stalledMs) { return StopSignals() >= 2 && stalledMs >= kCutShortAfterMs; };
   StreamWriter writer(queue, *format, output, settings);
   {
-    ProgressLine line(STDERR_FILENO, queue.PublishedCounter(), run.scans, ExpectedSeconds(cfg, run));
+    // Rows on the progress line's own terminal would be written after its
+    // text: with both there, the rows are the progress.
+    std::optional<ProgressLine> line;
+    if (!(output.standardOutput && SameTerminal(STDOUT_FILENO, STDERR_FILENO)))
+      line.emplace(STDERR_FILENO, queue.PublishedCounter(), run.scans, ExpectedSeconds(cfg, run));
     run.end.run = board.Run(cfg, queue, run.scans);
   }
   run.end.lost = board.Lost();

@@ -64,6 +64,14 @@ int ReportScanEnd(const ScanEnd& end, const StreamOutput& output) {
     // and a queue that filled before it left is no failure of ours.
     if (output.standardOutput && error == EPIPE)
       return end.run.result == ScanResult::kStoreFull ? kExitDone : StatusOf(end);
+    // A second stop signal gave up an output that took nothing: the run
+    // ends as that stop, and the message says what it cost.
+    if (error == ETIMEDOUT && end.written.cutShort && end.stopSignal != 0) {
+      ReportError(kCommand, "stopped by %s: %llu of %llu scans written to %s; the rest were given up at the "
+                  "repeated %s, as nothing read it", StopSignalName(end.stopSignal), Count(written), Count(taken),
+                  where, StopSignalName(end.stopSignal));
+      return kExitStoppedByRequest;
+    }
     if (error == ETIMEDOUT || end.run.result == ScanResult::kStoreFull) {
       ReportError(kCommand, "%s could not keep up: %llu scans taken, %llu written; %s", where, Count(taken),
                   Count(written), WriteFailureAdvice(ETIMEDOUT, output.name).c_str());

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "cli/cli.h"
@@ -21,6 +22,18 @@ struct Program {
   std::vector<CommandRunner> runners;
   Program() { AddScriptedCommands(app, runners); }
 };
+
+// Each command that takes options, by its words after adc786: "scan",
+// "config show".
+std::vector<std::pair<std::string, const CLI::App*>> Leaves(const CLI::App& program) {
+  std::vector<std::pair<std::string, const CLI::App*>> leaves;
+  for (const CLI::App* command : program.get_subcommands({})) {
+    const std::vector<const CLI::App*> subs = command->get_subcommands({});
+    if (subs.empty()) leaves.emplace_back(command->get_name(), command);
+    for (const CLI::App* sub : subs) leaves.emplace_back(command->get_name() + " " + sub->get_name(), sub);
+  }
+  return leaves;
+}
 
 TEST(ParseBoardAddress, DecimalOrHexOneOfTheElevenAddresses) {
   const struct {
@@ -49,13 +62,16 @@ TEST(ParseBoardAddress, DecimalOrHexOneOfTheElevenAddresses) {
 bool ReadsARecording(const std::string& command) { return command == "plot" || command == "watch"; }
 
 // Wherever a command of the board takes a shared option, it has the row's
-// names, value and words; and every one of them takes --address.
+// names, value and words; and every one of them takes --address (config
+// has the address as a setting of its own).
 TEST(SharedOptions, MeanTheSameInEveryCommand) {
   Program program;
   int seen = 0;
-  for (const CLI::App* command : program.app.get_subcommands({})) {
-    if (ReadsARecording(command->get_name())) continue;
-    EXPECT_NE(command->get_option_no_throw("--address"), nullptr) << command->get_name();
+  for (const auto& [words, command] : Leaves(program.app)) {
+    if (ReadsARecording(words)) continue;
+    if (words.rfind("config", 0) != 0) {
+      EXPECT_NE(command->get_option_no_throw("--address"), nullptr) << command->get_name();
+    }
     for (const SharedOption& row : SharedOptions()) {
       const std::string names = row.names;
       const std::string longName = names.substr(names.rfind(',') + 1);
@@ -71,7 +87,7 @@ TEST(SharedOptions, MeanTheSameInEveryCommand) {
       if (*row.value != '\0') {
         EXPECT_EQ(option->get_type_name(), row.value) << command->get_name() << " " << longName;
       }
-      const bool oldNameKept = row.oldName != nullptr && command->get_name() == row.oldNameOf;
+      const bool oldNameKept = row.oldName != nullptr && words == row.oldNameOf;
       if (row.oldName != nullptr) {
         EXPECT_EQ(option->check_name(row.oldName), oldNameKept) << command->get_name() << " " << row.oldName;
       }
@@ -122,8 +138,8 @@ TEST(ManPage, TheSynopsisOfEachCommandNamesEveryOptionItDeclares) {
   ASSERT_FALSE(man.empty()) << ADC786_MAN_PAGE;
   Program program;
   int checked = 0;
-  for (const CLI::App* command : program.app.get_subcommands({})) {
-    const std::string head = "*adc786 " + command->get_name() + "*";
+  for (const auto& [words, command] : Leaves(program.app)) {
+    const std::string head = "*adc786 " + words + "*";
     const size_t at = man.find("\n" + head);
     ASSERT_NE(at, std::string::npos) << head;
     const std::string synopsis = man.substr(at, man.find("\n\n", at + 1) - at);

@@ -1,12 +1,13 @@
 // Where a streamed run's text goes: standard output itself, or a file
 // written at its own name while the run goes on. How it is opened (no
-// existing file replaced unless asked, and none touched before the first
-// scan), written (a pipe or terminal waited on only as long as the caller
-// allows), forced to the disk, and closed (a file made for a run that never
-// began is taken away again).
+// existing file replaced unless asked, none touched before the first scan,
+// none written by two runs at once), written (a pipe or terminal waited on
+// only as long as the caller allows), forced to the disk, and closed (a file
+// made for a run that never began is taken away again).
 #pragma once
 
 #include <sys/types.h>
+#include <unistd.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -23,12 +24,18 @@ struct StreamOutput {
   bool regular = false;        // a regular file: forced to the disk as it is written
   bool emptyAtBegin = false;   // a file that was there: emptied only at the first scan
   bool created = false;        // made by this run
+  std::string madePath;        // where: the name, or the target of the link it named
   dev_t device = 0;            // the file opened, so that only it is ever removed
   ino_t inode = 0;
   bool begun = false;          // BeginStreamOutput was called
+  pid_t lockHolder = 0;        // kInUse: the process whose run writes the file
+  // How a file's data and a new file's folder are forced to the disk; a test
+  // may put counting ones in their place.
+  int (*syncData)(int fd) = ::fdatasync;
+  int (*syncFolder)(int fd) = ::fsync;
 };
 
-enum class OpenResult { kOpened, kExists, kFailed };
+enum class OpenResult { kOpened, kExists, kInUse, kFailed };
 
 // Standard output as an output.
 StreamOutput StandardOutput();
@@ -38,12 +45,17 @@ StreamOutput StandardOutput();
 // itself, so that the shell's append (>>) is kept. Otherwise a name where
 // nothing is yet is created, the check and the creation one step (O_EXCL),
 // so that no file that appears meanwhile is replaced. An existing regular
-// file is kExists unless force, and is then opened as it is, to be emptied
-// at the first scan. A pipe or device is opened as it is (a pipe without a
-// reader is refused at once). kFailed: error holds the errno.
+// file (or a symbolic link to nothing) is kExists unless force, and is then
+// opened as it is, to be emptied at the first scan (or made through the
+// link). A regular file is locked for the run (an fcntl write lock): one
+// that another run writes is kInUse, with that run's process in lockHolder.
+// A pipe or device is opened as it is (a pipe without a reader is refused at
+// once). kFailed: error holds the errno.
 OpenResult OpenStreamOutput(const char* name, bool force, StreamOutput& out, int& error);
 
-// At the first scan: a file that was there is emptied now. False with errno.
+// At the first scan: a file that was there is emptied now, and the folder
+// of one this run made is forced to the disk, so that a power cut keeps the
+// file's name with its rows. False with errno.
 bool BeginStreamOutput(StreamOutput& out);
 
 // StallPatience (files/write_all.h): asked while the output takes nothing.

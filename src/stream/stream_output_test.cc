@@ -11,8 +11,11 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "support/temp_folder.h"
 
@@ -81,6 +84,95 @@ TEST(StreamOutput, AFileMadeForARunThatNeverBeganIsRemovedButNoOtherFile) {
   WriteText(path, "theirs\n");
   EXPECT_TRUE(CloseStreamOutput(out));
   EXPECT_EQ(ScopedTempFolder::Contents(path), "theirs\n");
+}
+
+// A symbolic link to nothing is an existing name: refused without --force;
+// with it, the file made through the link is this run's, and is taken away
+// (not the link) when the run never begins.
+TEST(StreamOutput, AFileMadeThroughALinkToNothingIsTakenAwayWhenTheRunNeverBegins) {
+  ScopedTempFolder folder;
+  const std::string link = folder.Path("run.csv");
+  const std::string target = folder.Path("target.csv");
+  ASSERT_EQ(::symlink("target.csv", link.c_str()), 0);
+  StreamOutput out;
+  int error = 0;
+  EXPECT_EQ(OpenStreamOutput(link.c_str(), false, out, error), OpenResult::kExists);
+  EXPECT_FALSE(std::filesystem::exists(target));
+  ASSERT_EQ(OpenStreamOutput(link.c_str(), true, out, error), OpenResult::kOpened);
+  EXPECT_TRUE(out.created);
+  EXPECT_TRUE(std::filesystem::exists(target));
+  EXPECT_TRUE(CloseStreamOutput(out));
+  EXPECT_FALSE(std::filesystem::exists(target));
+  EXPECT_TRUE(std::filesystem::is_symlink(link));
+}
+
+// Another process's run holds the file: a second is refused before it
+// touches it, told which process writes it; once that run has closed it,
+// the file may be written again.
+TEST(StreamOutput, AFileAnotherRunWritesIsRefusedNamingItsProcess) {
+  ScopedTempFolder folder;
+  const std::string path = folder.Path("run.csv");
+  StreamOutput first;
+  int error = 0;
+  ASSERT_EQ(OpenStreamOutput(path.c_str(), false, first, error), OpenResult::kOpened);
+  ASSERT_TRUE(BeginStreamOutput(first));
+  ASSERT_TRUE(WriteAll(first, "first\n"));
+  // fcntl locks belong to a process: the second run is a child.
+  const auto secondRun = [&] {
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      StreamOutput second;
+      int error = 0;
+      const OpenResult result = OpenStreamOutput(path.c_str(), true, second, error);
+      if (result == OpenResult::kOpened) {
+        const bool wrote = BeginStreamOutput(second) && WriteAll(second, "second\n") && CloseStreamOutput(second);
+        ::_exit(wrote ? 0 : 3);
+      }
+      ::_exit(result == OpenResult::kInUse && second.lockHolder == ::getppid() ? 1 : 2);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  };
+  EXPECT_EQ(secondRun(), 1);
+  EXPECT_EQ(ScopedTempFolder::Contents(path), "first\n");
+  EXPECT_TRUE(CloseStreamOutput(first));
+  EXPECT_EQ(secondRun(), 0);
+  EXPECT_EQ(ScopedTempFolder::Contents(path), "second\n");
+}
+
+std::vector<std::string>* syncedFolders = nullptr;
+int CountFolderSync(int fd) {
+  char path[64], name[4096];
+  std::snprintf(path, sizeof path, "/proc/self/fd/%d", fd);
+  const ssize_t length = ::readlink(path, name, sizeof name);
+  syncedFolders->push_back(std::string(name, length > 0 ? static_cast<size_t>(length) : 0));
+  return 0;
+}
+
+// A file the run made has its folder synced once, at its first scan, so
+// that its name survives a power cut with its rows; a file that was there
+// already has its name on the disk.
+TEST(StreamOutput, TheFolderOfAMadeFileIsSyncedOnceAtTheFirstScan) {
+  ScopedTempFolder folder;
+  std::vector<std::string> synced;
+  syncedFolders = &synced;
+  for (bool made : {true, false}) {
+    SCOPED_TRACE(made ? "made" : "there before");
+    synced.clear();
+    StreamOutput out;
+    int error = 0;
+    ASSERT_EQ(OpenStreamOutput(folder.Path("run.csv").c_str(), !made, out, error), OpenResult::kOpened);
+    out.syncFolder = CountFolderSync;
+    EXPECT_TRUE(synced.empty());
+    ASSERT_TRUE(BeginStreamOutput(out));
+    ASSERT_TRUE(WriteAll(out, "1\n"));
+    ASSERT_TRUE(SyncStreamOutput(out));
+    EXPECT_TRUE(CloseStreamOutput(out));
+    EXPECT_EQ(synced, made ? std::vector<std::string>{std::filesystem::canonical(folder.Dir()).string()}
+                           : std::vector<std::string>{});
+  }
+  syncedFolders = nullptr;
 }
 
 TEST(StreamOutput, WhatCannotBeOpenedSaysWhy) {

@@ -4,6 +4,7 @@
 // text is written, so the queue's room is what the output has not yet taken.
 #include "stream/stream_writer.h"
 
+#include <poll.h>
 #include <pthread.h>
 #include <sched.h>
 #include <signal.h>
@@ -60,6 +61,7 @@ WriterReport StreamWriter::Finish(uint64_t taken, const std::string& how) {
     std::lock_guard<std::mutex> lock(mutex_);
     taken_ = taken;
     how_ = how;
+    finishedAt_ = std::chrono::steady_clock::now();
     finishing_.store(true);
   }
   wake_.notify_one();
@@ -67,9 +69,24 @@ WriterReport StreamWriter::Finish(uint64_t taken, const std::string& how) {
   return report_;
 }
 
-bool StreamWriter::Patience(uint64_t stalledMs) const {
-  if (finishing_.load() && stalledMs >= static_cast<uint64_t>(settings_.stallLimitMs)) return true;
-  return settings_.cutShort && settings_.cutShort(stalledMs);
+bool StreamWriter::Patience(uint64_t stalledMs) {
+  if (finishing_.load()) {
+    const auto sinceEnd = std::chrono::steady_clock::now() - finishedAt_;
+    const uint64_t endedMs =
+        static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(sinceEnd).count());
+    if (std::min(stalledMs, endedMs) >= static_cast<uint64_t>(settings_.stallLimitMs)) return true;
+  }
+  if (settings_.cutShort && settings_.cutShort(stalledMs)) {
+    report_.cutShort = true;
+    return true;
+  }
+  return false;
+}
+
+bool StreamWriter::ReaderGone() const {
+  if (!output_.mayStall) return false;
+  pollfd watched{output_.fd, 0, 0};
+  return ::poll(&watched, 1, 0) > 0 && (watched.revents & (POLLERR | POLLHUP)) != 0;
 }
 
 void StreamWriter::Fail(int error) {
@@ -118,6 +135,9 @@ void StreamWriter::Run() {
     } else if (finishing_.load()) {
       // The run ended before Finish was called: what it published is seen.
       if (queue_.Available() == 0) break;
+    } else if (ReaderGone()) {
+      Fail(EPIPE);
+      break;
     } else {
       std::unique_lock<std::mutex> lock(mutex_);
       wake_.wait_for(lock, std::chrono::milliseconds(settings_.pollMs), [this] { return finishing_.load(); });

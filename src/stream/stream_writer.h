@@ -20,7 +20,11 @@
 struct WriterSettings {
   int pollMs = 25;           // how often the queue is looked at
   int syncMs = 500;          // a regular file reaches the disk at least this often
-  int stallLimitMs = 5000;   // after the run, an output that takes nothing this long is given up
+  // After the run, an output that takes nothing this long is given up:
+  // counted from the later of its last progress and the run's end, so that
+  // a reader back within this long of the end gets every scan the queue
+  // holds, however long it was away during the run.
+  int stallLimitMs = 5000;
   // Asked while the output takes nothing during the run as well (a second
   // Ctrl+C): true gives it up. May be empty.
   StallPatience cutShort;
@@ -35,8 +39,9 @@ struct WriterSettings {
 
 struct WriterReport {
   uint64_t written = 0;   // scans whose text reached the output whole
-  bool failed = false;    // a write, the emptying or a sync failed
+  bool failed = false;    // a write, the emptying or a sync failed, or the reader went away
   int error = 0;          // its errno; ETIMEDOUT: the output took nothing for too long
+  bool cutShort = false;  // ETIMEDOUT at the caller's word (cutShort), not at the stall limit
   double cpuSeconds = 0;  // the writer thread's own processor time
 };
 
@@ -60,8 +65,12 @@ class StreamWriter {
   void Run();
   // False when the output failed; report_ then says why.
   bool Write(const std::string& text, const size_t* scanEnds, size_t scans);
-  bool Patience(uint64_t stalledMs) const;
+  bool Patience(uint64_t stalledMs);
   void Fail(int error);
+  // A pipe, socket or terminal whose reader has gone (POLLERR, POLLHUP),
+  // seen while the writer waits for scans: the run need not wait for its
+  // next scan to learn it.
+  bool ReaderGone() const;
 
   ScanQueue& queue_;
   StreamFormat& format_;
@@ -73,6 +82,7 @@ class StreamWriter {
   std::mutex mutex_;
   std::condition_variable wake_;
   std::atomic<bool> finishing_{false};
+  std::chrono::steady_clock::time_point finishedAt_;  // written before finishing_
   uint64_t taken_ = 0;
   std::string how_;
   std::thread thread_;

@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -15,6 +16,7 @@
 #include <csignal>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "support/temp_folder.h"
 
@@ -182,6 +184,157 @@ TEST(StreamWriter, AStalledOutputIsGivenUpDuringTheRunOnlyWhenTheCallerSays) {
   EXPECT_EQ(text.substr(0, text.rfind('\n') + 1), Expected(report.written));
   ::close(fds[0]);
   ::close(fds[1]);
+}
+
+// Reads the pipe to its end; what it got.
+std::string ReadToTheEnd(int fd) {
+  std::string text;
+  char chunk[4096];
+  for (ssize_t got; (got = ::read(fd, chunk, sizeof chunk)) > 0;) text.append(chunk, static_cast<size_t>(got));
+  return text;
+}
+
+// The patience after the run counts from the run's end, not from the last
+// progress of a write that stalled long before it: a reader that was away
+// far longer than the limit, and is back within it of the end, gets every
+// scan the queue held, and the end.
+TEST(StreamWriter, AReaderBackSoonAfterTheRunsEndGetsEveryQueuedScan) {
+  int fds[2];
+  ASSERT_EQ(::pipe(fds), 0);
+  ASSERT_GE(::fcntl(fds[1], F_SETPIPE_SZ, 4096), 0);
+  StreamOutput out;
+  out.fd = fds[1];
+  out.mayStall = true;
+  ScanQueue queue(2048, 2);  // more than the pipe takes
+  LineFormat format;
+  WriterSettings settings;
+  settings.pollMs = 1;
+  settings.stallLimitMs = 1000;
+  // Asked as the stalled write waits: it tells how long it has stalled.
+  // Asked after the run's end only while the limit has not run out.
+  std::atomic<uint64_t> stalled{0};
+  std::atomic<bool> finishing{false}, waitedAfterTheEnd{false};
+  settings.cutShort = [&](uint64_t stalledMs) {
+    stalled = stalledMs;
+    if (finishing.load()) waitedAfterTheEnd = true;
+    return false;
+  };
+  StreamWriter writer(queue, format, out, settings);
+  ASSERT_TRUE(Produce(queue, 2000));
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (stalled.load() < 2500 && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_GE(stalled.load(), 2500u) << "the write never stalled";
+  // The reader is back once the writer waits on it after the run's end.
+  std::string seen;
+  std::thread reader([&] {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!waitedAfterTheEnd.load() && std::chrono::steady_clock::now() < until)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    seen = ReadToTheEnd(fds[0]);
+  });
+  finishing = true;
+  const WriterReport report = writer.Finish(2000, "complete");
+  ::close(fds[1]);
+  reader.join();
+  ::close(fds[0]);
+  EXPECT_FALSE(report.failed) << report.error;
+  EXPECT_EQ(report.written, 2000u);
+  EXPECT_EQ(seen, Expected(2000) + "end 2000 complete\n");
+}
+
+// A reader that goes away while no scan comes (a slow run under | head) is
+// seen at once, not at the next scan's write: the run is asked to stop.
+TEST(StreamWriter, AReaderThatGoesAwayBetweenScansStopsTheRunAtOnce) {
+  ::signal(SIGPIPE, SIG_IGN);
+  int fds[2];
+  ASSERT_EQ(::pipe(fds), 0);
+  StreamOutput out;
+  out.fd = fds[1];
+  out.mayStall = true;
+  ScanQueue queue(16, 2);
+  LineFormat format;
+  StreamWriter writer(queue, format, out);
+  ASSERT_TRUE(Produce(queue, 1));
+  char line[64];
+  ASSERT_GT(::read(fds[0], line, sizeof line), 0);
+  ::close(fds[0]);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (!queue.ReaderStop()->load() && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_TRUE(queue.ReaderStop()->load()) << "the run was never asked to stop";
+  const WriterReport report = writer.Finish(1, "stopped");
+  EXPECT_TRUE(report.failed);
+  EXPECT_EQ(report.error, EPIPE);
+  EXPECT_EQ(report.written, 1u);
+  ::close(fds[1]);
+}
+
+// What the counting sync saw: when each sync came and how long the file
+// was then.
+struct SyncSeen {
+  std::chrono::steady_clock::time_point at;
+  off_t bytes;
+};
+std::vector<SyncSeen>* syncs = nullptr;
+int CountSync(int fd) {
+  struct stat st;
+  ::fstat(fd, &st);
+  syncs->push_back({std::chrono::steady_clock::now(), st.st_size});
+  return ::fdatasync(fd);
+}
+
+// A file is forced to the disk at least every sync interval while scans are
+// written (the writer's own interval, as a run has it), and once more after
+// its last line, the end, before it is closed.
+TEST(StreamWriter, AFileIsSyncedEveryIntervalWhileScansComeAndAfterItsEnd) {
+  ScopedTempFolder folder;
+  StreamOutput out;
+  int error = 0;
+  ASSERT_EQ(OpenStreamOutput(folder.Path("run.txt").c_str(), false, out, error), OpenResult::kOpened);
+  std::vector<SyncSeen> seen;
+  syncs = &seen;
+  out.syncData = CountSync;
+  ScanQueue queue(64, 2);
+  LineFormat format;
+  const WriterSettings settings;
+  StreamWriter writer(queue, format, out, settings);
+  // A scan every 10 ms for 2 s, as a slow run gives them.
+  const auto start = std::chrono::steady_clock::now();
+  const uint64_t scans = 200;
+  for (uint64_t s = 1; s <= scans; ++s) {
+    std::this_thread::sleep_until(start + std::chrono::milliseconds(10 * s));
+    uint32_t* room = queue.NextScan();
+    ASSERT_NE(room, nullptr);
+    room[0] = static_cast<uint32_t>(s);
+    room[1] = static_cast<uint32_t>(s + 1);
+    queue.Publish();
+  }
+  const auto lastScan = std::chrono::steady_clock::now();
+  const std::vector<SyncSeen> duringRun = seen;
+  const WriterReport report = writer.Finish(scans, "complete");
+  const size_t atFinish = seen.size();
+  EXPECT_TRUE(CloseStreamOutput(out));
+  syncs = nullptr;
+  ASSERT_FALSE(report.failed);
+  const std::string text = ScopedTempFolder::Contents(folder.Path("run.txt"));
+  ASSERT_EQ(text, Expected(scans) + "end 200 complete\n");
+  // The gaps, from the run's start to its last scan: none much longer than
+  // the interval (a poll, and a busy machine's slack, beside it).
+  // Half a second, as the writer's settings document it.
+  const auto interval = std::chrono::milliseconds(500);
+  const auto slack = std::chrono::milliseconds(settings.pollMs + 250);
+  auto before = start;
+  for (const SyncSeen& sync : duringRun) {
+    EXPECT_LE(sync.at - before, interval + slack);
+    before = sync.at;
+  }
+  EXPECT_LE(lastScan - before, interval + slack) << duringRun.size() << " syncs while scans came";
+  // The last sync saw the whole file, the end included, and came before
+  // the close.
+  ASSERT_FALSE(seen.empty());
+  EXPECT_EQ(seen.size(), atFinish);
+  EXPECT_EQ(seen.back().bytes, static_cast<off_t>(text.size()));
 }
 
 TEST(StreamWriter, ARunWithNoScanWritesAFileNothingAndStandardOutputItsHeadAndEnd) {

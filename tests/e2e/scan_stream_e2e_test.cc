@@ -229,6 +229,92 @@ TEST(ScanStream, APipelinesReaderThatLeavesEndsTheRunCleanly) {
   EXPECT_EQ(Lines(result.out).size(), 20u);
 }
 
+// A reader that goes away between two scans ends the run at once, not at
+// the next scan's write: at a scan every 1000 s, | head -n 1 would hold the
+// board's lock for that long.
+TEST(ScanStream, AReaderThatLeavesBetweenSlowScansEndsTheRunAtOnce) {
+  CommandFolder folder;
+  folder.Write("nt786sim.cfg", kBoard);
+  CommandOptions options;
+  options.prefix = {"bash", "-c", "\"$0\" \"$@\" | head -n 1; exit ${PIPESTATUS[0]}"};
+  options.timeoutSeconds = 60;
+  const CommandResult result =
+      RunAdc786(folder, {"scan", "--codes", "0", "--rate", "0.001", "--continuous", "--quiet"}, options);
+  ASSERT_FALSE(result.timedOut) << "the run waited for its next scan to find its reader gone";
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(result.out, "1      1250.000\n");
+}
+
+// A reader stopped while the run ends is waited for from the run's end, not
+// from when it stopped reading: back within the limit, it gets every scan
+// and the end, though it was away far longer than the limit in all.
+TEST(ScanStream, AReaderBackSoonAfterTheRunsEndGetsEveryScan) {
+  CommandFolder folder;
+  folder.Write("nt786sim.cfg", kBoard);
+  CommandOptions options;
+  options.outputPipeBytes = 4096;
+  // Back a second after the run has ended (its progress line's thread is
+  // gone).
+  bool running = false;
+  std::chrono::steady_clock::time_point ended{};
+  options.stderrOnTerminal = true;
+  options.readOutputWhen = [&](pid_t pid, const std::string&) {
+    size_t threads = 0;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", ec)) {
+      (void)entry;
+      ++threads;
+    }
+    running = running || threads >= 3;
+    if (running && threads <= 2 && ended == std::chrono::steady_clock::time_point{})
+      ended = std::chrono::steady_clock::now();
+    return ended != std::chrono::steady_clock::time_point{} &&
+           std::chrono::steady_clock::now() - ended >= std::chrono::seconds(1);
+  };
+  // 7 s of scans: the pipe is full within the first, so the write has
+  // stalled for 6 s when the run ends.
+  const CommandResult result = RunAdc786(
+      folder, {"scan", "--codes", "0", "--rate", "200", "--scans", "1400", "--format", "csv", "--quiet"}, options);
+  ASSERT_FALSE(result.timedOut);
+  EXPECT_EQ(result.status, 0) << result.err;
+  ExpectConsecutiveRows(result.out, 3);
+  EXPECT_EQ(CsvRows(result.out).size(), 1401u);
+  EXPECT_EQ(Lines(result.out).back(), "# end: 1400 scans (complete)");
+}
+
+// After a stop signal the writer waits for a reader that takes nothing; a
+// second signal gives it up, and the run ends as that stop: named, 130.
+TEST(ScanStream, ASecondSignalGivesUpAStalledOutputAndEndsAsTheStop) {
+  CommandFolder folder;
+  folder.Write("nt786sim.cfg", kBoard);
+  CommandOptions options;
+  options.outputPipeBytes = 4096;
+  options.readOutputWhen = [](pid_t, const std::string& err) { return err.find("given up") != std::string::npos; };
+  // Once the run is under way (its line before the run is out) and has
+  // filled the pipe.
+  std::chrono::steady_clock::time_point started{};
+  bool sent = false;
+  options.whileRunning = [&](pid_t pid, const CommandResult& soFar) {
+    if (sent) return;
+    if (started == std::chrono::steady_clock::time_point{}) {
+      if (soFar.err.find("adc786 scan: ") != std::string::npos) started = std::chrono::steady_clock::now();
+      return;
+    }
+    if (std::chrono::steady_clock::now() - started < std::chrono::seconds(1)) return;
+    Signal(pid, SIGTERM, 2);
+    sent = true;
+  };
+  const CommandResult result =
+      RunAdc786(folder, {"scan", "--codes", "0", "--rate", "1000", "--continuous", "--format", "csv"}, options);
+  ASSERT_FALSE(result.timedOut);
+  EXPECT_EQ(result.status, 130) << result.err;
+  EXPECT_TRUE(std::regex_search(result.err,
+                                std::regex("adc786 scan: stopped by SIGTERM: \\d+ of \\d+ scans written to standard "
+                                           "output; the rest were given up at the repeated SIGTERM, as nothing read it")))
+      << result.err;
+}
+
 // A reader that never reads: the pipe fills, then the queue (made small
 // through the test seam), and the run stops with the output named and the
 // scans taken and written. What was written is every scan from the first,
@@ -372,7 +458,16 @@ TEST(ScanStream, ARunRefusedBeforeItsFirstScanLeavesTheFileAsItWas) {
     EXPECT_EQ(folder.Read("run.txt"), "keep me\n") << result.err;
     EXPECT_EQ(folder.Read("other.txt"), "keep me\n");
   }
-  // A file made for a run that never began is taken away.
+  // A file made for a run that never began is taken away, also one made
+  // through a symbolic link to nothing (the link stays).
+  ASSERT_EQ(::symlink("target.txt", folder.PathOf("link.txt").c_str()), 0);
+  for (const char* board : {kBoard, "address = none\n"}) {
+    folder.Write("nt786sim.cfg", board);
+    const CommandResult result =
+        RunAdc786(folder, {"scan", "--codes", "0", "--rate", "2000", "--output", "link.txt", "--force"});
+    EXPECT_EQ(result.status, 1) << result.err;
+    EXPECT_FALSE(folder.Exists("target.txt")) << result.err;
+  }
   folder.Write("nt786sim.cfg", kBoard);
   const CommandResult result = RunAdc786(folder, {"scan", "--codes", "0", "--rate", "2000", "--output", "new.txt"});
   EXPECT_EQ(result.status, 1);
@@ -396,7 +491,79 @@ TEST(ScanStream, StandardOutputByNameKeepsTheShellsAppend) {
   EXPECT_FALSE(folder.Exists("-"));
 }
 
+// A second run on a file that a first one writes is refused at once, told
+// which program writes it, and the file keeps the first run's rows alone.
+TEST(ScanStream, ASecondRunOnTheFileAFirstWritesIsRefusedNamingIt) {
+  CommandFolder folder;
+  folder.Write("nt786sim.cfg", kBoard);
+  CommandOptions options;
+  CommandResult second;
+  bool ran = false;
+  options.whileRunning = [&](pid_t pid, const CommandResult&) {
+    if (ran || !HasRows(folder, "race.csv", 3)) return;
+    second = RunAdc786(folder, {"scan", "--codes", "0", "--scans", "3", "--format", "csv", "--force", "-o",
+                                "race.csv"});
+    ran = true;
+    ::kill(pid, SIGINT);
+  };
+  const CommandResult first = RunAdc786(
+      folder, {"scan", "--codes", "0", "--rate", "50", "--continuous", "--format", "csv", "-o", "race.csv"}, options);
+  ASSERT_FALSE(first.timedOut);
+  ASSERT_TRUE(ran);
+  EXPECT_EQ(first.status, 130) << first.err;
+  EXPECT_EQ(second.status, 1) << second.err;
+  EXPECT_TRUE(std::regex_search(second.err,
+                                std::regex("^adc786 scan: race.csv is being written by another run \\(adc786 scan, "
+                                           "process \\d+\\); wait until it has ended, or give another --output\n$")))
+      << second.err;
+  const std::string text = folder.Read("race.csv");
+  EXPECT_EQ(text.find('\0'), std::string::npos);
+  ExpectConsecutiveRows(text, 3);
+  EXPECT_EQ(Lines(text).back().rfind("# end: ", 0), 0u) << text;
+}
+
 // --- the progress line --------------------------------------------------------
+
+// With the rows on standard error's terminal, the rows are the progress: no
+// line is drawn for them to be written after.
+TEST(ScanStream, RowsOnTheProgressLinesTerminalDrawNoLine) {
+  CommandFolder folder;
+  folder.Write("nt786sim.cfg", kBoard);
+  CommandOptions options;
+  options.stderrOnTerminal = true;
+  options.prefix = {"sh", "-c", "exec \"$0\" \"$@\" 1>&2"};
+  const CommandResult result =
+      RunAdc786(folder, {"scan", "--codes", "0", "--rate", "4", "--scans", "6", "--quiet"}, options);
+  ASSERT_FALSE(result.timedOut);
+  EXPECT_EQ(result.status, 0) << result.err;
+  std::string rows;
+  for (int s = 1; s <= 6; ++s) rows += std::to_string(s) + "      1250.000\r\n";
+  EXPECT_EQ(result.err, rows);
+}
+
+// A stop in the settling wait before the first scan says so, as a stop in
+// the calibration does.
+TEST(ScanStream, AStopBeforeTheFirstScanSaysSo) {
+  CommandFolder folder;
+  folder.Write("nt786sim.cfg", kBoard);
+  CommandOptions options;
+  // The line before the run comes just before the settling wait (200 ms):
+  // the program is held there while the signal comes.
+  options.onError = [](pid_t pid, const std::string& err) {
+    if (err.find("adc786 scan: 1 point") == std::string::npos) return false;
+    ::kill(pid, SIGSTOP);
+    ::kill(pid, SIGTERM);
+    ::kill(pid, SIGCONT);
+    return true;
+  };
+  const CommandResult result = RunAdc786(folder, {"scan", "--codes", "0", "--rate", "10", "--scans", "50"}, options);
+  ASSERT_FALSE(result.timedOut);
+  EXPECT_EQ(result.status, 130) << result.err;
+  EXPECT_EQ(Lines(result.err).back(), "adc786 scan: stopped by SIGTERM before the first scan") << result.err;
+  EXPECT_EQ(result.out, "");
+}
+
+
 
 // A run until stopped shows what it took, for how long and at what rate; a
 // run for a time, what is left of it.

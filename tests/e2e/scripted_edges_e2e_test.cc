@@ -280,7 +280,8 @@ TEST(OneSetOfOptions, TheSameNamesAndValuesInEveryCommand) {
   // The commands named are those of the command table.
   const CommandResult typo = RunFresh({"scna"});
   EXPECT_EQ(typo.status, 1);
-  EXPECT_TRUE(Has(typo.err, "the commands are probe, read, scan, info, serve and plot")) << typo.err;
+  for (const char* name : {"probe, read, scan, info, serve", "config", "plot"})
+    EXPECT_TRUE(Has(typo.err, name)) << typo.err;
 }
 
 // --- --help ---------------------------------------------------------------------
