@@ -60,9 +60,10 @@ bool RunScripted(const std::string& dir, const ScanCase& c, bool progress, std::
   if (pid == 0) {
     if (chdir(dir.c_str()) != 0) _exit(126);
     if (!progress) {
-      freopen("/dev/null", "r", stdin);
-      freopen("/dev/null", "w", stdout);
-      freopen("err.txt", "w", stderr);
+      // A run whose streams cannot be set up would measure something else.
+      if (freopen("/dev/null", "r", stdin) == nullptr || freopen("/dev/null", "w", stdout) == nullptr ||
+          freopen("err.txt", "w", stderr) == nullptr)
+        _exit(126);
     }
     if (access((simulator + "/libnt786.so").c_str(), F_OK) == 0) setenv("LD_LIBRARY_PATH", simulator.c_str(), 1);
     execv(argv[0], argv.data());

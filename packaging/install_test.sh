@@ -2,10 +2,12 @@
 # install_test.sh prefix|deb BUILD_DIR SESSION_TEST RUNPATH
 #
 # prefix: cmake --install into a temporary prefix.
-# deb:    the Debian package built by cpack, unpacked with dpkg-deb -x into a
-#         temporary root, its maintainer scripts run against that root; lintian
-#         on it, and systemd-analyze on its service unit, where they are
-#         installed.
+# deb:    the Debian package as a user builds it, with make package alone in
+#         a fresh build folder (so that it cannot pass only after a full
+#         build), unpacked with dpkg-deb -x into a temporary root, its
+#         maintainer scripts run against that root; lintian on it (hardening
+#         and the .comment section too), and systemd-analyze on its service
+#         unit, where they are installed.
 # Either way the files must stand where the README says, the program must
 # carry RUNPATH, and it must start from there: --version; adc786 probe on the
 # driver that ADC786_DRIVER chooses, and the port driver's refusal with the fix
@@ -171,12 +173,22 @@ deb)
     echo "SKIPPED: dpkg-deb is not installed, so the Debian package cannot be unpacked here"
     exit 77
   fi
-  (cd "$tmp" && cpack -G DEB --config "$build/CPackConfig.cmake" -B "$tmp/out") >"$tmp/cpack.log" 2>&1 ||
-    { cat "$tmp/cpack.log"; fail "cpack failed"; }
-  set -- "$tmp"/out/*.deb
-  [ $# -eq 1 ] && [ -f "$1" ] || fail "cpack made no single .deb: $*"
+  # make package in a build folder of its own, with the driver of this
+  # build; a make that runs this test hands down no job server or options.
+  # The tests beside this one wait on real time: the build takes a third of
+  # the cores, at a lower priority.
+  package_build=$tmp/build
+  driver=$(sed -n 's/^ADC786_DRIVER:STRING=//p' "$build/CMakeCache.txt")
+  jobs=$(( $(nproc) / 3 )); [ "$jobs" -ge 2 ] || jobs=2
+  started=$(date +%s)
+  env -u MAKEFLAGS -u MFLAGS -u MAKELEVEL -u ADC786_DRIVER nice -n 10 \
+    make -C "$here/.." package BUILD="$package_build" DRIVER="${driver:-sim}" JOBS="$jobs" >"$tmp/package.log" 2>&1 ||
+    { cat "$tmp/package.log"; fail "make package in a fresh build folder failed"; }
+  set -- "$package_build"/*.deb
+  [ $# -eq 1 ] && [ -f "$1" ] || { cat "$tmp/package.log"; fail "make package made no single .deb: $*"; }
   deb=$1
-  echo "built $(basename "$deb")"
+  echo "built $(basename "$deb") with make package alone in a fresh build folder, in $(( $(date +%s) - started )) s"
+  build=$package_build
 
   info=$(dpkg-deb --info "$deb")
   field() { printf '%s\n' "$info" | sed -n "s/^ $1: //p"; }
@@ -196,6 +208,11 @@ deb)
     lint=$(lintian --allow-root --fail-on error,warning "$deb" 2>&1) || fail "lintian: $lint"
     [ -z "$lint" ] || fail "lintian: $lint"
     echo "lintian: no error, no warning"
+    # Debian's build flags and strip, which lintian reports below warnings.
+    tags=hardening-no-bindnow,hardening-no-fortify-functions,hardening-no-relro,hardening-no-pie,binary-has-unneeded-section
+    lint=$(lintian --allow-root --pedantic -I --tags "$tags" "$deb" 2>&1) || fail "lintian --pedantic: $lint"
+    [ -z "$lint" ] || fail "lintian --pedantic: $lint"
+    echo "lintian --pedantic: hardened, and no .comment section"
   else
     echo "lintian is not installed: the package is not linted"
   fi

@@ -142,7 +142,9 @@ const std::vector<SaveCase>& Cases() {
     const std::string file = folder + "/" + kSavedName;
     Put(file, kOldText);
     ASSERT_EQ(::chmod(file.c_str(), 0640), 0);
-    if (root) ASSERT_EQ(::chown(file.c_str(), kNobody, kNobody), 0);
+    if (root) {
+      ASSERT_EQ(::chown(file.c_str(), kNobody, kNobody), 0);
+    }
     before.skipped = GiveAclAndNote(file);
     before.acl = Attribute(file, "system.posix_acl_access");
   };
