@@ -26,6 +26,7 @@
 #include "cli/serve_command.h"
 #include "cli/shared_options.h"
 #include "cli/standard_streams.h"
+#include "cli/stats_command.h"
 #include "cli/stop_signals.h"
 
 namespace {
@@ -48,6 +49,8 @@ constexpr ScriptedCommand kCommands[] = {
      Added<ServeOptions, AddServeCommand, RunServe>},
     {"config", "the settings of 786ewin.cfg by name: show, get, set", Added<ConfigOptions, AddConfigCommand, RunConfig>},
     {"plot", "a picture of a recording, PNG or SVG", Added<PlotOptions, AddPlotCommand, RunPlot>},
+    {"stats", "the statistics of every code of a recording that scan or read made",
+     Added<StatsOptions, AddStatsCommand, RunStats>},
 };
 
 // "-5" and "-0.25" are values (a level, an offset), never options.

@@ -27,10 +27,12 @@
 #include "cli/command_board.h"
 #include "cli/exit_status.h"
 #include "cli/progress_line.h"
+#include "cli/recording_statistics.h"
 #include "cli/run_description.h"
 #include "cli/scan_end.h"
 #include "cli/scan_output.h"
 #include "cli/standard_streams.h"
+#include "cli/stats_text.h"
 #include "cli/stop_signals.h"
 #include "cli/value_checks.h"
 #include "cli/write_failure.h"
@@ -180,6 +182,7 @@ struct Run {
   double maxScanRate = 0;
   uint64_t scans = 0;  // 0: until stopped
   ScanEnd end;
+  RecordingStatistics statistics;  // each point's, filled on the writer's thread
 };
 
 // From the first scan's start to the last one's, and one period of the
@@ -204,19 +207,24 @@ int Prepare(CommandBoard& board, const ScanOptions& options, Configuration& cfg,
   return status;
 }
 
-ScanHeader HeaderOf(const Configuration& cfg, const Run& run) {
+// A scan's points are whole codes (the acquisition's mean of averaged
+// conversions is one), so their values resolve one step whatever the
+// averaging.
+ScanHeader HeaderOf(const ScanOptions& options, const Configuration& cfg, Run& run) {
   return {RunHeaderOf(kCommand, std::chrono::system_clock::now(), cfg),
           cfg.scanRate,
           cfg.interChannelDelay,
           std::vector<uint32_t>(cfg.PointCodes().begin(), cfg.PointCodes().end()),
           run.scans,
           cfg.polarity,
-          (1.0 / cfg.scanRate) * 1000.0};
+          (1.0 / cfg.scanRate) * 1000.0,
+          ValueTextFor(options.units, cfg.polarity, 1),
+          &run.statistics};
 }
 
 void Acquire(CommandBoard& board, const ScanOptions& options, Configuration& cfg, StreamOutput& output, Run& run) {
   ScanQueue queue(QueueScans(cfg.scanRate), cfg.pointsPerScan);
-  const std::unique_ptr<StreamFormat> format = EntryFor(kScanFormats, options.format).make(HeaderOf(cfg, run));
+  const std::unique_ptr<StreamFormat> format = EntryFor(kScanFormats, options.format).make(HeaderOf(options, cfg, run));
   WriterSettings settings;
   settings.stallLimitMs = kWriteStallLimitMs;
   settings.writeEmptyRun = output.standardOutput;
@@ -292,6 +300,7 @@ CLI::App* AddScanCommand(CLI::App& app, ScanOptions& options) {
       ->type_name("MS");
   for (OptionId id : {OptionId::kAveraging, OptionId::kRange, OptionId::kOutput}) AddSharedOption(*scan, id, options);
   AddSharedFormat(*scan, options, kScanFormats);
+  AddSharedOption(*scan, OptionId::kUnits, options);
   AddSharedOption(*scan, OptionId::kForce, options);
   AddSharedOption(*scan, OptionId::kQuiet, options);
   AddSharedOption(*scan, OptionId::kRemote, options);
@@ -318,6 +327,7 @@ int RunScan(const ScanOptions& options) {
   if (status == kExitDone) {
     Acquire(*board, options, cfg, output, run);
     status = ReportScanEnd(run.end, output);
+    if (!options.quiet) std::fputs(StatsTable(StatsRowsOf(run.statistics)).c_str(), stderr);
   }
   // A file this run made and never began is taken away; one it wrote is
   // closed, and a close that reports a lost write is a failed run.

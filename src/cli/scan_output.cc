@@ -1,32 +1,64 @@
 // The text format is the scanning mode's export, line for line; the csv one
 // starts with the comment lines known when the run starts and its header
-// row, and ends with a comment line that says how the run ended, so that a
-// file cut short by any means shows it by the line it lacks.
+// row, and ends with each point's statistics and a comment line that says
+// how the run ended, so that a file cut short by any means shows it by the
+// line it lacks. Each format reads back the line it has just written with
+// the recording parser and feeds the statistics from it: the figures are
+// those of the text as written, the same that adc786 stats finds in it.
 #include "cli/scan_output.h"
 
 #include <cstdio>
 #include <string>
+#include <string_view>
 
 #include "cli/scan_csv.h"
+#include "cli/stats_text.h"
 #include "measure/scan_text.h"
 
 namespace {
 
+// Feeds each complete line of text (from `from` on) to the parser.
+void ParseLines(RecordingParser& parser, const std::string& text, size_t from) {
+  while (from < text.size()) {
+    const size_t newline = text.find('\n', from);
+    if (newline == std::string::npos) return;
+    ParseRecordingLine(parser, std::string_view(text).substr(from, newline - from));
+    from = newline + 1;
+  }
+}
+
+// The statistics of the points, labelled by their codes.
+void StartStatistics(const ScanHeader& header, const RecordingParser& parser) {
+  if (header.statistics == nullptr) return;
+  StartRecordingStatistics(*header.statistics, parser.header);
+  header.statistics->codes.clear();
+  for (uint32_t code : header.codes) header.statistics->codes.push_back(std::to_string(code));
+  header.statistics->unipolar = header.polarity == 0;
+  header.statistics->columns.assign(header.codes.size(), RunStatistics{});
+}
+
 class TextFormat : public StreamFormat {
  public:
-  explicit TextFormat(const ScanHeader& header) : points_(static_cast<uint32_t>(header.codes.size())),
-                                                  polarity_(header.polarity) {}
+  explicit TextFormat(const ScanHeader& header) : header_(header), points_(static_cast<uint32_t>(header.codes.size())) {}
   void Begin(std::string&) override {}
   void Scan(uint64_t number, const uint32_t* codes, std::string& out) override {
     char line[kMaxScanLine];
-    const char* end = AppendScanLine(line, number, codes, points_, polarity_);
+    const char* end = AppendScanLine(line, number, codes, points_, header_.polarity);
     out.append(line, static_cast<size_t>(end - line));
+    if (header_.statistics == nullptr) return;
+    if (ParseRecordingLine(parser_, std::string_view(line, static_cast<size_t>(end - line - 1))) != LineKind::kRow)
+      return;
+    if (number == 1) StartStatistics(header_, parser_);
+    // The export carries no time; the run knows each scan's on its grid.
+    AddRecordingRow(*header_.statistics, parser_.values,
+                    static_cast<double>(number - 1) * header_.scanPeriodMs / 1000.0);
   }
   void End(uint64_t, const std::string&, std::string&) override {}
 
  private:
+  ScanHeader header_;
   uint32_t points_;
-  uint32_t polarity_;
+  RecordingParser parser_;
 };
 
 // Blank-separated, so that every comment line is a single csv field.
@@ -43,6 +75,7 @@ class CsvFormat : public StreamFormat {
  public:
   explicit CsvFormat(const ScanHeader& header) : header_(header) {}
   void Begin(std::string& out) override {
+    const size_t from = out.size();
     HeaderLines lines = CsvHeaderLines(header_.run);
     char rate[64];
     std::snprintf(rate, sizeof rate, "%.6f Hz", header_.rateHz);
@@ -51,18 +84,27 @@ class CsvFormat : public StreamFormat {
     lines.push_back({"codes", CodeList(header_.codes)});
     lines.push_back({"scans", header_.scans > 0 ? std::to_string(header_.scans) : "until stopped"});
     out += CommentLines(lines);
-    out += CsvHeaderRow(header_.codes.data(), static_cast<uint32_t>(header_.codes.size()));
+    out += CsvHeaderRow(header_.codes.data(), static_cast<uint32_t>(header_.codes.size()), header_.values.unit);
+    ParseLines(parser_, out, from);
+    StartStatistics(header_, parser_);
   }
   void Scan(uint64_t number, const uint32_t* codes, std::string& out) override {
+    const size_t from = out.size();
     AppendCsvRow(out, number, header_.scanPeriodMs, codes, static_cast<uint32_t>(header_.codes.size()),
-                 header_.polarity);
+                 header_.values);
+    if (header_.statistics == nullptr) return;
+    if (ParseRecordingLine(parser_, std::string_view(out).substr(from, out.size() - from - 1)) == LineKind::kRow)
+      AddRecordingRow(*header_.statistics, parser_.values, parser_.row.time);
   }
   void End(uint64_t scans, const std::string& how, std::string& out) override {
+    if (header_.statistics != nullptr)
+      for (const StatsRow& row : StatsRowsOf(*header_.statistics)) out += StatsCommentLine(row);
     out += "# end: " + std::to_string(scans) + " scans (" + how + ")\n";
   }
 
  private:
   ScanHeader header_;
+  RecordingParser parser_;
 };
 
 template <typename Format>
@@ -74,6 +116,8 @@ std::unique_ptr<StreamFormat> Make(const ScanHeader& header) {
 
 const ScanFormat kScanFormats[2] = {
     {OutputFormat::kText, "the scanning mode's export format", Make<TextFormat>},
-    {OutputFormat::kCsv, "'#' comment lines, then scan,time_s,code_<c>_mV,... rows, then '# end: ...'",
+    {OutputFormat::kCsv,
+     "'#' comment lines, then scan,time_s,code_<c>_<unit>,... rows, then a '# stats: ' line a code and "
+     "'# end: ...'",
      Make<CsvFormat>},
 };

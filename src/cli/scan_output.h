@@ -1,6 +1,7 @@
 // What adc786 scan writes, in each of its formats: the run's header as one
 // record, and a table of the formats, each making the stream writer's
-// format (stream/stream_format.h) with its begin, its scans and its end.
+// format (stream/stream_format.h) with its begin, its scans and its end,
+// and gathering each point's statistics from the text it wrote.
 #pragma once
 
 #include <cstdint>
@@ -8,7 +9,9 @@
 #include <vector>
 
 #include "cli/output_format.h"
+#include "cli/recording_statistics.h"
 #include "cli/run_header.h"
+#include "cli/value_text.h"
 #include "stream/stream_format.h"
 
 // The header of a scan, as it is known when the run starts: every run's,
@@ -21,6 +24,10 @@ struct ScanHeader {
   uint64_t scans;         // 0: until stopped
   uint32_t polarity;
   double scanPeriodMs;    // the run's grid, for the scans' times
+  ValueText values{};     // the csv's unit and digits
+  // Filled by the format, on the writer's thread, with each scan as it was
+  // written; read once the writer has finished. May be null.
+  RecordingStatistics* statistics = nullptr;
 };
 
 struct ScanFormat {

@@ -9,6 +9,7 @@
 #include "board/converter.h"
 #include "board/model786.h"
 #include "cli/value_checks.h"
+#include "cli/value_text.h"
 #include "remote/remote_address.h"
 
 namespace {
@@ -23,6 +24,9 @@ std::vector<SharedOption> MakeRows() {
   static const std::string addressHelp = "base port of the board (" + AdcAddressList() + ", or in hex " +
                                          Hex(kFirstAdcAddress) + " .. " + Hex(kLastAdcAddress) +
                                          "); default: the settings file's";
+  static const std::string unitsHelp =
+      std::string("the values in millivolts (the default), microvolts, volts or the converter's codes, ") +
+      kUnitsHelp;
   return {
       {OptionId::kAddress, "-a,--address", "N", addressHelp.c_str(), nullptr, nullptr},
       {OptionId::kChannel, "--channel", "0|1", "A/D input channel, 0 or 1", nullptr, nullptr},
@@ -39,11 +43,13 @@ std::vector<SharedOption> MakeRows() {
        nullptr, nullptr},
       {OptionId::kForce, "--force", "", "replace an existing --output file (when the run writes its first line)", nullptr,
        nullptr},
-      {OptionId::kQuiet, "-q,--quiet", "", "print no line on standard error before the run", nullptr, nullptr},
+      {OptionId::kQuiet, "-q,--quiet", "", "print no line on standard error before the run, nor the statistics after it",
+       nullptr, nullptr},
       {OptionId::kDuration, "--duration", "TIME", "run this long: 90s, 30m, 8h, 2d (seconds without a unit)",
        "--seconds", "read"},
       {OptionId::kScans, "-n,--scans", "N", "scans in the run, at least 1", nullptr, nullptr},
       {OptionId::kCount, "-n,--count", "N", "stop after N readings, at least 1", nullptr, nullptr},
+      {OptionId::kUnits, "--units", "mV|uV|V|counts", unitsHelp.c_str(), nullptr, nullptr},
       {OptionId::kRemote, "--remote", "HOST[:PORT]",
        "run on the board that adc786 serve serves at HOST (port 5025 unless given), through SCPI", nullptr,
        nullptr},
@@ -197,6 +203,14 @@ CLI::Option* AddSharedOption(CLI::App& command, OptionId id, SharedValues& value
                      uint64_t n = 0;
                      return ParseScanCount(text, n, error);
                    }));
+      break;
+    }
+    case OptionId::kUnits: {
+      RecordingUnit& unit = values.units;
+      option = command
+                   .add_option_function<std::string>(
+                       names, [&unit](const std::string& name) { UnitOfName(name, unit); }, row.help)
+                   ->check(Quiet(CLI::IsMember({"mV", "uV", "V", "counts"})));
       break;
     }
     case OptionId::kCount:

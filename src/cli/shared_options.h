@@ -12,6 +12,7 @@
 #include "cli/output_format.h"
 #include "cli/run_length.h"
 #include "cli/run_options.h"
+#include "recording/recording_parser.h"
 
 // One per shared option. To add one: a name here, a row in kSharedOptions
 // (shared_options.cc), a field in SharedValues if it has a value, and its
@@ -30,6 +31,7 @@ enum class OptionId {
   kDuration,
   kScans,
   kCount,
+  kUnits,
   kRemote,
 };
 
@@ -43,7 +45,8 @@ struct SharedValues {
   OutputFormat format = OutputFormat::kText;
   std::optional<std::string> output;  // -o/--output; unset or "-": standard output
   bool force = false;                 // --force: replace an existing --output file
-  bool quiet = false;                 // --quiet: no line on standard error before the run
+  bool quiet = false;                 // --quiet: no line on standard error before the run, no statistics after
+  RecordingUnit units = RecordingUnit::kMillivolts;  // --units: the values' unit in csv (and read's text)
 };
 
 struct SharedOption {

@@ -59,7 +59,9 @@ TEST(ParseBoardAddress, DecimalOrHexOneOfTheElevenAddresses) {
 
 // The commands that read a recording use no board: their -o names a
 // picture and their --codes the codes to draw.
-bool ReadsARecording(const std::string& command) { return command == "plot" || command == "watch"; }
+bool ReadsARecording(const std::string& command) {
+  return command == "plot" || command == "watch" || command == "stats";
+}
 
 // Wherever a command of the board takes a shared option, it has the row's
 // names, value and words; and every one of them takes --address (config

@@ -373,7 +373,9 @@ INSTANTIATE_TEST_SUITE_P(
                      "csv"},
                     0,
                     "(# .*\n){10}scan,time_s,code_0_mV,code_1_mV,code_0_mV_2\n"
-                    "1,0\\.000000,1250\\.000,-2500\\.000,1250\\.000\n# end: 1 scans \\(complete\\)\n",
+                    "1,0\\.000000,1250\\.000,-2500\\.000,1250\\.000\n"
+                    "# stats: code=0 n=1 mean_mV=1250\\.000000 .*\n# stats: code=1 n=1 .*\n# stats: code=0 n=1 .*\n"
+                    "# end: 1 scans \\(complete\\)\n",
                     {}},
         // --duration: the scans that start within it; the csv says how many.
         CommandCase{"ScanForADuration",
@@ -382,6 +384,7 @@ INSTANTIATE_TEST_SUITE_P(
                     {"scan", "--codes", "0", "--rate", "20", "--duration", "0.5s", "--format", "csv"},
                     0,
                     "(# .*\n){9}# scans: 10\nscan,time_s,code_0_mV\n(\\d+,\\d\\.\\d{6},1250\\.000\n){10}"
+                    "# stats: code=0 n=10 mean_mV=1250\\.000000 sd_uV=0\\.000 .* failed=0\n"
                     "# end: 10 scans \\(complete\\)\n",
                     {}},
         // A run until stopped ends at the digital input or a silent converter.
@@ -391,14 +394,15 @@ INSTANTIATE_TEST_SUITE_P(
                     {"scan", "--codes", "0", "--rate", "max", "--continuous", "--format", "csv"},
                     2,
                     "(# .*\n){9}# scans: until stopped\n.*\n(\\d+,.*\n){6}"
-                    "# end: 6 scans \\(stopped by the digital input\\)\n",
+                    "# stats: code=0 n=6 .*\n# end: 6 scans \\(stopped by the digital input\\)\n",
                     {"stopped by the digital input: 6 scans completed, written to standard output"}},
         CommandCase{"ScanContinuousConverterStops",
                     "fault = stop_after 11\n",
                     "",
                     {"scan", "--codes", "0", "--rate", "max", "--continuous", "--format", "csv"},
                     3,
-                    "(# .*\n){10}.*\n(\\d+,.*\n){10}# end: 10 scans \\(the converter stopped answering\\)\n",
+                    "(# .*\n){10}.*\n(\\d+,.*\n){10}# stats: code=0 n=10 .*\n"
+                    "# end: 10 scans \\(the converter stopped answering\\)\n",
                     {"the converter stopped answering: 10 scans completed"}},
         CommandCase{
             "ScanRateNotANumber", kBoard, "", {"scan", "--rate", "fast"}, 1, "", {"--rate"}},

@@ -211,13 +211,20 @@ TEST(RunDescription, ReadAndScanSayWhatTheyReadBeforeTheyStart) {
   const CommandResult scan =
       RunAdc786(folder, {"scan", "--codes", "0-3", "--rate", "1.5", "--scans", "2", "--delay", "150", "-o", "run.txt"});
   EXPECT_EQ(scan.status, 0) << scan.err;
-  EXPECT_EQ(scan.err,
+  // The line before the run, and after it the statistics' table: a head
+  // and a row a code.
+  const std::vector<std::string> scanErr = Lines(scan.err);
+  ASSERT_EQ(scanErr.size(), 6u) << scan.err;
+  EXPECT_EQ(scanErr[0],
             "adc786 scan: 4 points (code 0: channel 0 sub 0, code 1: channel 0 sub 1, code 2: channel 0 sub 2, "
-            "code 3: channel 0 sub 3), bipolar, averaging 1, 1.5 scans/s, 2 scans, about 1 s\n");
+            "code 3: channel 0 sub 3), bipolar, averaging 1, 1.5 scans/s, 2 scans, about 1 s");
+  EXPECT_EQ(scanErr[1].rfind("code          n        mean mV", 0), 0u) << scanErr[1];
+  EXPECT_EQ(scanErr[3].rfind("   1          2   -2500.000000", 0), 0u) << scanErr[3];
   EXPECT_EQ(Lines(folder.Read("run.txt")).size(), 2u);
   EXPECT_FALSE(folder.Exists("-o"));
   const CommandResult quietScan = RunAdc786(folder, {"scan", "--codes", "0", "--scans", "1", "--quiet"});
   EXPECT_EQ(quietScan.status, 0);
+  EXPECT_EQ(quietScan.err, "");
   EXPECT_EQ(quietScan.err, "");
 }
 
@@ -269,7 +276,7 @@ TEST(OneSetOfOptions, TheSameNamesAndValuesInEveryCommand) {
   } misplaced[] = {
       {{"scan", "--seconds", "5"}, "adc786 scan: --seconds is not an option of scan; did you mean --duration?"},
       {{"probe", "--interval", "5"}, "adc786 probe: --interval is not an option of probe; read takes it"},
-      {{"info", "--codes", "0"}, "adc786 info: --codes is not an option of info; scan and plot take it"},
+      {{"info", "--codes", "0"}, "adc786 info: --codes is not an option of info; scan, plot and stats take it"},
   };
   for (const auto& c : misplaced) {
     const CommandResult result = RunFresh(c.args);
@@ -280,7 +287,7 @@ TEST(OneSetOfOptions, TheSameNamesAndValuesInEveryCommand) {
   // The commands named are those of the command table.
   const CommandResult typo = RunFresh({"scna"});
   EXPECT_EQ(typo.status, 1);
-  for (const char* name : {"probe, read, scan, info, serve", "config", "plot"})
+  for (const char* name : {"probe, read, scan, info, serve", "config", "plot", "stats"})
     EXPECT_TRUE(Has(typo.err, name)) << typo.err;
 }
 
