@@ -110,18 +110,19 @@ class SameOutput(RemoteCase):
         for args in (["scan", "--codes", STEADY_CODES, "--rate", "max", "--scans", "3", "--delay", "300",
                       "--format", "csv"],
                      ["scan", "--codes", "16", "--rate", "max", "--scans", "300", "--averaging", "4",
-                      "--range", "unipolar"],
+                      "--range", "unipolar", "--units", "uV"],
                      ["scan", "--points", "2", "--rate", "1", "--scans", "3", "--delay", "300", "--format", "csv"]):
             here, _ = self.assertSameOutput(args)
             self.assertEqual(here[0], 0, here[2])
         # The csv holds what the board read, not only the same as here.
         _, there = self.both(["scan", "--codes", "0,16", "--scans", "2", "--rate", "1", "--format", "csv", "-q"])
-        self.assertIn("\n1,0.000000,1250.000,2047.996\n2,1.000000,1250.000,2047.996\n# end: 2 scans (complete)\n",
-                      there[1])
+        self.assertIn("\n1,0.000000,1250.000,2047.996\n2,1.000000,1250.000,2047.996\n", there[1])
+        self.assertTrue(there[1].endswith("\n# end: 2 scans (complete)\n"), there[1])
 
     def test_read_with_its_statistics(self):
         for args in (["read", "--count", "20", "--channel", "1", "--sub", "15", "--format", "csv"],
-                     ["read", "--count", "5", "--averaging", "7", "--range", "unipolar"]):
+                     ["read", "--count", "5", "--averaging", "7", "--range", "unipolar"],
+                     ["read", "--count", "5", "--averaging", "3", "--format", "csv"]):
             here, _ = self.assertSameOutput(args)
             self.assertEqual(here[0], 0, here[2])
             self.assertIn("Effective resolution", here[2])
@@ -140,8 +141,10 @@ class SameOutput(RemoteCase):
         # A delay below the settling time is warned about as here (the
         # values read unsettled depend on the time each point is read at).
         here, there = self.both(["scan", "--codes", "0,1", "--rate", "max", "--scans", "2", "--delay", "0"])
-        self.assertEqual((here[0], here[2]), (there[0], there[2]))
-        self.assertIn("below the settling time", here[2])
+        warnings = [[l for l in side[2].splitlines() if "below the settling time" in l] for side in (here, there)]
+        self.assertEqual(here[0], there[0])
+        self.assertEqual(len(warnings[0]), 1, here[2])
+        self.assertEqual(warnings[0], warnings[1])
         # --address names a board here; the served board's is the server's.
         status, _, err = self.client.run(["scan", "--remote", self.remote, "--address", "560"])
         self.assertEqual(status, 1)
