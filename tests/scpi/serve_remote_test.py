@@ -220,10 +220,12 @@ class RunEnds(RemoteCase):
         self.assertEqual(numbers, list(range(1, scans + 1)))
         self.assertRegex(err, rf"adc786 scan: the connection to {re.escape(self.remote)} was lost \([^)]+\): "
                               rf"{scans} scans completed, written to standard output")
-        # And a server that is gone is told as such to the next command.
+        # And a server that is gone fails the next command (its port may
+        # already be another test's server's: the reason is not asked).
         status, _, err = self.client.run(["read", "--remote", self.remote, "--count", "1"])
         self.assertEqual(status, 1)
-        self.assertIn(f"cannot connect to {self.remote}", err)
+        self.assertIn(f"adc786 read: ", err)
+        self.assertIn(self.remote, err)
 
     def test_a_server_in_use_refuses(self):
         holder = self.server.connect()
