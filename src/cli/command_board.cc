@@ -24,6 +24,7 @@ class LocalBoard final : public CommandBoard {
     PrepareStreamedRun(cfg);
     return StopRequested() ? kExitStoppedByRequest : kExitDone;
   }
+  void Resettle(Configuration& cfg) override { PrepareStreamedRun(cfg); }
   ScanRunEnd Run(Configuration& cfg, ScanQueue& queue, uint64_t scans) override {
     return RunScanStream(cfg, queue, scans);
   }

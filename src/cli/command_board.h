@@ -32,6 +32,9 @@ class CommandBoard {
   virtual ReadingBoard& Readings() = 0;
   // scan: the run set up and its first input settled; an ExitStatus.
   virtual int StartRun(const char* command, Configuration& cfg, uint64_t scans) = 0;
+  // scan: the first input settled again, after a wait between the set-up
+  // and the run (--at, the gap between bursts).
+  virtual void Resettle(Configuration& cfg) = 0;
   // scan: the run into queue as RunScanStream does it, the queue marked
   // ended at its end.
   virtual ScanRunEnd Run(Configuration& cfg, ScanQueue& queue, uint64_t scans) = 0;

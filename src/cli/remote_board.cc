@@ -152,23 +152,33 @@ class RemoteBoard final : public CommandBoard, ReadingBoard {
     return ReadingOf(volts, cfg.polarity, cfg.averaging);
   }
 
-  int StartRun(const char* command, Configuration& cfg, uint64_t scans) override {
+  // The set-up; each run (a burst of --every is one) is started by Run.
+  int StartRun(const char* command, Configuration& cfg, uint64_t) override {
+    command_ = command;
     std::string list;
     for (uint32_t p = 1; p <= cfg.pointsPerScan; ++p)
       list += (p > 1 ? "," : "") + std::to_string(cfg.controlCodes[p] & kInputBits);
-    const bool endless = scans == 0 || scans > UINT32_MAX;
     // The period last: the server holds it to the shortest the rest allows.
     const std::string line = "AVER:COUN " + std::to_string(cfg.averaging) + ";:ROUT:SCAN (@" + list +
-                             ");:ROUT:CHAN:DEL " + Exact(cfg.interChannelDelay / 1000.0) + ";:TRIG:COUN " +
-                             (endless ? std::string("INF") : std::to_string(scans)) + ";:TRIG:TIM " +
+                             ");:ROUT:CHAN:DEL " + Exact(cfg.interChannelDelay / 1000.0) + ";:TRIG:TIM " +
                              Exact(1.0 / cfg.scanRate);
     if (!Refused(command, line)) return lost_.empty() ? kExitError : kExitConnectionLost;
-    if (StopRequested()) return kExitStoppedByRequest;
-    if (!Refused(command, "INIT")) return lost_.empty() ? kExitError : kExitConnectionLost;
-    return kExitDone;
+    return StopRequested() ? kExitStoppedByRequest : kExitDone;
   }
 
+  // The server's run settles its first input as it starts.
+  void Resettle(Configuration&) override {}
+
   ScanRunEnd Run(Configuration& cfg, ScanQueue& queue, uint64_t scans) override {
+    // Beyond what TRIGger:COUNt takes, the run goes on until this side has its scans.
+    const bool endless = scans == 0 || scans > UINT32_MAX;
+    const std::string start =
+        "TRIG:COUN " + (endless ? std::string("INF") : std::to_string(scans)) + ";:INIT";
+    if (StopRequested() || !Refused(command_, start)) {
+      const ScanRunEnd end{lost_.empty() ? ScanResult::kStoppedByRequest : kScanConnectionLost, 0};
+      queue.MarkEnded(end);
+      return end;
+    }
     const ScanRunEnd end =
         PullRemoteScans(client_, queue, RemoteRun{scans, cfg.pointsPerScan, cfg.polarity, cfg.scanRate, StopWanted});
     if (end.result == kScanConnectionLost) LoseBoard();
@@ -220,6 +230,7 @@ class RemoteBoard final : public CommandBoard, ReadingBoard {
   ScpiClient client_;
   uint32_t address_number_ = 0;
   std::string lost_;
+  const char* command_ = "scan";
 };
 
 }  // namespace
