@@ -61,8 +61,10 @@ int PrepareCommandBoard(CommandBoard& board, const char* command, Configuration&
                   why.c_str());
       return kExitError;
     case BoardLockStatus::kNoLockFolder:
-      ReportError(command, "%s", why.c_str());
-      return kExitError;
+      // Where the lock lives is no reason to leave a board that can be
+      // reached: the command goes on, told that nothing shuts others out.
+      ReportWarning(command, "%s; %s", why.c_str(), kWithoutTheLock);
+      break;
   }
   const std::string where = remote ? " on " + board.Remote() : std::string();
   switch (board.Check(cfg)) {
