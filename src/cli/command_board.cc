@@ -3,10 +3,9 @@
 #include "cli/command_board.h"
 
 #include "board/converter.h"
-#include "cli/cli_options.h"
+#include "board/stop_request.h"
 #include "cli/cli_report.h"
-#include "cli/exit_status.h"
-#include "cli/stop_signals.h"
+#include "cli/shared_options.h"
 #include "settings/settings_file.h"
 #include "stream/scan_stream.h"
 

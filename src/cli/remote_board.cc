@@ -9,10 +9,9 @@
 #include <vector>
 
 #include "board/model786.h"
+#include "board/stop_request.h"
 #include "cli/cli_report.h"
 #include "cli/command_board.h"
-#include "cli/exit_status.h"
-#include "cli/stop_signals.h"
 #include "remote/remote_address.h"
 #include "remote/remote_scan.h"
 #include "remote/scpi_client.h"
