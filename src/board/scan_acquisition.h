@@ -17,7 +17,8 @@ enum class ScanResult : uint16_t {
   kStoppedByInput = 2,     // the digital input was active at a conversion
   kStoppedByRequest = 3,   // a stop request (board/stop_request.h, or the run's own) came
   kStoreFull = 4,          // the store had no room for the next scan
-  kLate = 5,               // a scan was late, and the run was to end at one (ScanGrid)
+  kConnectionLost = 5,     // a run on a served board (remote/): its connection was lost
+  kLate = 6,               // a scan was late, and the run was to end at one (ScanGrid)
 };
 
 // A scan is late when it starts more than this after its time on the grid:

@@ -272,6 +272,8 @@ int StatusOf(const ScanEnd& end) {
       return kExitError;
     case ScanResult::kLate:
       return kExitLateScan;
+    case ScanResult::kConnectionLost:
+      return kExitConnectionLost;
     default:
       return end.stopSignal != 0 ? kExitStoppedByRequest : kExitDone;
   }
@@ -291,6 +293,8 @@ std::string EndText(const ScanEnd& end) {
       return "the output could not keep up";
     case ScanResult::kLate:
       return "scan " + std::to_string(end.run.completed + 1) + " was late";
+    case ScanResult::kConnectionLost:
+      return "the connection to the server was lost";
     default:
       return end.stopSignal != 0 ? std::string("stopped by ") + StopSignalName(end.stopSignal) : "stopped";
   }
@@ -355,6 +359,11 @@ int ReportHowItEnded(const ScanEnd& end, const StreamOutput& output) {
                 "scan %llu started %.3f ms after its time on the rate's grid (more than %g ms; "
                 "--strict-timing): %s scans completed, %s %s",
                 Count(taken + 1), end.run.mostLateMicros / 1000.0, LateScanMicros(1e6 / end.rateHz) / 1000.0,
+                scans.c_str(), begun ? "written to" : "nothing written to", where);
+    return StatusOf(end);
+  }
+  if (end.run.result == ScanResult::kConnectionLost) {
+    ReportError(kCommand, "%s: %s scans completed, %s %s; check the server and the network", end.lost.c_str(),
                 scans.c_str(), begun ? "written to" : "nothing written to", where);
     return StatusOf(end);
   }

@@ -138,6 +138,7 @@ struct ScanEnd {
   int stopSignal = 0;    // the first stop signal, 0 for none
   double rateHz = 0;     // the run's rate, for what makes a scan late
   WriterReport written;  // what reached the output
+  std::string lost;      // a remote run's lost connection, as the message names it
 };
 
 // The words for how the run ended: "complete", "stopped by Ctrl+C",

@@ -289,7 +289,7 @@ TEST(ScanTiming, StrictTimingEndsTheRunAtItsFirstLateScan) {
                                           "-o", "run.csv", "--strict-timing"},
                                          options);
   ASSERT_FALSE(result.timedOut);
-  EXPECT_EQ(result.status, 4) << result.err;
+  EXPECT_EQ(result.status, 5) << result.err;
   std::smatch m;
   ASSERT_TRUE(std::regex_search(result.err, m,
                                 std::regex("adc786 scan: scan (\\d+) started [\\d.]+ ms after its time on the rate's "
