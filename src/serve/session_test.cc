@@ -73,7 +73,7 @@ TEST_F(SessionTest, TheHeaderPathHoldsWithinOneLine) {
 }
 
 TEST_F(SessionTest, BadBytesAndOverlongLinesAreRefusedAloneAndServingGoesOn) {
-  session.Receive(std::string("\x00\xff*IDN?\x01\n", 10));
+  session.Receive(std::string("\x00\xff*IDN?\x01\n", 9));
   session.Receive(std::string(kMaxMessageBytes + 10, 'A') + "\n");
   session.Receive("*ESE 300\nFOO:BAR?\n*ESE? 1\n*ESE?\n");
   EXPECT_EQ(TakeUnsent(), "0\n");
