@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "cli/output_format.h"
+#include "cli/shared_options.h"
 #include "cli/run_header.h"
 
 // The header of a read: every run's, the interval and the input read.
