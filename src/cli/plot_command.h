@@ -4,10 +4,15 @@
 
 #include <CLI/CLI.hpp>
 
+#include <optional>
+
+#include "cli/recording_summary.h"
 #include "plot/plot_recording.h"
 
 struct PlotOptions {
   PlotRequest request;
+  std::optional<RunBound> from;  // as stats takes them
+  std::optional<RunBound> to;
 };
 
 CLI::App* AddPlotCommand(CLI::App& app, PlotOptions& options);

@@ -42,8 +42,9 @@ struct Reading {
 
 }  // namespace
 
-PlotResult PlotRecording(const PlotRequest& request) {
+PlotResult PlotRecording(const PlotRequest& asked) {
   PlotResult result;
+  PlotRequest request = asked;
   PictureFormat format;
   if (!PictureFormatOf(request.output, format)) {
     result.error = request.output + ": a picture's name ends in .png or .svg";
@@ -80,6 +81,16 @@ PlotResult PlotRecording(const PlotRequest& request) {
       if (!reading.chosen) {
         if (!ChooseSeries(reading.parser, request.codes, reading.choice, result.error)) {
           result.error = request.input + ": " + result.error;
+          failed = true;
+          break;
+        }
+        if (request.bounds && !request.bounds(reading.parser.header, request.from, request.to, result.error)) {
+          result.error = request.input + ": " + result.error;
+          failed = true;
+          break;
+        }
+        if (request.from && request.to && *request.to <= *request.from) {
+          result.error = "--to must come after --from";
           failed = true;
           break;
         }

@@ -4,11 +4,13 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "plot/picture_drawing.h"
+#include "recording/recording_parser.h"
 
 struct PlotRequest {
   std::string input;   // the recording; "-": standard input
@@ -18,6 +20,9 @@ struct PlotRequest {
   bool histogram = false;
   std::optional<double> from;  // seconds of the run
   std::optional<double> to;
+  // Sets from and to once the header is read (a time of day needs the
+  // recording's start); false, with why, when they cannot be placed.
+  std::function<bool(const RecordingHeader&, std::optional<double>&, std::optional<double>&, std::string&)> bounds;
   std::vector<uint32_t> codes;  // empty: every code
 };
 
