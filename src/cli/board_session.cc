@@ -1,5 +1,6 @@
 // The failure lines name the address and say what to try next, since a
 // script's log is all its user will see.
+#include "board/stop_request.h"
 #include "cli/board_session.h"
 
 #include <unistd.h>
@@ -10,10 +11,8 @@
 #include "board/converter.h"
 #include "board/driver_advice.h"
 #include "board/driver_binding.h"
-#include "cli/cli_options.h"
+#include "cli/shared_options.h"
 #include "cli/cli_report.h"
-#include "cli/exit_status.h"
-#include "cli/stop_signals.h"
 #include "settings/settings_file.h"
 
 bool ReadCommandSettings(const char* command, Configuration& cfg) {
@@ -82,8 +81,10 @@ int PrepareBoard(const char* command, Configuration& cfg) {
                   why.c_str());
       return kExitError;
     case BoardLockStatus::kNoLockFolder:
-      ReportError(command, "%s", why.c_str());
-      return kExitError;
+      // Where the lock lives is no reason to leave a board that can be
+      // reached: the command goes on, told that nothing shuts others out.
+      ReportWarning(command, "%s; %s", why.c_str(), kWithoutTheLock);
+      break;
   }
   switch (CheckBoard(cfg)) {
     case BoardCheck::kCalibrated:

@@ -1,7 +1,8 @@
 // The readings are taken as the polled mode's are (measure/reading.h), on
 // the channel byte after the settling wait, in millivolts. Each line is flushed as it is printed, so
 // that a plotter at the other end of a pipe sees it at once.
-#include "cli/read_command.h"
+#include "board/stop_request.h"
+#include "cli/commands.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -15,16 +16,11 @@
 #include "board/converter.h"
 #include "board/model786.h"
 #include "cli/board_session.h"
-#include "cli/cli_options.h"
+#include "cli/shared_options.h"
 #include "cli/cli_report.h"
-#include "cli/exit_status.h"
 #include "cli/read_output.h"
-#include "cli/run_description.h"
 #include "cli/run_header.h"
-#include "cli/standard_streams.h"
-#include "cli/stop_signals.h"
-#include "cli/value_checks.h"
-#include "cli/write_failure.h"
+#include "cli/run_start.h"
 #include "measure/noise_statistics.h"
 #include "measure/reading.h"
 #include "settings/configuration.h"
@@ -38,7 +34,6 @@ constexpr uint64_t kSleepSliceMicros = 50'000;
 
 // The run's times are on the board's clock (board/clock.h), the one its
 // settling and ready waits run on, so that a test's fake clock runs them too.
-double SecondsSince(uint64_t startMicros) { return static_cast<double>(TickMicros() - startMicros) / 1e6; }
 
 // start + seconds, or the end of the time line for a run longer than it.
 uint64_t MicrosAfter(uint64_t startMicros, double seconds) {
@@ -106,6 +101,8 @@ CLI::App* AddReadCommand(CLI::App& app, ReadOptions& options) {
       ->check(WholeNumber(0, UINT32_MAX, "milliseconds"));
   AddSharedFormat(*read, options, kReadFormats);
   AddSharedOption(*read, OptionId::kQuiet, options);
+  for (OptionId id : {OptionId::kAt, OptionId::kEvery, OptionId::kStartWhen, OptionId::kPre})
+    AddSharedOption(*read, id, options);
   read->footer(
       std::string(
           "Without --count or --duration it reads until Ctrl+C, or until the reader of its "
@@ -128,6 +125,21 @@ int RunRead(const ReadOptions& options) {
                ReadDescription(cfg, options.intervalMs, options.length.scans, options.length.durationSeconds,
                                ClockClassInfoFor(cfg.calibrationTime).conversionSeconds)
                    .c_str());
+  // A start that can never come is refused before the first reading.
+  const double conversion = ClockClassInfoFor(cfg.calibrationTime).conversionSeconds;
+  const double burstSeconds =
+      options.length.durationSeconds ? *options.length.durationSeconds
+      : options.length.scans
+          ? static_cast<double>(*options.length.scans) *
+                std::max(options.intervalMs / 1000.0, conversion * static_cast<double>(cfg.averaging))
+          : 0;
+  const std::string impossible =
+      ImpossibleStart(options.start, {cfg.channelCode}, ReadingVolts(0, cfg.polarity) * 1000.0,
+                      ReadingVolts(kHighestCode, cfg.polarity) * 1000.0, burstSeconds, "--count or --duration");
+  if (!impossible.empty()) {
+    ReportError(kCommand, "%s", impossible.c_str());
+    return kExitError;
+  }
   // PrepareBoard calibrated in cfg's range; the input settles before the
   // first reading, which a stop request may still forestall.
   ConverterBoard board;
@@ -142,39 +154,103 @@ int RunRead(const ReadOptions& options) {
   RunningSpread spread;
   int failedWrite = 0;
   int status = kExitDone;
-  const uint64_t start = TickMicros();
-  // The run ends at its --seconds, also in the middle of an interval.
-  const uint64_t end =
-      options.length.durationSeconds ? MicrosAfter(start, *options.length.durationSeconds) : UINT64_MAX;
-  const ReadHeader header{RunHeaderOf(kCommand, std::chrono::system_clock::now(), cfg),
-                          options.intervalMs, cfg.channelCode};
-  const std::string head = format.head(header);
-  bool going = head.empty() || Emit(head, failedWrite);
-  while (going) {
-    if (StopRequested()) break;
-    if (TickMicros() >= end) break;
-    const Reading reading = TakeReading(board, cfg, state);
-    if (!reading.Taken()) {
-      status = kExitConverterStopped;
-      break;
+  const StartCondition& when = options.start;
+  std::optional<WallClock::time_point> at;
+  if (when.at) {
+    std::string error;
+    if (!ParseStartTime(*when.at, WallClock::now(), at.emplace(), error)) {
+      ReportError(kCommand, "--at %s", error.c_str());
+      return kExitError;
     }
-    // The time a reading is taken at is when its last conversion was read.
-    const double at = SecondsSince(start);
-    const double millivolts = reading.volts * 1000.0;
-    // Only a reading that was written counts: one whose line a reader
-    // that went away never took is no part of the statistics.
-    going = Emit(format.line(spread.count + 1, at, millivolts), failedWrite);
-    if (!going) break;
-    TrackExtremes(stats, millivolts);
-    AddToSpread(spread, millivolts);
-    if (options.length.scans && spread.count >= *options.length.scans) break;
-    if (options.intervalMs > 0) {
-      const uint64_t next = start + uint64_t{options.intervalMs} * 1000 * spread.count;
-      SleepUntil(std::min(next, end));
+    if (!WaitUntil(kCommand, *at, "--at " + *when.at, options.quiet)) {
+      ReportStopped(kCommand, "while waiting to start at %s", when.at->c_str());
+      return kExitStoppedByRequest;
     }
   }
+  ReadHeader header{RunHeaderOf(kCommand, WallClock::now(), cfg), options.intervalMs, cfg.channelCode};
+  header.run.started = StartedText(when, at, "readings");
+  const std::string head = format.head(header);
+  bool going = head.empty() || Emit(head, failedWrite);
+  // Readings from before a --start-when crossing wait in a ring made here,
+  // before the first reading.
+  std::vector<std::pair<uint64_t, double>> ring(when.when ? when.pre.value_or(0) : 0);
+  size_t ringNext = 0;
+  size_t ringHeld = 0;
+  std::optional<CrossingWatch> watch;
+  if (when.when) watch.emplace(*when.when);
+  const WallClock::time_point firstBurst = WallClock::now();
+  const uint64_t runStart = TickMicros();
+  for (uint64_t burst = 0; going; ++burst) {
+    if (when.everySeconds) {
+      const WallClock::time_point due =
+          firstBurst + std::chrono::duration_cast<WallClock::duration>(
+                           std::chrono::duration<double>(*when.everySeconds * static_cast<double>(burst)));
+      if (burst > 0 && !WaitUntil(kCommand, due, "burst " + std::to_string(burst + 1), options.quiet)) break;
+      going = Emit("# burst " + std::to_string(burst + 1) + ": " + Iso8601(WallClock::now()) + "\n", failedWrite);
+      if (!going) break;
+    }
+    // Each burst's readings count from 1 and its times from its first
+    // reading; a crossing's from the reading that crossed.
+    uint64_t start = TickMicros();
+    uint64_t end = options.length.durationSeconds ? MicrosAfter(start, *options.length.durationSeconds) : UINT64_MAX;
+    uint64_t taken = 0;
+    bool waiting = watch.has_value();
+    while (going) {
+      if (StopRequested()) break;
+      if (!waiting && TickMicros() >= end) break;
+      const Reading reading = TakeReading(board, cfg, state);
+      if (!reading.Taken()) {
+        status = kExitConverterStopped;
+        break;
+      }
+      // The time a reading is taken at is when its last conversion was read.
+      const uint64_t tick = TickMicros();
+      const double millivolts = reading.volts * 1000.0;
+      if (waiting) {
+        if (!watch->Crossed(millivolts)) {
+          if (!ring.empty()) {
+            ring[ringNext] = {tick, millivolts};
+            ringNext = (ringNext + 1) % ring.size();
+            ringHeld = std::min(ringHeld + 1, ring.size());
+          }
+          if (options.intervalMs > 0) SleepUntil(tick + uint64_t{options.intervalMs} * 1000);
+          continue;
+        }
+        // The crossing: its reading is the run's first, those kept before it
+        // come first, numbered up to 0.
+        waiting = false;
+        start = tick;
+        end = options.length.durationSeconds ? MicrosAfter(start, *options.length.durationSeconds) : UINT64_MAX;
+        for (size_t i = 0; i < ringHeld && going; ++i) {
+          const auto& [kept, value] = ring[(ringNext + ring.size() - ringHeld + i) % ring.size()];
+          const int64_t number = static_cast<int64_t>(i) - static_cast<int64_t>(ringHeld) + 1;
+          going = Emit(format.line(number, -static_cast<double>(start - kept) / 1e6, value), failedWrite);
+          if (going) {
+            TrackExtremes(stats, value);
+            AddToSpread(spread, value);
+          }
+        }
+        if (!going) break;
+      }
+      const double seconds = static_cast<double>(tick - start) / 1e6;
+      // Only a reading that was written counts: one whose line a reader
+      // that went away never took is no part of the statistics.
+      going = Emit(format.line(static_cast<int64_t>(taken + 1), seconds, millivolts), failedWrite);
+      if (!going) break;
+      ++taken;
+      TrackExtremes(stats, millivolts);
+      AddToSpread(spread, millivolts);
+      if (options.length.scans && taken >= *options.length.scans) break;
+      if (options.intervalMs > 0) {
+        const uint64_t next = start + uint64_t{options.intervalMs} * 1000 * taken;
+        SleepUntil(std::min(next, end));
+      }
+    }
+    if (!when.everySeconds || StopRequested() || status != kExitDone) break;
+  }
+  const double runSeconds = static_cast<double>(TickMicros() - runStart) / 1e6;
   if (StopRequested()) status = kExitStoppedByRequest;
-  ReportStatistics(stats, spread, cfg.polarity, SecondsSince(start));
+  ReportStatistics(stats, spread, cfg.polarity, runSeconds);
   if (failedWrite != 0) {
     ReportError(kCommand, "cannot write the readings to standard output (%s); %s", std::strerror(failedWrite),
                 WriteFailureAdvice(failedWrite, "standard output").c_str());

@@ -11,7 +11,7 @@ namespace {
 
 std::string NoHead(const ReadHeader&) { return ""; }
 
-std::string TextLine(uint64_t, double seconds, double millivolts) {
+std::string TextLine(int64_t, double seconds, double millivolts) {
   char text[96];
   std::snprintf(text, sizeof text, "%10.6f %10.3f\n", seconds, millivolts);
   return text;
@@ -26,9 +26,9 @@ std::string CsvHead(const ReadHeader& header) {
   return CommentLines(lines) + "reading,time_s,code_" + std::to_string(code) + "_mV\n";
 }
 
-std::string CsvLine(uint64_t number, double seconds, double millivolts) {
+std::string CsvLine(int64_t number, double seconds, double millivolts) {
   char text[96];
-  std::snprintf(text, sizeof text, "%llu,%.6f,", static_cast<unsigned long long>(number), seconds);
+  std::snprintf(text, sizeof text, "%lld,%.6f,", static_cast<long long>(number), seconds);
   std::string line = text;
   AppendMillivolts(line, millivolts);
   return line + "\n";

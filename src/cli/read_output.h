@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "cli/output_format.h"
+#include "cli/shared_options.h"
 #include "cli/run_header.h"
 
 // The header of a read: every run's, the interval and the input read.
@@ -20,8 +20,10 @@ struct ReadFormat {
   const char* help;
   // The text before the first reading; empty for none.
   std::string (*head)(const ReadHeader& header);
-  // One reading: its number from 1, the seconds from the start and the value.
-  std::string (*line)(uint64_t number, double seconds, double millivolts);
+  // One reading: its number from 1, the seconds from the start and the
+  // value. Readings kept from before a --start-when crossing come before
+  // reading 1, numbered up to 0, at times before 0.
+  std::string (*line)(int64_t number, double seconds, double millivolts);
 };
 
 extern const ReadFormat kReadFormats[2];

@@ -69,7 +69,9 @@ enum class LineKind {
 };
 
 struct RecordingRow {
-  uint64_t number = 0;  // scan or reading number, from 1; a read text's line number
+  // Scan or reading number, from 1 (those kept from before a --start-when
+  // crossing up to 0); a read text's line number.
+  int64_t number = 0;
   double time = 0.0;    // seconds from the run's start; NaN when the form has none (scan text)
 };
 

@@ -55,7 +55,7 @@ TEST(RecordingParser, ReadsAScanCsvHeaderRowsAndEnd) {
       case LineKind::kRow:
         rows.push_back(parser.values);
         times.push_back(parser.row.time);
-        EXPECT_EQ(parser.row.number, rows.size());
+        EXPECT_EQ(parser.row.number, static_cast<int64_t>(rows.size()));
         break;
       case LineKind::kComment: comments.push_back(parser.comment.first + "=" + parser.comment.second); break;
       case LineKind::kStats:
@@ -153,7 +153,7 @@ TEST(RecordingParser, ReadsBothTextForms) {
   EXPECT_EQ(scan.header.form, RecordingForm::kScanText);
   EXPECT_EQ(scan.header.command, "scan");
   EXPECT_EQ(scan.header.columns, (std::vector<std::string>{"scan", "point_1", "point_2", "point_3"}));
-  EXPECT_EQ(scan.row.number, 2u);
+  EXPECT_EQ(scan.row.number, 2);
   EXPECT_TRUE(std::isnan(scan.row.time));
   EXPECT_EQ(scan.values, (std::vector<double>{1.25, 0.009, 4.096}));
 

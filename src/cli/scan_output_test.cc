@@ -2,7 +2,7 @@
 // own, rows whose time is the scan's grid time and whose numbers go on past
 // 2^32, the comment lines known at the start and the last one that says how
 // the run ended.
-#include "cli/scan_csv.h"
+#include "cli/scan_output.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "cli/run_header.h"
-#include "cli/scan_output.h"
 
 namespace {
 
@@ -52,13 +51,17 @@ TEST(ScanCsv, NumbersAndTimesPastTwoToTheThirtyTwoScans) {
 }
 
 ScanHeader Header(uint64_t scans) {
-  return {RunHeader{"scan", std::chrono::system_clock::now(), 560, "3.58 MHz", "bipolar", 1},
+  return {RunHeader{"scan", std::chrono::system_clock::now(), 560, "3.58 MHz", "bipolar", 1, {}},
           2.0,
           150,
           {0, 16, 0},
           scans,
           128,
-          500.0};
+          500.0,
+          {},
+          nullptr,
+          {},
+          nullptr};
 }
 
 std::string Lines(StreamFormat& format, uint64_t scans, const std::string& how) {
