@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "cli/shared_options.h"
 #include "cli/cli_report.h"
 #include "cli/recording_summary.h"
+#include "cli/shared_options.h"
 #include "plot/picture_layout.h"
 
 namespace {

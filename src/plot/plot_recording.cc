@@ -105,7 +105,8 @@ PlotResult PlotRecording(const PlotRequest& asked) {
       if ((request.from && time < *request.from) || (request.to && time > *request.to)) continue;
       RowMillivolts(reading.parser, reading.choice, reading.millivolts);
       if (request.histogram)
-        for (size_t i = 0; i < reading.millivolts.size(); ++i) AddToHistogram(histograms[i], reading.millivolts[i]);
+        for (size_t i = 0; i < reading.millivolts.size(); ++i)
+          AddToHistogram(histograms[i], reading.millivolts[i]);
       AddScan(run, time, reading.millivolts);
     }
     if (failed || got == 0) break;
@@ -124,7 +125,8 @@ PlotResult PlotRecording(const PlotRequest& asked) {
   if (request.histogram) {
     HistogramPicture picture;
     picture.title = TitleOf(header, request.input);
-    for (size_t i = 0; i < histograms.size(); ++i) picture.series.push_back({reading.choice.names[i], histograms[i]});
+    for (size_t i = 0; i < histograms.size(); ++i)
+      picture.series.push_back({reading.choice.names[i], histograms[i]});
     drawn = DrawHistogramPicture(picture, format, request.size, bytes, error);
   } else {
     TimePicture picture;

@@ -22,14 +22,15 @@ struct PlotRequest {
   std::optional<double> to;
   // Sets from and to once the header is read (a time of day needs the
   // recording's start); false, with why, when they cannot be placed.
-  std::function<bool(const RecordingHeader&, std::optional<double>&, std::optional<double>&, std::string&)> bounds;
+  std::function<bool(const RecordingHeader&, std::optional<double>&, std::optional<double>&, std::string&)>
+      bounds;
   std::vector<uint32_t> codes;  // empty: every code
 };
 
 struct PlotResult {
   bool drawn = false;
-  std::string error;  // when not drawn: one line, what is wrong and with what
-  uint64_t scans = 0; // scans drawn
+  std::string error;   // when not drawn: one line, what is wrong and with what
+  uint64_t scans = 0;  // scans drawn
 };
 
 PlotResult PlotRecording(const PlotRequest& request);

@@ -16,8 +16,8 @@
 #include <memory>
 #include <string_view>
 
-#include "cli/shared_options.h"
 #include "cli/cli_report.h"
+#include "cli/shared_options.h"
 #include "console/terminal.h"
 #include "watch/watch_loop.h"
 
@@ -66,21 +66,23 @@ CLI::App* AddWatchCommand(CLI::App& app, WatchOptions& options) {
       "A strip a code, with its latest reading and the minimum, maximum and standard deviation "
       "of what is shown.");
   watch->add_option("FILE", options.input, "the recording, or - (the default) for standard input");
-  watch->add_option_function<std::string>(
-           "--last",
-           [&options](const std::string& text) {
-             std::string error;
-             if (!ParseDuration(text, options.lastSeconds, error)) throw CLI::ValidationError("--last", error);
-           },
-           "draw only the latest TIME of the run (90s, 5m, 2h), sliding as it goes; default the whole run")
+  watch
+      ->add_option_function<std::string>(
+          "--last",
+          [&options](const std::string& text) {
+            std::string error;
+            if (!ParseDuration(text, options.lastSeconds, error)) throw CLI::ValidationError("--last", error);
+          },
+          "draw only the latest TIME of the run (90s, 5m, 2h), sliding as it goes; default the whole run")
       ->type_name("TIME");
-  watch->add_option_function<std::string>(
-           "-C,--codes",
-           [&options](const std::string& text) {
-             std::string error;
-             if (!ParseCodeList(text, options.codes, error)) throw CLI::ValidationError("--codes", error);
-           },
-           "the codes to draw, e.g. 0-3,8 (default every code of the recording)")
+  watch
+      ->add_option_function<std::string>(
+          "-C,--codes",
+          [&options](const std::string& text) {
+            std::string error;
+            if (!ParseCodeList(text, options.codes, error)) throw CLI::ValidationError("--codes", error);
+          },
+          "the codes to draw, e.g. 0-3,8 (default every code of the recording)")
       ->type_name("LIST");
   watch->footer(
       "Keys: s switches between a scale for each strip (its minimum to maximum, a twentieth of "
@@ -101,8 +103,9 @@ int RunWatch(const WatchOptions& options) {
   const bool standardInput = options.input == "-";
   if (standardInput) {
     if (isatty(STDIN_FILENO)) {
-      ReportError(kCommand, "standard input is a terminal; name a recording, or pipe a run in "
-                            "(adc786 scan --format csv ... | adc786 watch -)");
+      ReportError(kCommand,
+                  "standard input is a terminal; name a recording, or pipe a run in "
+                  "(adc786 scan --format csv ... | adc786 watch -)");
       return kExitError;
     }
     source.fd = STDIN_FILENO;

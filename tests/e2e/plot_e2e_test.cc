@@ -20,8 +20,8 @@ std::string Recording() {
       "# adc786: scan\n# start: 2027-01-03T15:00:00.000+00:00\n# range: bipolar\n# rate: 100 Hz\n"
       "# codes: 0 1\nscan,time_s,code_0_mV,code_1_mV\n";
   for (int scan = 1; scan <= 500; ++scan)
-    text += std::to_string(scan) + "," + std::to_string((scan - 1) * 0.01) + "," + (scan < 250 ? "0.000" : "1000.000") +
-            ",-500.000\n";
+    text += std::to_string(scan) + "," + std::to_string((scan - 1) * 0.01) + "," +
+            (scan < 250 ? "0.000" : "1000.000") + ",-500.000\n";
   return text + "# end: 500 scans (complete)\n";
 }
 
@@ -30,7 +30,8 @@ bool PngSize(const std::string& bytes, uint32_t& width, uint32_t& height) {
   if (bytes.size() < 24 || bytes.compare(0, 8, "\x89PNG\r\n\x1a\n") != 0 || bytes.compare(12, 4, "IHDR") != 0)
     return false;
   auto word = [&](size_t at) {
-    return (uint32_t{static_cast<uint8_t>(bytes[at])} << 24) | (uint32_t{static_cast<uint8_t>(bytes[at + 1])} << 16) |
+    return (uint32_t{static_cast<uint8_t>(bytes[at])} << 24) |
+           (uint32_t{static_cast<uint8_t>(bytes[at + 1])} << 16) |
            (uint32_t{static_cast<uint8_t>(bytes[at + 2])} << 8) | uint32_t{static_cast<uint8_t>(bytes[at + 3])};
   };
   width = word(16);
@@ -48,7 +49,8 @@ TEST(Plot, ARecordingBecomesAPictureOfTheSizeAsked) {
   ASSERT_TRUE(PngSize(folder.Read("run.png"), width, height));
   EXPECT_EQ(width, 640u);
   EXPECT_EQ(height, 480u);
-  const CommandResult svg = RunAdc786(folder, {"plot", "run.csv", "-o", "run.SVG", "--histogram", "--codes", "1"});
+  const CommandResult svg =
+      RunAdc786(folder, {"plot", "run.csv", "-o", "run.SVG", "--histogram", "--codes", "1"});
   EXPECT_EQ(svg.status, 0) << svg.err;
   const std::string text = folder.Read("run.SVG");
   EXPECT_NE(text.find("<svg"), std::string::npos);
