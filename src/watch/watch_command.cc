@@ -90,7 +90,8 @@ CLI::App* AddWatchCommand(CLI::App& app, WatchOptions& options) {
       "the run has ended (its '# end:' line) any other key leaves too. Lines are drawn in braille "
       "dots where the locale is UTF-8, in plain characters otherwise; each column shows the least "
       "and the greatest reading that falls in it. The screen is redrawn at most ten times a "
-      "second. The terminal must be at least 80x25.\n\n"
+      "second. The terminal must be at least 80x25. From a pipe the keys are read from the terminal; send the "
+      "scan's progress elsewhere (2> scan.log), or it is drawn over the chart.\n\n"
       "Exit status: 0 left with a key, 1 error (a recording that cannot be read, no terminal, "
       "the terminal gone).");
   return watch;
