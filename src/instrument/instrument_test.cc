@@ -17,9 +17,9 @@
 #include "board/testing/fake_clock.h"
 #include "board/testing/port_double.h"
 #include "instrument/testing/no_run_source.h"
-#include "scpi/scpi_format.h"
 #include "scpi/scpi_parser.h"
 #include "scpi/scpi_splitter.h"
+#include "support/error_queue.h"
 
 namespace {
 
@@ -108,15 +108,7 @@ Configuration DemoStartUp() {
 // One line as a session carries it out.
 std::string Ask(Instrument& instrument, std::string_view line) { return RunLine(instrument, line); }
 
-std::vector<std::string> Errors(Instrument& instrument) {
-  std::vector<std::string> errors;
-  while (instrument.Status().ErrorCount() > 0) {
-    std::string text;
-    AppendError(text, instrument.Status().PopError());
-    errors.push_back(text);
-  }
-  return errors;
-}
+std::vector<std::string> Errors(Instrument& instrument) { return DrainErrors(instrument.Status()); }
 
 class InstrumentTest : public ::testing::Test {
  protected:
@@ -242,6 +234,14 @@ TEST_F(InstrumentTest, SelfTestSearchesAndCalibrates) {
   EXPECT_EQ(Errors(instrument),
             (std::vector<std::string>{"-330,\"Self-test failed;no Model 786 answers at address 560\"",
                                       "-330,\"Self-test failed;the calibration in the bipolar range did not finish\""}));
+}
+
+// A remote client works out the clock class and names the address from
+// these, so they follow the board's last calibration.
+TEST_F(InstrumentTest, TellsTheBoardsAddressAndCalibrationTime) {
+  EXPECT_EQ(Ask(instrument, "SYST:BOAR:ADDR?;:CAL:TIME?"), "560;1");
+  EXPECT_EQ(Ask(instrument, "CAL?;:CAL:TIME?"), "0;1.001");
+  EXPECT_EQ(Errors(instrument), std::vector<std::string>{});
 }
 
 TEST_F(InstrumentTest, CalibrationAnswersZeroOnSuccess) {
