@@ -110,7 +110,8 @@ TEST(Every, BurstsAreAppendedEachWithItsOwnLineUntilStopped) {
     CommandOptions options;
     bool sent = false;
     options.whileRunning = [&sent](pid_t pid, const CommandResult& soFar) {
-      if (!sent && Has(soFar.out, "# burst 3: ")) {
+      // Once burst 3 has a row: each of the three then has one at least.
+      if (!sent && std::regex_search(soFar.out, std::regex("# burst 3: [^\n]*\n[^#\n]+\n"))) {
         ::kill(pid, SIGINT);
         sent = true;
       }
