@@ -121,6 +121,17 @@ CLI::App* AddReadCommand(CLI::App& app, ReadOptions& options) {
 
 int RunRead(const ReadOptions& options) {
   if (!CheckStandardOutput(kCommand)) return kExitError;
+  // --at is read against the clock as the command starts: a time a second
+  // away is not taken for tomorrow's once the calibration has taken that
+  // second.
+  std::optional<WallClock::time_point> at;
+  if (options.start.at) {
+    std::string error;
+    if (!ParseStartTime(*options.start.at, WallClock::now(), at.emplace(), error)) {
+      ReportError(kCommand, "--at %s", error.c_str());
+      return kExitError;
+    }
+  }
   Configuration cfg;
   ReadCommandSettings(kCommand, cfg);
   // A read's --codes is its input's code.
@@ -176,13 +187,7 @@ int RunRead(const ReadOptions& options) {
   int failedWrite = 0;
   int status = kExitDone;
   const StartCondition& when = options.start;
-  std::optional<WallClock::time_point> at;
-  if (when.at) {
-    std::string error;
-    if (!ParseStartTime(*when.at, WallClock::now(), at.emplace(), error)) {
-      ReportError(kCommand, "--at %s", error.c_str());
-      return kExitError;
-    }
+  if (at) {
     if (!WaitUntil(kCommand, *at, "--at " + *when.at, options.quiet)) {
       ReportStopped(kCommand, "while waiting to start at %s", when.at->c_str());
       return kExitStoppedByRequest;
