@@ -59,7 +59,7 @@ std::vector<TimeTick> TimeTicks(double from, double to, int columns) {
   std::vector<TimeTick> ticks;
   const double span = to - from;
   if (columns <= 0 || !(span > 0.0)) {
-    if (columns > 0) ticks.push_back({0, TimeLabel(from, 1.0)});
+    if (columns > 0) ticks.push_back({0, from, TimeLabel(from, 1.0)});
     return ticks;
   }
   // A label wants about 12 columns of its own.
@@ -85,7 +85,8 @@ std::vector<TimeTick> TimeTicks(double from, double to, int columns) {
   for (double t = std::ceil(from / step) * step; t <= to + step * 1e-9; t += step) {
     const int column = static_cast<int>(std::floor((t - from) / span * static_cast<double>(columns)));
     if (column >= columns) break;
-    ticks.push_back({column, TimeLabel(std::abs(t) < step * 1e-9 ? 0.0 : t, step)});
+    const double at = std::abs(t) < step * 1e-9 ? 0.0 : t;
+    ticks.push_back({column, at, TimeLabel(at, step)});
   }
   return ticks;
 }

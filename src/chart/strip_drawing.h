@@ -31,6 +31,7 @@ int DotRowOf(double value, const StripScale& scale, int top, int bottom);
 
 struct TimeTick {
   int column = 0;  // character column from the axis' left end
+  double time = 0.0;
   std::string label;
 };
 

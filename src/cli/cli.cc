@@ -78,20 +78,29 @@ std::string CommandsTaking(const CLI::App& program, const std::string& name, con
   return list;
 }
 
+// The table's rows and those the program's main added.
+std::vector<ScriptedCommand>& Rows() {
+  static std::vector<ScriptedCommand> rows(std::begin(kCommands), std::end(kCommands));
+  return rows;
+}
+
 }  // namespace
 
-std::span<const ScriptedCommand> ScriptedCommands() { return kCommands; }
+void AddCommandRow(const ScriptedCommand& row) { Rows().push_back(row); }
+
+std::span<const ScriptedCommand> ScriptedCommands() { return Rows(); }
 
 std::string ScriptedCommandList() {
   std::string list;
-  const size_t n = std::size(kCommands);
-  for (size_t i = 0; i < n; ++i) list += (i == 0 ? "" : i + 1 == n ? " and " : ", ") + std::string(kCommands[i].name);
+  const std::span<const ScriptedCommand> rows = ScriptedCommands();
+  const size_t n = rows.size();
+  for (size_t i = 0; i < n; ++i) list += (i == 0 ? "" : i + 1 == n ? " and " : ", ") + std::string(rows[i].name);
   return list;
 }
 
 bool IsScriptedCommand(int argc, char** argv) {
   if (argc < 2) return false;
-  for (const ScriptedCommand& command : kCommands)
+  for (const ScriptedCommand& command : ScriptedCommands())
     if (std::strcmp(argv[1], command.name) == 0) return true;
   return false;
 }
@@ -133,7 +142,7 @@ void AddScriptedCommands(CLI::App& program, std::vector<CommandRunner>& runners)
   // Before the commands are added, which take it on.
   program.formatter(MakeHelpFormatter());
   program.require_subcommand(1);
-  for (const ScriptedCommand& command : kCommands) runners.push_back(command.add(program));
+  for (const ScriptedCommand& command : ScriptedCommands()) runners.push_back(command.add(program));
 }
 
 int RunScriptedCommand(int argc, char** argv) {
@@ -168,7 +177,8 @@ int RunScriptedCommand(int argc, char** argv) {
   // A reader that went away shows as a failed write, not a killed program.
   std::signal(SIGPIPE, SIG_IGN);
   const std::vector<CLI::App*> parsed = app.get_subcommands();
-  for (size_t i = 0; i < std::size(kCommands); ++i)
-    if (!parsed.empty() && parsed.front()->get_name() == kCommands[i].name) return runners[i]();
+  const std::span<const ScriptedCommand> rows = ScriptedCommands();
+  for (size_t i = 0; i < rows.size(); ++i)
+    if (!parsed.empty() && parsed.front()->get_name() == rows[i].name) return runners[i]();
   return kExitError;
 }

@@ -24,6 +24,10 @@ struct ScriptedCommand {
   CommandRunner (*add)(CLI::App& program);
 };
 std::span<const ScriptedCommand> ScriptedCommands();
+// A command whose room cli/ does not link (watch, which draws on the
+// terminal through the console): the program's main adds its row before
+// the command line is looked at.
+void AddCommandRow(const ScriptedCommand& row);
 // "probe, read, scan, info and serve".
 std::string ScriptedCommandList();
 

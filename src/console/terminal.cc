@@ -32,6 +32,10 @@ constexpr int kEndingSignals[] = {SIGTERM, SIGHUP,  SIGQUIT, SIGINT,    SIGSEGV,
                                   SIGXFSZ};
 
 volatile sig_atomic_t g_open = 0;
+// The terminal's keyboard: standard input, or /dev/tty for the whole
+// terminal when standard input is a pipe.
+volatile sig_atomic_t g_inputFd = STDIN_FILENO;
+FILE* g_inputFile = nullptr;  // /dev/tty when opened for it
 FatalSignalCleanup volatile g_cleanup = nullptr;
 termios g_savedModes;
 char g_restore[256];
@@ -87,7 +91,7 @@ void RestoreFromSignal(int signal) {
     g_open = 0;
     ssize_t written = write(STDOUT_FILENO, g_restore, g_restoreLength);
     (void)written;
-    tcsetattr(STDIN_FILENO, TCSANOW, &g_savedModes);
+    tcsetattr(g_inputFd, TCSANOW, &g_savedModes);
   }
   errno = savedErrno;
   raise(signal);  // the default action, now that the handler is reset
@@ -130,10 +134,13 @@ void InstallResizeHandler() {
   sigaction(SIGWINCH, &action, nullptr);
 }
 
+volatile sig_atomic_t g_wholeResized = 0;
+void NoteWholeResize(int) { g_wholeResized = 1; }
+
 void RemoveResizeHandler() {
   struct sigaction current = {};
   sigaction(SIGWINCH, nullptr, &current);
-  if (current.sa_handler == NoteResize) ::signal(SIGWINCH, SIG_DFL);
+  if (current.sa_handler == NoteResize || current.sa_handler == NoteWholeResize) ::signal(SIGWINCH, SIG_DFL);
 }
 
 bool SameFile(int a, int b) {
@@ -237,7 +244,82 @@ void CloseTerminal() {
   g_window = nullptr;
   delscreen(g_screen);
   g_screen = nullptr;
-  tcsetattr(STDIN_FILENO, TCSANOW, &g_savedModes);
+  tcsetattr(g_inputFd, TCSANOW, &g_savedModes);
+  if (g_inputFile != nullptr) {
+    std::fclose(g_inputFile);
+    g_inputFile = nullptr;
+  }
+  g_inputFd = STDIN_FILENO;
+}
+
+TerminalStatus OpenWholeTerminal(int& width, int& height) {
+  width = 0;
+  height = 0;
+  if (g_open) return TerminalStatus::kNotATerminal;
+  if (!isatty(STDOUT_FILENO)) return TerminalStatus::kNotATerminal;
+  use_env(FALSE);
+  use_tioctl(TRUE);
+  const TerminalStatus probed = ProbeTerminal(width, height);
+  if (probed != TerminalStatus::kOpened) return probed;
+  if (width < kScreenColumns || height < kScreenRows) return TerminalStatus::kTooSmall;
+  // A run piped in takes standard input: the keys come from the terminal itself.
+  FILE* input = stdin;
+  if (!isatty(STDIN_FILENO)) {
+    input = std::fopen("/dev/tty", "r");
+    if (input == nullptr) return TerminalStatus::kNotATerminal;
+  }
+  const int inputFd = fileno(input);
+  if (tcgetattr(inputFd, &g_savedModes) != 0) {
+    if (input != stdin) std::fclose(input);
+    return TerminalStatus::kNotATerminal;
+  }
+  // A handler of our own, set before newterm so that ncurses sets none:
+  // TakeTerminalResize then resizes the screen where the program looks.
+  // No SA_RESTART, so that a poll() that waits is interrupted at once.
+  struct sigaction resize = {};
+  resize.sa_handler = NoteWholeResize;
+  sigemptyset(&resize.sa_mask);
+  sigaction(SIGWINCH, &resize, nullptr);
+  g_screen = newterm(nullptr, stdout, input);
+  if (g_screen == nullptr) {
+    RemoveResizeHandler();
+    if (input != stdin) std::fclose(input);
+    return TerminalStatus::kNotATerminal;
+  }
+  g_inputFile = input != stdin ? input : nullptr;
+  g_inputFd = inputFd;
+  raw();  // Ctrl+C is the key 3, not a signal
+  noecho();
+  nonl();
+  if (std::getenv("ESCDELAY") == nullptr) set_escdelay(25);
+  keypad(stdscr, TRUE);
+  nodelay(stdscr, TRUE);
+  curs_set(0);
+  if (has_colors()) {
+    start_color();
+    use_default_colors();
+  }
+  width = COLS;
+  height = LINES;
+  g_open = 1;
+  InstallSignalHandlers();
+  static bool atExitSet = false;
+  if (!atExitSet) {
+    std::atexit(CloseTerminal);
+    atExitSet = true;
+  }
+  refresh();
+  return TerminalStatus::kOpened;
+}
+
+int TerminalInputFd() { return g_inputFd; }
+
+bool TakeTerminalResize() {
+  if (!g_wholeResized) return false;
+  g_wholeResized = 0;
+  int width = 0, height = 0;
+  if (TerminalSize(width, height)) resizeterm(height, width);
+  return true;
 }
 
 void SetAsideKeysReadAhead() {

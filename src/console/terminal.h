@@ -15,6 +15,18 @@ enum class TerminalStatus {
 // Opens the terminal and installs it with SetConsoleBackend. columns and
 // rows receive the terminal's size (also when it is too small).
 TerminalStatus OpenTerminal(int& columns, int& rows);
+// The whole terminal, at least 80x25, as cells for a screen that fills it
+// (the chart of adc786 watch, drawn with cell_screen.h), with keys read
+// from the terminal even when standard input is a pipe; standard output
+// must be the terminal. Restored as OpenTerminal's on every way out, by
+// CloseTerminal. kNotATerminal also when no terminal can be opened for
+// the keys.
+TerminalStatus OpenWholeTerminal(int& columns, int& rows);
+// The descriptor the open terminal's keys are read from.
+int TerminalInputFd();
+// For the whole terminal: true once after the terminal changed its size,
+// the screen then resized to it.
+bool TakeTerminalResize();
 // Leaves the alternate screen and restores the terminal's settings.
 void CloseTerminal();
 // A function the handler of the signals that end the program calls first,

@@ -40,7 +40,7 @@ std::string HelpText() {
          "the board's I/O base address, watch one input as a millivolt meter, or\n"
          "run timed multi-channel scans and save them as text.\n"
          "\n"
-         "Without a terminal, for scripts, pipes and cron:\n" +
+         "The commands, for scripts, pipes and cron (watch alone draws on a terminal):\n" +
          lines +
          "Their exit status: 0 done, 1 error, 2 stopped by the board's digital\n"
          "input, 3 the converter stopped answering, 130 stopped by Ctrl+C.\n"

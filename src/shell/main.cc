@@ -20,6 +20,7 @@
 #include "shell/main_menu.h"
 #include "shell/save_prompt.h"
 #include "shell/start_up.h"
+#include "watch/watch_command.h"
 
 namespace {
 
@@ -50,6 +51,8 @@ int main(int argc, char** argv) {
   // Before anything opens a file: a closed standard descriptor gets
   // /dev/null, so that no file takes its number.
   ReserveStandardStreams();
+  // watch draws on the terminal, so its room is one cli/ does not link.
+  AddCommandRow(WatchCommandRow());
   if (IsScriptedCommand(argc, argv)) return RunScriptedCommand(argc, argv);
   if (const std::optional<int> status = AnswerCommandLine(argc, argv)) return *status;
 

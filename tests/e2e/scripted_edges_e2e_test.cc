@@ -278,7 +278,7 @@ TEST(OneSetOfOptions, TheSameNamesAndValuesInEveryCommand) {
   } misplaced[] = {
       {{"scan", "--seconds", "5"}, "adc786 scan: --seconds is not an option of scan; did you mean --duration?"},
       {{"probe", "--interval", "5"}, "adc786 probe: --interval is not an option of probe; read takes it"},
-      {{"info", "--codes", "0"}, "adc786 info: --codes is not an option of info; scan, plot and stats take it"},
+      {{"info", "--codes", "0"}, "adc786 info: --codes is not an option of info; scan, plot, stats and watch take it"},
   };
   for (const auto& c : misplaced) {
     const CommandResult result = RunFresh(c.args);
@@ -289,7 +289,7 @@ TEST(OneSetOfOptions, TheSameNamesAndValuesInEveryCommand) {
   // The commands named are those of the command table.
   const CommandResult typo = RunFresh({"scna"});
   EXPECT_EQ(typo.status, 1);
-  for (const char* name : {"probe, read, scan, info, serve", "config", "plot", "stats"})
+  for (const char* name : {"probe, read, scan, info, serve", "config", "plot", "stats", "watch"})
     EXPECT_TRUE(Has(typo.err, name)) << typo.err;
 }
 

@@ -171,6 +171,18 @@ bool TmuxSession::Launch(const std::string& program, int columns, int rows, bool
   // status, and ends then: a sleep that ignores SIGHUP would outlive the test.
   std::string command = driver + ShellQuote(path) + "; echo $? > " + ShellQuote(StatusFileOf(workDir_));
   command = ignoreHangUp ? "trap '' HUP; " + command : command + "; exec sleep 86400";
+  return LaunchCommand(command, columns, rows);
+}
+
+bool TmuxSession::StartShellLine(const std::string& line, int columns, int rows) {
+  if (started_ || workDir_.empty()) return false;
+  const std::string command = "ADC786=" + ShellQuote(Adc786Path()) + "; export LD_LIBRARY_PATH=" +
+                              ShellQuote(ADC786_E2E_DRIVER_DIR) + "; " + line + "; echo $? > " +
+                              ShellQuote(StatusFileOf(workDir_)) + "; exec sleep 86400";
+  return LaunchCommand(command, columns, rows);
+}
+
+bool TmuxSession::LaunchCommand(const std::string& command, int columns, int rows) {
   int status = -1;
   RunTmux({"-L", socket_, "-f", "/dev/null",
            "set-option", "-g", "remain-on-exit", "on", ";",

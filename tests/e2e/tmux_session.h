@@ -27,6 +27,9 @@ class TmuxSession {
   // Starts adc786 (the build's own, unless program names another binary)
   // in the working directory; columns x rows is the pane size.
   bool Start(const std::string& program = "", int columns = 80, int rows = 25);
+  // Runs a shell command line in the working directory, with $ADC786 the
+  // build's adc786 on the simulated board; the exit status is the line's.
+  bool StartShellLine(const std::string& line, int columns = 80, int rows = 25);
   // Starts the build's adc786 with SIGHUP ignored, as nohup would, so that
   // only the terminal itself tells it that it went away.
   bool StartIgnoringHangUp();
@@ -61,6 +64,7 @@ class TmuxSession {
 
  private:
   bool Launch(const std::string& program, int columns, int rows, bool ignoreHangUp);
+  bool LaunchCommand(const std::string& command, int columns, int rows);
 
   std::string workDir_;
   std::string socket_;
