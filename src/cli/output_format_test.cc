@@ -60,8 +60,8 @@ TEST(FormatOption, HelpAndTypeNameComeFromTheTable) {
   OutputFormat format = OutputFormat::kText;
   const CLI::Option* option = AddFormatOption(app, format, kReadFormats);
   EXPECT_EQ(option->get_description(),
-            "text: time in seconds and millivolts a line; csv: '#' comment lines, a header row, then "
-            "reading,time_s,mV rows");
+            "text: time in seconds and the value (millivolts unless --units) a line; csv: '#' comment lines, a "
+            "header row, then reading,time_s,code_<c>_<unit> rows, a '# stats: ' line and '# end: ...'");
   EXPECT_EQ(option->get_type_name(), "text|csv");
 }
 
