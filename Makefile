@@ -20,7 +20,7 @@ DEMO_DIR  := $(BUILD)/demo
 # What make run starts: the program and the driver libraries, no tests.
 RUN_TARGETS := adc786 nt786 nt786-sim nt786-ioport
 
-.PHONY: all deps configure build test test-vm run bench clean
+.PHONY: all deps configure build test test-vm run bench tidy clean
 .PHONY: program install package
 
 all: build
@@ -63,6 +63,15 @@ run: program
 
 bench: build
 	@bench/run-all.sh $(BUILD)
+
+# The checks of .clang-tidy over the whole tree, in a clang build folder of
+# their own (build-tidy/) whose compile commands they read.
+tidy:
+	@scripts/install-deps.sh clang clang-tidy-14
+	@cmake -S . -B build-tidy -G Ninja -DCMAKE_BUILD_TYPE=$(BUILDTYPE) -DCMAKE_C_COMPILER=clang \
+	  -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_EXPORT_COMPILE_COMMANDS=ON >/dev/null
+	@cmake --build build-tidy -j $(JOBS)
+	@run-clang-tidy-14 -p build-tidy -j $(JOBS) -quiet '$(CURDIR)/(src|drivers|bench|tests|fuzz)/'
 
 # bin/adc786, lib/adc786/ (both drivers and the chosen libnt786.so) and
 # share/ under PREFIX. Only what is installed is built, no tests.

@@ -106,7 +106,7 @@ bool RunStreamed(const ScanCase& c, Way way, ChildReport& report) {
   const std::vector<uint32_t> codes(cfg.PointCodes().begin(), cfg.PointCodes().end());
   const ScanHeader header{RunHeaderOf("scan", std::chrono::system_clock::now(), cfg),
                           cfg.scanRate, cfg.interChannelDelay, codes, c.scans, cfg.polarity,
-                          (1.0 / cfg.scanRate) * 1000.0};
+                          (1.0 / cfg.scanRate) * 1000.0, {}, nullptr, {}, nullptr};
   const std::unique_ptr<StreamFormat> format = kScanFormats[1].make(header);
   ScanQueue queue(QueueScansFor(cfg.scanRate, 10), c.points);
   StreamWriter writer(queue, *format, output);

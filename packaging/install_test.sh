@@ -293,7 +293,9 @@ deb)
   unit=$root/usr/lib/systemd/system/adc786.service
   for line in 'ExecStart=/usr/bin/adc786 serve --listen 127.0.0.1:5025' DynamicUser=yes \
     AmbientCapabilities=CAP_SYS_RAWIO CapabilityBoundingSet=CAP_SYS_RAWIO NoNewPrivileges=yes \
-    StateDirectory=adc786 WorkingDirectory=%S/adc786 RuntimeDirectory=adc786 'Documentation=man:adc786(1)'; do
+    StateDirectory=adc786 WorkingDirectory=%S/adc786 RuntimeDirectory=adc786 'Documentation=man:adc786(1)' \
+    ProtectClock=yes PrivateMounts=yes ProtectProc=invisible 'SystemCallFilter=@system-service @raw-io' \
+    IPAddressDeny=any IPAddressAllow=localhost; do
     grep -qxF "$line" "$unit" || fail "the service unit has no line $line"
   done
   # PrivateDevices would take CAP_SYS_RAWIO away and hide /dev/port.
@@ -311,6 +313,15 @@ deb)
       fail "systemd-analyze verify: $verified"
     [ -z "$verified" ] || fail "systemd-analyze verify: $verified"
     echo "systemd-analyze verify: adc786.service passes"
+    # The hardening as systemd weighs it (0 for the most closed, 10 for
+    # none); the unit's settings give 2.0 with systemd 252, and a bar a
+    # little above it lets other versions weigh a setting differently.
+    exposure=$(systemd-analyze security --offline=yes "$tmp/verify/adc786.service" 2>&1 |
+      sed -n 's/.*Overall exposure level for adc786.service: \([0-9.]*\).*/\1/p')
+    [ -n "$exposure" ] || fail "systemd-analyze security gave no exposure level"
+    awk -v e="$exposure" 'BEGIN { exit !(e <= 2.5) }' ||
+      fail "systemd-analyze security: exposure $exposure, above 2.5"
+    echo "systemd-analyze security: adc786.service exposure $exposure"
   else
     echo "systemd-analyze is not installed: the service unit is not verified"
   fi

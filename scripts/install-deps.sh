@@ -4,7 +4,7 @@
 # Packages named as arguments are needed too (the virtual machine test's).
 set -euo pipefail
 packages=(build-essential cmake ninja-build libncurses-dev libgtest-dev tmux libcli11-dev scdoc lintian
-  python3 python3-pyvisa python3-pyvisa-py libplplot-dev plplot-driver-cairo libpng-dev)
+  python3 python3-pyvisa python3-pyvisa-py python3-pymeasure lxi-tools libplplot-dev plplot-driver-cairo libpng-dev)
 packages+=("$@")
 missing=()
 for p in "${packages[@]}"; do

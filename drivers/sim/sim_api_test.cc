@@ -17,6 +17,7 @@
 #include <string>
 
 #include "nt786.h"
+#include "support/sanitizers.h"
 #include "support/temp_folder.h"
 
 namespace {
@@ -112,8 +113,12 @@ ChildInit InitInChild(unsigned int level) {
   if (child == 0) {
     close(fds[0]);
     alarm(10);
-    rlimit memory = {256u << 20, 256u << 20};
-    setrlimit(RLIMIT_AS, &memory);
+    // A configuration read without bound meets this limit; AddressSanitizer's
+    // shadow memory alone is beyond it, so a sanitized run goes without.
+    if (!kUnderAddressSanitizer) {
+      rlimit memory = {256u << 20, 256u << 20};
+      setrlimit(RLIMIT_AS, &memory);
+    }
     bool ok = false;
     try {
       ok = (DLL_Init(level) & 0xFF) != 0;

@@ -78,7 +78,7 @@ TEST_F(BoardLockTest, ReleaseRemovesTheFileAndLetsTheNextOneIn) {
   {
     BoardLock moved = std::move(second);
     EXPECT_TRUE(moved.Holds(560));
-    EXPECT_FALSE(second.Holds(560));
+    EXPECT_FALSE(second.Holds(560));  // NOLINT(bugprone-use-after-move): what a move leaves is the point
   }
   // The moved-to lock went out of scope: the board is free again.
   EXPECT_EQ(first.TakeIn(Folders(), kPerAddress, 560, "adc786", why), BoardLockStatus::kTaken) << why;

@@ -48,7 +48,7 @@ class RunPolicyTest : public ::testing::Test {
     port.SetLogging(false);
     board.SetCodeOf([](uint8_t control) { return control * 1000u + 7; });
   }
-  void SetUp(uint32_t points, double rate, uint32_t delayMs) {
+  void Configure(uint32_t points, double rate, uint32_t delayMs) {
     cfg.pointsPerScan = points;
     cfg.averaging = 1;
     cfg.scanRate = rate;
@@ -83,7 +83,7 @@ class SleepingRunTest : public RunPolicyTest, public ::testing::WithParamInterfa
 // and every delay is its full length, as in the spinning run.
 TEST_P(SleepingRunTest, KeepsTheGridAndTheDelaysWithFewReads) {
   const PolicyCase& c = GetParam();
-  SetUp(c.points, c.rate, c.delayMs);
+  Configure(c.points, c.rate, c.delayMs);
   SlotStore store(40, c.points);
   const uint64_t readsBefore = clock.Reads();
   const ScanRunEnd end = RunScans(cfg, store, ScanGrid{40, WaitPolicy::kSleepThenSpin, nullptr});
@@ -109,7 +109,8 @@ TEST_P(SleepingRunTest, KeepsTheGridAndTheDelaysWithFewReads) {
   // A spinning run reads the clock every step of the whole wait; this one
   // only through each wait's last stretch and a few reads around a sleep.
   const double waits = 40.0 * (c.points + 1);  // the delays and the grid wait
-  EXPECT_LT(static_cast<double>(clock.Reads() - readsBefore), waits * (kSpinMarginMicros / kStep + 20));
+  const uint64_t readsPerWait = kSpinMarginMicros / kStep + 20;  // whole steps of the spin margin, and some
+  EXPECT_LT(static_cast<double>(clock.Reads() - readsBefore), waits * static_cast<double>(readsPerWait));
   EXPECT_LT(static_cast<double>(clock.Reads() - readsBefore), 40 * period / kStep / 5);
   EXPECT_GT(clock.Sleeps(), 0u);
 }
@@ -124,7 +125,7 @@ INSTANTIATE_TEST_SUITE_P(Setups, SleepingRunTest,
 // the first scan is late, and by less than the lateness; no delay is ever
 // shorter than set.
 TEST_F(RunPolicyTest, LateWakesWidenTheSpinStretch) {
-  SetUp(2, 10.0, 30);
+  Configure(2, 10.0, 30);
   clock.SetSleepOvershoot(1500);
   SlotStore store(20, 2);
   EXPECT_EQ(RunScans(cfg, store, ScanGrid{20, WaitPolicy::kSleepThenSpin, nullptr}).result, ScanResult::kComplete);
@@ -143,7 +144,7 @@ TEST_F(RunPolicyTest, LateWakesWidenTheSpinStretch) {
 }
 
 TEST_F(RunPolicyTest, TheSpinningRunNeverSleeps) {
-  SetUp(2, 5.0, 20);
+  Configure(2, 5.0, 20);
   std::vector<uint32_t> buffer(2 * 6, 0);
   cfg.scansPerRun = 6;
   EXPECT_EQ(AcquireScans(cfg, buffer.data()), ScanResult::kComplete);
@@ -152,7 +153,7 @@ TEST_F(RunPolicyTest, TheSpinningRunNeverSleeps) {
 
 // A stop in the middle of an hour's sleep is seen within one slice.
 TEST_F(RunPolicyTest, AStopEndsASleepingWaitWithinASlice) {
-  SetUp(1, 1.0 / 3600, 0);
+  Configure(1, 1.0 / 3600, 0);
   SlotStore store(3, 1);
   ScheduledStop stop(clock, port, clock.NowMicros() + 1800ull * 1000000);
   const ScanRunEnd end = RunScans(cfg, store, ScanGrid{3, WaitPolicy::kSleepThenSpin, nullptr});
@@ -165,7 +166,7 @@ TEST_F(RunPolicyTest, AStopEndsASleepingWaitWithinASlice) {
 // The run's own stop (a streamed run's reader that gave up) ends it as a
 // stop request does, and leaves the board layer's request alone.
 TEST_F(RunPolicyTest, TheRunsOwnStopEndsIt) {
-  SetUp(1, 100.0, 0);
+  Configure(1, 100.0, 0);
   SlotStore store(100, 1);
   std::atomic<bool> own{false};
   clock.SetOnRead([&](uint64_t) {
@@ -183,7 +184,7 @@ TEST_F(RunPolicyTest, TheRunsOwnStopEndsIt) {
 // scan before it is published, none is cut in two, and the board is left
 // released.
 TEST_F(RunPolicyTest, AFullStoreEndsTheRunAtTheNextScan) {
-  SetUp(3, 1000.0, 1);
+  Configure(3, 1000.0, 1);
   SlotStore store(7, 3);
   const ScanRunEnd end = RunScans(cfg, store, ScanGrid{0, WaitPolicy::kSleepThenSpin, nullptr});
   EXPECT_EQ(end.result, ScanResult::kStoreFull);

@@ -41,7 +41,7 @@ class ScanTest : public ::testing::Test {
     board.SetCodeOf([this](uint8_t control) { return control * 1000u + (serial++ % 7) * 3; });
   }
 
-  void SetUp(uint32_t points, uint32_t averaging, uint32_t scans, double rate = 1e6) {
+  void Configure(uint32_t points, uint32_t averaging, uint32_t scans, double rate = 1e6) {
     cfg.pointsPerScan = points;
     cfg.averaging = averaging;
     cfg.scansPerRun = scans;
@@ -125,7 +125,7 @@ class CompleteRunTest : public ScanTest, public ::testing::WithParamInterface<Ru
 
 TEST_P(CompleteRunTest, EveryPointOnItsInputAfterItsDelay) {
   const RunCase& c = GetParam();
-  SetUp(c.points, c.averaging, c.scans);
+  Configure(c.points, c.averaging, c.scans);
   cfg.polarity = c.polarity;
   // Entry 1, the start-over's re-selection of entry 1 when one conversion
   // completes a point, then each point's next entry, the wrap-around last.
@@ -174,7 +174,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ScanTest, ThreePointsTwoScansMakeTheSixStoredMeans) {
-  SetUp(3, 2, 2);
+  Configure(3, 2, 2);
   const std::vector<uint8_t> expected{Control(1), Control(2), Control(3), Control(4),
                                       Control(2), Control(3), Control(4)};
   EXPECT_EQ(Run(), ScanResult::kComplete);
@@ -188,14 +188,14 @@ TEST_F(ScanTest, ThreePointsTwoScansMakeTheSixStoredMeans) {
 }
 
 TEST_F(ScanTest, MeanIsTruncated) {
-  SetUp(1, 4, 1);
+  Configure(1, 4, 1);
   board.QueueCodes({999, 1, 2, 2, 2});
   EXPECT_EQ(Run(), ScanResult::kComplete);
   EXPECT_EQ(buffer[0], 1u);  // 7 / 4
 }
 
 TEST_F(ScanTest, ThirtyTwoPointsLeaveTheCountInTheWrapAroundEntry) {
-  SetUp(32, 1, 3);
+  Configure(32, 1, 3);
   EXPECT_EQ(cfg.controlCodes[kCompletedScansEntry], cfg.controlCodes[1]);
   EXPECT_EQ(Run(), ScanResult::kComplete);
   EXPECT_EQ(cfg.controlCodes[kCompletedScansEntry], 3u);
@@ -206,7 +206,7 @@ TEST_F(ScanTest, ThirtyTwoPointsLeaveTheCountInTheWrapAroundEntry) {
 // once all its points are stored, and ends at the completed count, also
 // for a run cut short.
 TEST_F(ScanTest, ProgressCountsEachScanOnceItIsStored) {
-  SetUp(3, 2, 4);
+  Configure(3, 2, 4);
   board.SetDigitalInputAfter(1 + 3 * 3 * 2 + 2);  // the dropped one, three scans, one point
   std::atomic<uint32_t> progress{0};
   std::vector<uint32_t> seen{0};
@@ -228,7 +228,7 @@ class DigitalInputStopTest : public ScanTest, public ::testing::WithParamInterfa
 
 TEST_P(DigitalInputStopTest, AfterTwoPointsOfTheThirdScan) {
   const uint32_t a = GetParam();
-  SetUp(4, a, 5);
+  Configure(4, a, 5);
   cfg.controlCodes[kCompletedScansEntry] = 9;
   board.SetDigitalInputAfter(1 + 10 * a);  // the dropped one, two scans and two points
   EXPECT_EQ(Run(), ScanResult::kStoppedByInput);
@@ -240,7 +240,7 @@ TEST_P(DigitalInputStopTest, AfterTwoPointsOfTheThirdScan) {
 INSTANTIATE_TEST_SUITE_P(Averaging, DigitalInputStopTest, ::testing::Values(1u, 2u));
 
 TEST_F(ScanTest, DigitalInputActiveAtTheFirstConversionStoresNothing) {
-  SetUp(2, 1, 3);
+  Configure(2, 1, 3);
   cfg.controlCodes[kCompletedScansEntry] = 9;
   board.SetDigitalInputAfter(0);
   EXPECT_EQ(Run(), ScanResult::kStoppedByInput);
@@ -264,7 +264,7 @@ class ReadyTimeOutTest : public ScanTest, public ::testing::WithParamInterface<T
 
 TEST_P(ReadyTimeOutTest, EndsTheRunWithoutThePartialPoint) {
   const TimeOutCase& c = GetParam();
-  SetUp(2, 3, 3);
+  Configure(2, 3, 3);
   cfg.controlCodes[kCompletedScansEntry] = 9;
   board.StopAfter(c.resultsBeforeSilence);
   const uint64_t start = clock.NowMicros();
@@ -301,7 +301,7 @@ TEST_P(StopInAWaitTest, EndsTheRunAtOnceKeepingTheCompletedScans) {
   // a clock read. The delays then lie at 0..60 s (the start-over's), 60..120 s
   // (after point 1) and 120..180 s (after point 2); the scan-grid wait
   // follows until 1000 s.
-  SetUp(2, 1, 3, 0.001);
+  Configure(2, 1, 3, 0.001);
   cfg.interChannelDelay = 60000;
   cfg.controlCodes[kCompletedScansEntry] = 9;
   clock.SetStep(1000);
@@ -325,7 +325,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ScanTest, StopRequestAtAConversionEndsTheRunAfterItsLatchedRead) {
-  SetUp(2, 2, 5);
+  Configure(2, 2, 5);
   cfg.interChannelDelay = 0;
   // Conversions outlast the scan period, so that no scan-grid wait runs and
   // only the conversion sees the request: it comes in the ready wait of the
@@ -353,7 +353,7 @@ TEST_F(ScanTest, StopRequestAtAConversionEndsTheRunAfterItsLatchedRead) {
 }
 
 TEST_F(ScanTest, DigitalInputWinsOverAStopRequestAtTheSameConversion) {
-  SetUp(2, 1, 3);
+  Configure(2, 1, 3);
   board.SetDigitalInputAfter(0);
   ScheduledStop stop(clock, port, 0);
   EXPECT_EQ(Run(), ScanResult::kStoppedByInput);
@@ -377,7 +377,7 @@ class ScanGridTest : public ScanTest, public ::testing::WithParamInterface<GridC
 // since their deadlines fall inside a millisecond.
 TEST_P(ScanGridTest, EveryScanStartsAtTheFirstReadOnOrAfterItsGridTime) {
   const GridCase& c = GetParam();
-  SetUp(c.points, 1, 25, 1000.0 / c.periodMs);
+  Configure(c.points, 1, 25, 1000.0 / c.periodMs);
   cfg.interChannelDelay = c.delayMs;
   EXPECT_EQ(Run(), ScanResult::kComplete);
   const std::vector<double> lags = StartLags();
@@ -393,7 +393,7 @@ INSTANTIATE_TEST_SUITE_P(FractionalPeriods, ScanGridTest,
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ScanTest, LateScanIsFollowedAtOnceAndTheGridKept) {
-  SetUp(1, 1, 6, 80.0);  // 12.5 ms
+  Configure(1, 1, 6, 80.0);  // 12.5 ms
   // The third scan's result comes 30 ms late (taken so far: dropped, scans 1 and 2).
   board.SetConversionMicros([](uint64_t taken) -> uint64_t { return taken == 3 ? 30000 : 0; });
   EXPECT_EQ(Run(), ScanResult::kComplete);
@@ -414,7 +414,7 @@ class OneMillisecondDelayTest : public ScanTest, public ::testing::WithParamInte
 
 TEST_P(OneMillisecondDelayTest, NeverShorterThanAThousandMicroseconds) {
   clock.Advance(GetParam());
-  SetUp(3, 1, 4);
+  Configure(3, 1, 4);
   cfg.interChannelDelay = 1;
   EXPECT_EQ(Run(), ScanResult::kComplete);
   const auto& taken = board.TakenResults();
@@ -428,7 +428,7 @@ TEST_P(OneMillisecondDelayTest, NeverShorterThanAThousandMicroseconds) {
 INSTANTIATE_TEST_SUITE_P(StartPhases, OneMillisecondDelayTest, ::testing::Values(0u, 1u, 500u, 985u, 999u));
 
 TEST_F(ScanTest, PeriodShorterThanAScanStartsEveryScanAtOnce) {
-  SetUp(2, 1, 20, 1000.0);  // 1 ms period, 3 ms scans
+  Configure(2, 1, 20, 1000.0);  // 1 ms period, 3 ms scans
   cfg.interChannelDelay = 0;
   board.SetConversionMicros(1500);
   EXPECT_EQ(Run(), ScanResult::kComplete);
@@ -445,14 +445,14 @@ TEST_F(ScanTest, PeriodShorterThanAScanStartsEveryScanAtOnce) {
 
 TEST_F(ScanTest, OutOfRangeSetUpTouchesNothingButTheHold) {
   for (uint32_t points : {0u, 33u}) {
-    SetUp(1, 1, 2);
+    Configure(1, 1, 2);
     cfg.pointsPerScan = points;
     port.ClearLog();
     EXPECT_EQ(Run(), ScanResult::kTimedOut);
     EXPECT_EQ(cfg.controlCodes[kCompletedScansEntry], 0u);
     EXPECT_EQ(port.Describe(), "W561=0");
   }
-  SetUp(1, 1, 2, 0.0);
+  Configure(1, 1, 2, 0.0);
   EXPECT_EQ(Run(), ScanResult::kTimedOut);
 }
 

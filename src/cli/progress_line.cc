@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 
 #include "files/file_replace.h"
@@ -30,7 +31,7 @@ bool OtherCores(cpu_set_t& others) {
 
 std::string Duration(double seconds) {
   if (!(seconds >= 0)) seconds = 0;
-  const auto whole = static_cast<unsigned long>(seconds + 0.5);
+  const auto whole = static_cast<unsigned long>(std::lround(seconds));
   char text[32];
   if (whole >= 3600)
     std::snprintf(text, sizeof text, "%lu:%02lu:%02lu", whole / 3600, whole / 60 % 60, whole % 60);

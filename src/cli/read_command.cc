@@ -25,8 +25,9 @@
 #include "cli/run_description.h"
 #include "cli/run_header.h"
 #include "cli/run_output.h"
-#include "cli/stats_text.h"
+#include "cli/run_start.h"
 #include "cli/standard_streams.h"
+#include "cli/stats_text.h"
 #include "cli/stop_signals.h"
 #include "cli/value_checks.h"
 #include "cli/write_failure.h"
@@ -44,7 +45,6 @@ constexpr uint64_t kSleepSliceMicros = 50'000;
 
 // The run's times are on the board's clock (board/clock.h), the one its
 // settling and ready waits run on, so that a test's fake clock runs them too.
-double SecondsSince(uint64_t startMicros) { return static_cast<double>(TickMicros() - startMicros) / 1e6; }
 
 // start + seconds, or the end of the time line for a run longer than it.
 uint64_t MicrosAfter(uint64_t startMicros, double seconds) {
@@ -116,108 +116,6 @@ std::string HowItEnded(int status) {
   return "complete";
 }
 
-// The run on the board, its lines to output and its statistics to
-// standard error; an exit status.
-int ReadInto(const ReadOptions& options, const ReadFormat& format, Configuration& cfg, StreamOutput& output) {
-  if (!StartBoardDriver(kCommand)) return kExitError;
-  if (const int status = PrepareBoard(kCommand, cfg); status != kExitDone) return status;
-  if (!options.quiet)
-    ReportNote(kCommand, "%s",
-               ReadDescription(cfg, options.intervalMs, options.length.scans, options.length.durationSeconds,
-                               ClockClassInfoFor(cfg.calibrationTime).conversionSeconds)
-                   .c_str());
-  // PrepareBoard calibrated in cfg's range; the input settles before the
-  // first reading, which a stop request may still forestall.
-  ConverterBoard board;
-  ReadingState state{cfg.polarity, std::nullopt};
-  BringToInput(board, cfg, state);
-  if (StopRequested()) {
-    ReportStopped(kCommand, "before the first reading");
-    return kExitStoppedByRequest;
-  }
-
-  ReadOutput out(output);
-  const ValueText values = ValueTextFor(options.units, cfg.polarity == kBipolarRange ? kBipolarRange : kUnipolarRange,
-                                        cfg.averaging);
-  const ReadHeader header{RunHeaderOf(kCommand, std::chrono::system_clock::now(), cfg), options.intervalMs,
-                          cfg.channelCode, values};
-  // The statistics are those of the lines as written, read back by the
-  // recording parser, as adc786 stats reads them from the file.
-  RecordingParser parser;
-  RecordingStatistics statistics;
-  const std::string head = format.head(header);
-  for (size_t from = 0; from < head.size();) {
-    const size_t newline = head.find('\n', from);
-    ParseRecordingLine(parser, std::string_view(head).substr(from, newline - from));
-    from = newline + 1;
-  }
-  StartRecordingStatistics(statistics, parser.header);
-  statistics.codes = {std::to_string(cfg.channelCode)};
-  statistics.columns.assign(1, RunStatistics{});
-  statistics.unit = values.unit;
-  statistics.unipolar = values.unipolar;
-
-  int failedWrite = 0;
-  int status = kExitDone;
-  uint64_t readings = 0;
-  const uint64_t start = TickMicros();
-  // The run ends at its --duration, also in the middle of an interval.
-  const uint64_t end =
-      options.length.durationSeconds ? MicrosAfter(start, *options.length.durationSeconds) : UINT64_MAX;
-  bool going = head.empty() || out.Emit(head, failedWrite);
-  while (going) {
-    if (StopRequested()) break;
-    if (TickMicros() >= end) break;
-    const Reading reading = TakeReading(board, cfg, state);
-    if (!reading.Taken()) {
-      AddFailedReading(statistics, 0);
-      status = kExitConverterStopped;
-      break;
-    }
-    // The time a reading is taken at is when its last conversion was read.
-    const double at = SecondsSince(start);
-    const std::string line = format.line(readings + 1, at, reading.volts * 1000.0, values);
-    // Only a reading that was written counts: one whose line a reader
-    // that went away never took is no part of the statistics.
-    going = out.Emit(line, failedWrite);
-    if (!going) break;
-    ++readings;
-    if (ParseRecordingLine(parser, std::string_view(line).substr(0, line.size() - 1)) == LineKind::kRow) {
-      // read's text names no unit: its values are in the run's.
-      if (readings == 1 && parser.header.form == RecordingForm::kReadText) parser.header.unit = values.unit;
-      AddRecordingRow(statistics, parser.values, parser.row.time);
-    }
-    if (options.length.scans && readings >= *options.length.scans) break;
-    if (options.intervalMs > 0) {
-      const uint64_t next = start + uint64_t{options.intervalMs} * 1000 * readings;
-      SleepUntil(std::min(next, end));
-    }
-  }
-  if (StopRequested()) status = kExitStoppedByRequest;
-  const double seconds = SecondsSince(start);
-  const std::vector<StatsRow> rows = StatsRowsOf(statistics);
-  // The end, unless the output could take nothing more.
-  if (going) {
-    const std::string tail = format.end(readings, HowItEnded(status), rows);
-    if (!tail.empty()) out.Emit(tail, failedWrite);
-  }
-  if (!options.quiet) {
-    ReportLine("%llu readings in %.3f s", static_cast<unsigned long long>(readings), seconds);
-    std::fputs(StatsTable(rows).c_str(), stderr);
-  }
-  if (failedWrite != 0) {
-    ReportError(kCommand, "cannot write the readings to %s (%s); %s", output.name.c_str(), std::strerror(failedWrite),
-                WriteFailureAdvice(failedWrite, output.name).c_str());
-    return kExitError;
-  }
-  if (status == kExitConverterStopped)
-    ReportError(kCommand,
-                "the converter at address %u stopped answering; check the board and "
-                "calibrate it again (adc786 probe)",
-                cfg.adcAddress);
-  return status;
-}
-
 }  // namespace
 
 CLI::App* AddReadCommand(CLI::App& app, ReadOptions& options) {
@@ -235,12 +133,195 @@ CLI::App* AddReadCommand(CLI::App& app, ReadOptions& options) {
   AddSharedFormat(*read, options, kReadFormats);
   AddSharedOption(*read, OptionId::kUnits, options);
   for (OptionId id : {OptionId::kOutput, OptionId::kForce, OptionId::kQuiet}) AddSharedOption(*read, id, options);
+  for (OptionId id : {OptionId::kAt, OptionId::kEvery, OptionId::kStartWhen, OptionId::kPre})
+    AddSharedOption(*read, id, options);
   read->footer(
       std::string(
           "Without --count or --duration it reads until Ctrl+C, or until the reader of its "
           "output goes away.\nDefaults come from 786ewin.cfg, which is never written.\n\n") +
       kReadExitHelp);
   return read;
+}
+
+// The run on the board, its lines to output and its statistics to
+// standard error; an exit status.
+static int ReadInto(const ReadOptions& options, const ReadFormat& format, Configuration& cfg, StreamOutput& output) {
+  if (!StartBoardDriver(kCommand)) return kExitError;
+  if (const int status = PrepareBoard(kCommand, cfg); status != kExitDone) return status;
+  if (!options.quiet)
+    ReportNote(kCommand, "%s",
+               ReadDescription(cfg, options.intervalMs, options.length.scans, options.length.durationSeconds,
+                               ClockClassInfoFor(cfg.calibrationTime).conversionSeconds)
+                   .c_str());
+  // A start that can never come is refused before the first reading.
+  const double conversion = ClockClassInfoFor(cfg.calibrationTime).conversionSeconds;
+  const double burstSeconds =
+      options.length.durationSeconds ? *options.length.durationSeconds
+      : options.length.scans
+          ? static_cast<double>(*options.length.scans) *
+                std::max(options.intervalMs / 1000.0, conversion * static_cast<double>(cfg.averaging))
+          : 0;
+  const std::string impossible =
+      ImpossibleStart(options.start, {cfg.channelCode}, ReadingVolts(0, cfg.polarity) * 1000.0,
+                      ReadingVolts(kHighestCode, cfg.polarity) * 1000.0, burstSeconds, "--count or --duration");
+  if (!impossible.empty()) {
+    ReportError(kCommand, "%s", impossible.c_str());
+    return kExitError;
+  }
+  // PrepareBoard calibrated in cfg's range; the input settles before the
+  // first reading, which a stop request may still forestall.
+  ConverterBoard board;
+  ReadingState state{cfg.polarity, std::nullopt};
+  BringToInput(board, cfg, state);
+  if (StopRequested()) {
+    ReportStopped(kCommand, "before the first reading");
+    return kExitStoppedByRequest;
+  }
+
+  ReadOutput out(output);
+  const ValueText values = ValueTextFor(options.units, cfg.polarity == kBipolarRange ? kBipolarRange : kUnipolarRange,
+                                        cfg.averaging);
+  // The statistics are those of the lines as written, read back by the
+  // recording parser, as adc786 stats reads them from the file.
+  RecordingParser parser;
+  RecordingStatistics statistics;
+  statistics.codes = {std::to_string(cfg.channelCode)};
+  statistics.columns.assign(1, RunStatistics{});
+  statistics.unit = values.unit;
+  statistics.unipolar = values.unipolar;
+  uint64_t readings = 0;
+  int failedWrite = 0;
+  int status = kExitDone;
+  const StartCondition& when = options.start;
+  std::optional<WallClock::time_point> at;
+  if (when.at) {
+    std::string error;
+    if (!ParseStartTime(*when.at, WallClock::now(), at.emplace(), error)) {
+      ReportError(kCommand, "--at %s", error.c_str());
+      return kExitError;
+    }
+    if (!WaitUntil(kCommand, *at, "--at " + *when.at, options.quiet)) {
+      ReportStopped(kCommand, "while waiting to start at %s", when.at->c_str());
+      return kExitStoppedByRequest;
+    }
+  }
+  ReadHeader header{RunHeaderOf(kCommand, WallClock::now(), cfg), options.intervalMs, cfg.channelCode, values};
+  header.run.started = StartedText(when, at, "readings");
+  const std::string head = format.head(header);
+  for (size_t from = 0; from < head.size();) {
+    const size_t newline = head.find('\n', from);
+    ParseRecordingLine(parser, std::string_view(head).substr(from, newline - from));
+    from = newline + 1;
+  }
+  bool going = head.empty() || out.Emit(head, failedWrite);
+  // Writes a reading's line; once written, it counts.
+  auto put = [&](const std::string& line) {
+    if (!out.Emit(line, failedWrite)) return false;
+    ++readings;
+    if (ParseRecordingLine(parser, std::string_view(line).substr(0, line.size() - 1)) == LineKind::kRow) {
+      // read's text names no unit: its values are in the run's.
+      if (parser.header.form == RecordingForm::kReadText) parser.header.unit = values.unit;
+      AddRecordingRow(statistics, parser.values, parser.row.time);
+    }
+    return true;
+  };
+  // Readings from before a --start-when crossing wait in a ring made here,
+  // before the first reading.
+  std::vector<std::pair<uint64_t, double>> ring(when.when ? when.pre.value_or(0) : 0);
+  size_t ringNext = 0;
+  size_t ringHeld = 0;
+  std::optional<CrossingWatch> watch;
+  if (when.when) watch.emplace(*when.when);
+  const WallClock::time_point firstBurst = WallClock::now();
+  const uint64_t runStart = TickMicros();
+  for (uint64_t burst = 0; going; ++burst) {
+    if (when.everySeconds) {
+      const WallClock::time_point due =
+          firstBurst + std::chrono::duration_cast<WallClock::duration>(
+                           std::chrono::duration<double>(*when.everySeconds * static_cast<double>(burst)));
+      if (burst > 0 && !WaitUntil(kCommand, due, "burst " + std::to_string(burst + 1), options.quiet)) break;
+      const std::string line = "# burst " + std::to_string(burst + 1) + ": " + Iso8601(WallClock::now()) + "\n";
+      going = out.Emit(line, failedWrite);
+      if (going) ParseRecordingLine(parser, std::string_view(line).substr(0, line.size() - 1));
+      if (!going) break;
+    }
+    // Each burst's readings count from 1 and its times from its first
+    // reading; a crossing's from the reading that crossed.
+    uint64_t start = TickMicros();
+    uint64_t end = options.length.durationSeconds ? MicrosAfter(start, *options.length.durationSeconds) : UINT64_MAX;
+    uint64_t taken = 0;
+    bool waiting = watch.has_value();
+    while (going) {
+      if (StopRequested()) break;
+      if (!waiting && TickMicros() >= end) break;
+      const Reading reading = TakeReading(board, cfg, state);
+      if (!reading.Taken()) {
+        AddFailedReading(statistics, 0);
+        status = kExitConverterStopped;
+        break;
+      }
+      // The time a reading is taken at is when its last conversion was read.
+      const uint64_t tick = TickMicros();
+      const double millivolts = reading.volts * 1000.0;
+      if (waiting) {
+        if (!watch->Crossed(millivolts)) {
+          if (!ring.empty()) {
+            ring[ringNext] = {tick, millivolts};
+            ringNext = (ringNext + 1) % ring.size();
+            ringHeld = std::min(ringHeld + 1, ring.size());
+          }
+          if (options.intervalMs > 0) SleepUntil(tick + uint64_t{options.intervalMs} * 1000);
+          continue;
+        }
+        // The crossing: its reading is the run's first, those kept before it
+        // come first, numbered up to 0.
+        waiting = false;
+        start = tick;
+        end = options.length.durationSeconds ? MicrosAfter(start, *options.length.durationSeconds) : UINT64_MAX;
+        for (size_t i = 0; i < ringHeld && going; ++i) {
+          const auto& [kept, value] = ring[(ringNext + ring.size() - ringHeld + i) % ring.size()];
+          const int64_t number = static_cast<int64_t>(i) - static_cast<int64_t>(ringHeld) + 1;
+          going = put(format.line(number, -static_cast<double>(start - kept) / 1e6, value, values));
+        }
+        if (!going) break;
+      }
+      const double seconds = static_cast<double>(tick - start) / 1e6;
+      // Only a reading that was written counts: one whose line a reader
+      // that went away never took is no part of the statistics.
+      going = put(format.line(static_cast<int64_t>(taken + 1), seconds, millivolts, values));
+      if (!going) break;
+      ++taken;
+      if (options.length.scans && taken >= *options.length.scans) break;
+      if (options.intervalMs > 0) {
+        const uint64_t next = start + uint64_t{options.intervalMs} * 1000 * taken;
+        SleepUntil(std::min(next, end));
+      }
+    }
+    if (!when.everySeconds || StopRequested() || status != kExitDone) break;
+  }
+  const double runSeconds = static_cast<double>(TickMicros() - runStart) / 1e6;
+  if (StopRequested()) status = kExitStoppedByRequest;
+  const std::vector<StatsRow> rows = StatsRowsOf(statistics);
+  // The end, unless the output could take nothing more.
+  if (going) {
+    const std::string tail = format.end(readings, HowItEnded(status), rows);
+    if (!tail.empty()) out.Emit(tail, failedWrite);
+  }
+  if (!options.quiet) {
+    ReportLine("%llu readings in %.3f s", static_cast<unsigned long long>(readings), runSeconds);
+    std::fputs(StatsTable(rows).c_str(), stderr);
+  }
+  if (failedWrite != 0) {
+    ReportError(kCommand, "cannot write the readings to %s (%s); %s", output.name.c_str(), std::strerror(failedWrite),
+                WriteFailureAdvice(failedWrite, output.name).c_str());
+    return kExitError;
+  }
+  if (status == kExitConverterStopped)
+    ReportError(kCommand,
+                "the converter at address %u stopped answering; check the board and "
+                "calibrate it again (adc786 probe)",
+                cfg.adcAddress);
+  return status;
 }
 
 int RunRead(const ReadOptions& options) {

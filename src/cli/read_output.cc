@@ -15,7 +15,7 @@ std::string NoEnd(uint64_t, const std::string&, const std::vector<StatsRow>&) { 
 
 // Millivolts as they always were, "%10.3f"; another unit or more digits
 // right-aligned in the same ten columns.
-std::string TextLine(uint64_t, double seconds, double millivolts, const ValueText& values) {
+std::string TextLine(int64_t, double seconds, double millivolts, const ValueText& values) {
   char text[96];
   std::snprintf(text, sizeof text, "%10.6f ", seconds);
   std::string value;
@@ -35,9 +35,9 @@ std::string CsvHead(const ReadHeader& header) {
          "\n";
 }
 
-std::string CsvLine(uint64_t number, double seconds, double millivolts, const ValueText& values) {
+std::string CsvLine(int64_t number, double seconds, double millivolts, const ValueText& values) {
   char text[96];
-  std::snprintf(text, sizeof text, "%llu,%.6f,", static_cast<unsigned long long>(number), seconds);
+  std::snprintf(text, sizeof text, "%lld,%.6f,", static_cast<long long>(number), seconds);
   std::string line = text;
   AppendMillivoltValue(line, values, millivolts);
   return line + "\n";

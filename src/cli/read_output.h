@@ -26,8 +26,10 @@ struct ReadFormat {
   const char* help;
   // The text before the first reading; empty for none.
   std::string (*head)(const ReadHeader& header);
-  // One reading: its number from 1, the seconds from the start and the value.
-  std::string (*line)(uint64_t number, double seconds, double millivolts, const ValueText& values);
+  // One reading: its number from 1, the seconds from the start and the
+  // value. Readings kept from before a --start-when crossing come before
+  // reading 1, numbered up to 0, at times before 0.
+  std::string (*line)(int64_t number, double seconds, double millivolts, const ValueText& values);
   // After the last: the readings written, how the run ended ("complete",
   // "stopped by Ctrl+C") and the statistics; empty for none.
   std::string (*end)(uint64_t readings, const std::string& how, const std::vector<StatsRow>& stats);

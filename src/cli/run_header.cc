@@ -34,16 +34,21 @@ RunHeader RunHeaderOf(const char* command, std::chrono::system_clock::time_point
           .address = cfg.adcAddress,
           .clock = ClockClassInfoFor(cfg.calibrationTime).name,
           .range = RangeName(cfg.polarity),
-          .averaging = cfg.averaging};
+          .averaging = cfg.averaging,
+          .started = {}};
 }
 
 HeaderLines CsvHeaderLines(const RunHeader& header) {
-  return {{"adc786", header.command},
-          {"start", Iso8601(header.start)},
-          {"address", std::to_string(header.address)},
-          {"clock", std::string(header.clock) + " class"},
-          {"range", header.range},
-          {"averaging", std::to_string(header.averaging)}};
+  HeaderLines lines = {{"adc786", header.command},
+                       {"start", Iso8601(header.start)},
+                       {"address", std::to_string(header.address)},
+                       {"clock", std::string(header.clock) + " class"},
+                       {"range", header.range},
+                       {"averaging", std::to_string(header.averaging)}};
+  // Only a run that waited for its start says how: one that started at once
+  // keeps the header it always had.
+  if (!header.started.empty()) lines.insert(lines.begin() + 2, {"started", header.started});
+  return lines;
 }
 
 std::string CommentLines(const HeaderLines& lines) {

@@ -19,6 +19,7 @@ struct RunHeader {
   const char* clock;                            // the clock class's name: "3.58 MHz"
   const char* range;                            // "bipolar", "unipolar"
   uint32_t averaging;
+  std::string started;  // how the run started, for a run that waited: "at ...", "when code 0 went above ..."
 };
 RunHeader RunHeaderOf(const char* command, std::chrono::system_clock::time_point start,
                       const Configuration& cfg);

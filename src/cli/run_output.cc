@@ -55,8 +55,10 @@ int OpenRunOutput(const char* command, const SharedValues& options, StreamOutput
       ReportError(command, "%s already exists; give --force to replace it, or another --output", name);
       return kExitError;
     case OpenResult::kInUse:
-      ReportError(command, "%s is being written by another run (%s); wait until it has ended, or give another "
-                  "--output", name, ProcessText(output.lockHolder).c_str());
+      ReportError(command,
+                  "%s is being written by another run (%s); wait until it has ended, or give another "
+                  "--output",
+                  name, ProcessText(output.lockHolder).c_str());
       return kExitError;
     case OpenResult::kFailed:
       break;

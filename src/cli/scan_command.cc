@@ -31,6 +31,9 @@
 #include "cli/run_description.h"
 #include "cli/scan_end.h"
 #include "cli/scan_output.h"
+#include "cli/scan_start.h"
+#include "cli/run_header.h"
+#include "cli/run_start.h"
 #include "cli/standard_streams.h"
 #include "cli/stats_text.h"
 #include "cli/stop_signals.h"
@@ -57,6 +60,27 @@ constexpr const char* kQueueSeam = "ADC786_QUEUE_SCANS";
 constexpr uint64_t kCutShortAfterMs = 2000;
 
 
+// For a rate that the delay between the data points keeps out of reach,
+// the other way to it: ", or --delay D or less", the longest delay that
+// allows the rate. Empty when even no delay would not.
+std::string ShorterDelayAdvice(const Configuration& cfg, double rate) {
+  if (cfg.pointsPerScan < 2 || cfg.interChannelDelay == 0) return "";
+  Configuration shorter = cfg;
+  shorter.interChannelDelay = 0;
+  if (MaxScanRate(shorter) < rate) return "";
+  // MaxScanRate falls as the delay grows: the longest delay whose maximum
+  // still reaches the rate, found by halving.
+  uint32_t low = 0;
+  uint32_t high = cfg.interChannelDelay;
+  while (high - low > 1) {
+    shorter.interChannelDelay = low + (high - low) / 2;
+    (MaxScanRate(shorter) >= rate ? low : high) = shorter.interChannelDelay;
+  }
+  const bool unsettled = low < ClockClassInfoFor(cfg.calibrationTime).settlingMs;
+  return ", or lower --delay to " + std::to_string(low) + " ms or less" +
+         (unsettled ? " (below the settling time, so the points after the first will not have settled)" : "");
+}
+
 // The rate the run takes: --rate, "max", or the settings file's (or the
 // default's, without a file); refused above the set-up's limit or below what
 // the clock can time. 0 when refused.
@@ -75,9 +99,9 @@ double ChooseRate(const ScanOptions& options, const Configuration& cfg, double m
   if (rate <= maxScanRate) return rate;
   ReportError(kCommand,
               "a scan rate of %g Hz%s is above the maximum of %s Hz for %u point(s), averaging %u "
-              "and a delay of %u ms; give --rate max or a rate of at most %s",
+              "and a delay of %u ms; give --rate max or a rate of at most %s%s",
               rate, source, RateAtMost(maxScanRate).c_str(), cfg.pointsPerScan, cfg.averaging,
-              cfg.interChannelDelay, RateAtMost(maxScanRate).c_str());
+              cfg.interChannelDelay, RateAtMost(maxScanRate).c_str(), ShorterDelayAdvice(cfg, rate).c_str());
   return 0;
 }
 
@@ -129,9 +153,11 @@ size_t QueueScans(double rate) {
 // What the steps hand on to each other.
 struct Run {
   double maxScanRate = 0;
-  uint64_t scans = 0;  // 0: until stopped
+  uint64_t scans = 0;  // 0: until stopped; for a --start-when run, from the crossing on
   ScanEnd end;
   RecordingStatistics statistics;  // each point's, filled on the writer's thread
+  std::string started;     // how the run started, for the csv's header
+  bool burstEnded = false;  // the last burst ended the run
 };
 
 // From the first scan's start to the last one's, and one period of the
@@ -148,6 +174,15 @@ int Prepare(const ScanOptions& options, Configuration& cfg, bool fromFile, Run& 
   cfg.scanRate = ChooseRate(options, cfg, run.maxScanRate, fromFile);
   if (cfg.scanRate <= 0) return kExitError;
   if (!ChooseLength(options.length, cfg, run.scans)) return kExitError;
+  // A start that can never come is refused before the run.
+  const std::vector<uint32_t> codes(cfg.PointCodes().begin(), cfg.PointCodes().end());
+  const std::string impossible =
+      ImpossibleStart(options.start, codes, ScanMillivolts(0, cfg.polarity), ScanMillivolts(kHighestCode, cfg.polarity),
+                      ExpectedSeconds(cfg, run), "--scans or --duration");
+  if (!impossible.empty()) {
+    ReportError(kCommand, "%s", impossible.c_str());
+    return kExitError;
+  }
   if (!options.quiet)
     ReportNote(kCommand, "%s", ScanDescription(cfg, run.scans, ExpectedSeconds(cfg, run)).c_str());
   WarnIfUnsettled(cfg);
@@ -169,28 +204,101 @@ ScanHeader HeaderOf(const ScanOptions& options, const Configuration& cfg, Run& r
           cfg.polarity,
           (1.0 / cfg.scanRate) * 1000.0,
           ValueTextFor(options.units, cfg.polarity, 1),
-          &run.statistics};
+          &run.statistics,
+          {},
+          nullptr};
 }
 
-void Acquire(const ScanOptions& options, Configuration& cfg, StreamOutput& output, Run& run) {
+// One burst of the run (the whole run, for one that starts at once or at
+// --at): a queue and a writer of its own, on the one output.
+void AcquireBurst(Configuration& cfg, StreamFormat& inner, StreamOutput& output, Run& run,
+                  const StartedScans& started, uint64_t before, bool last, bool bursts) {
+  // A crossing run goes until it has its scans after the crossing.
+  const uint64_t scans = started.when ? 0 : run.scans;
   ScanQueue queue(QueueScans(cfg.scanRate), cfg.pointsPerScan);
-  const std::unique_ptr<StreamFormat> format = EntryFor(kScanFormats, options.format).make(HeaderOf(options, cfg, run));
+  StartedFormat format(inner, queue, started);
   WriterSettings settings;
   settings.stallLimitMs = kWriteStallLimitMs;
-  settings.writeEmptyRun = output.standardOutput;
+  settings.writeEmptyRun = output.standardOutput || before > 0;
   settings.cutShort = [](uint64_t stalledMs) { return StopSignals() >= 2 && stalledMs >= kCutShortAfterMs; };
-  StreamWriter writer(queue, *format, output, settings);
+  StreamWriter writer(queue, format, output, settings);
   {
     // Rows on the progress line's own terminal would be written after its
     // text: with both there, the rows are the progress.
     std::optional<ProgressLine> line;
     if (!(output.standardOutput && SameTerminal(STDOUT_FILENO, STDERR_FILENO)))
-      line.emplace(STDERR_FILENO, queue.PublishedCounter(), run.scans, ExpectedSeconds(cfg, run));
-    run.end.run = RunScanStream(cfg, queue, run.scans);
+      line.emplace(STDERR_FILENO, queue.PublishedCounter(), scans, started.when ? 0 : ExpectedSeconds(cfg, run));
+    run.end.run = RunScanStream(cfg, queue, scans);
   }
-  run.end.asked = run.scans;
+  // The reader's stop of a crossing run that has its scans is its end.
+  if (format.TookAll()) run.end.run.result = ScanResult::kComplete;
+  // Bursts go on until stopped: no number of scans is asked of them all.
+  run.end.asked = bursts ? 0 : run.scans;
   run.end.stopSignal = FirstStopSignal();
+  const bool ended = last || run.end.run.result != ScanResult::kComplete || StopRequested();
+  run.burstEnded = ended;
+  const uint64_t written = started.when ? format.Written() : run.end.run.completed;
+  if (ended) format.SetLast(before + written);
   run.end.written = writer.Finish(run.end.run.completed, EndText(run.end));
+  run.end.run.completed = before + written;
+}
+
+void Acquire(const ScanOptions& options, Configuration& cfg, StreamOutput& output, Run& run) {
+  const StartCondition& when = options.start;
+  int64_t numberShift = 0;
+  // One format for every burst: its statistics are the whole run's.
+  ScanHeader header = HeaderOf(options, cfg, run);
+  header.started = run.started;
+  header.numberShift = &numberShift;
+  const std::unique_ptr<StreamFormat> inner = EntryFor(kScanFormats, options.format).make(header);
+  StartedScans started;
+  if (when.when) {
+    started.when = when.when;
+    for (uint32_t p = 0; p < cfg.pointsPerScan; ++p)
+      if (cfg.PointCodes()[p] == when.when->code) {
+        started.point = p;
+        break;
+      }
+    started.points = cfg.pointsPerScan;
+    started.polarity = cfg.polarity;
+    started.pre = when.pre.value_or(0);
+    started.wanted = run.scans;
+    started.numberShift = &numberShift;
+  }
+  if (!when.everySeconds) {
+    AcquireBurst(cfg, *inner, output, run, started, 0, true, false);
+    return;
+  }
+  // A burst every period, on the wall clock from the first one's start;
+  // each has its own comment line, and the run's end line comes once.
+  const WallClock::time_point first = WallClock::now();
+  uint64_t before = 0;
+  for (uint64_t burst = 0;; ++burst) {
+    const WallClock::time_point due = first + std::chrono::duration_cast<WallClock::duration>(
+                                                  std::chrono::duration<double>(*when.everySeconds * burst));
+    if (burst > 0) {
+      // The first input settles at the start of the gap, not of the burst.
+      PrepareStreamedRun(cfg);
+      if (!WaitUntil(kCommand, due, "burst " + std::to_string(burst + 1), options.quiet)) {
+        // Stopped between bursts: the end line after the last one.
+        run.end.run = ScanRunEnd{ScanResult::kStoppedByRequest, before};
+        run.end.stopSignal = FirstStopSignal();
+        std::string end;
+        inner->End(before, EndText(run.end), end);
+        size_t written = 0;
+        if (!end.empty() && !WriteStreamOutput(output, end.data(), end.size(), {}, written)) {
+          run.end.written.failed = true;
+          run.end.written.error = errno;
+        }
+        return;
+      }
+    }
+    started.writeBegin = burst == 0;
+    started.burstLine = "# burst " + std::to_string(burst + 1) + ": " + Iso8601(WallClock::now()) + "\n";
+    AcquireBurst(cfg, *inner, output, run, started, before, false, true);
+    before = run.end.run.completed;
+    if (run.burstEnded) return;
+  }
 }
 
 // The check of a text option: empty when it passes, else CLI11 shows the
@@ -252,6 +360,8 @@ CLI::App* AddScanCommand(CLI::App& app, ScanOptions& options) {
   AddSharedOption(*scan, OptionId::kUnits, options);
   AddSharedOption(*scan, OptionId::kForce, options);
   AddSharedOption(*scan, OptionId::kQuiet, options);
+  for (OptionId id : {OptionId::kAt, OptionId::kEvery, OptionId::kStartWhen, OptionId::kPre})
+    AddSharedOption(*scan, id, options);
   scan->footer(
       std::string("Options not given take their value from 786ewin.cfg, which is never written.\n"
                   "Each scan is written as it completes. On a terminal, standard error shows the progress.\n"
@@ -271,6 +381,21 @@ int RunScan(const ScanOptions& options) {
   if (output.standardOutput && !CheckStandardOutput(kCommand)) return kExitError;
   Run run;
   int status = Prepare(options, cfg, fromFile, run);
+  std::optional<WallClock::time_point> at;
+  if (status == kExitDone && options.start.at) {
+    std::string error;
+    if (!ParseStartTime(*options.start.at, WallClock::now(), at.emplace(), error)) {
+      ReportError(kCommand, "--at %s", error.c_str());
+      status = kExitError;
+    } else if (!WaitUntil(kCommand, *at, "--at " + *options.start.at, options.quiet)) {
+      ReportStopped(kCommand, "while waiting to start at %s", options.start.at->c_str());
+      status = kExitStoppedByRequest;
+    } else {
+      // The first input settles again after the wait, right before the run.
+      PrepareStreamedRun(cfg);
+    }
+  }
+  run.started = StartedText(options.start, at, "scans");
   if (status == kExitDone) {
     Acquire(options, cfg, output, run);
     status = ReportScanEnd(run.end, output);

@@ -20,10 +20,10 @@ std::string CsvHeaderRow(const uint32_t* codes, uint32_t points, RecordingUnit u
   return row + "\n";
 }
 
-void AppendCsvRow(std::string& out, uint64_t number, double scanPeriodMs, const uint32_t* codes, uint32_t points,
+void AppendCsvRow(std::string& out, int64_t number, double scanPeriodMs, const uint32_t* codes, uint32_t points,
                   const ValueText& text) {
   char start[64];
-  const int length = std::snprintf(start, sizeof start, "%llu,%.6f", static_cast<unsigned long long>(number),
+  const int length = std::snprintf(start, sizeof start, "%lld,%.6f", static_cast<long long>(number),
                                    static_cast<double>(number - 1) * scanPeriodMs / 1000.0);
   out.append(start, length > 0 ? static_cast<size_t>(length) : 0);
   for (uint32_t p = 0; p < points; ++p) {

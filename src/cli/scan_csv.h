@@ -15,8 +15,9 @@
 std::string CsvHeaderRow(const uint32_t* codes, uint32_t points,
                          RecordingUnit unit = RecordingUnit::kMillivolts);
 
-// Appends scan `number`'s row (from 1). Its time is (number - 1) x the
-// period, exact to the microsecond for any number a run can reach; each
-// value in text's unit and digits.
-void AppendCsvRow(std::string& out, uint64_t number, double scanPeriodMs, const uint32_t* codes, uint32_t points,
+// Appends scan `number`'s row (from 1; those kept from before a crossing
+// up to 0). Its time is (number - 1) x the period, exact to the
+// microsecond for any number a run can reach; each value in text's unit
+// and digits.
+void AppendCsvRow(std::string& out, int64_t number, double scanPeriodMs, const uint32_t* codes, uint32_t points,
                   const ValueText& text);

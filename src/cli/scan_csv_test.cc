@@ -52,13 +52,17 @@ TEST(ScanCsv, NumbersAndTimesPastTwoToTheThirtyTwoScans) {
 }
 
 ScanHeader Header(uint64_t scans) {
-  return {RunHeader{"scan", std::chrono::system_clock::now(), 560, "3.58 MHz", "bipolar", 1},
+  return {RunHeader{"scan", std::chrono::system_clock::now(), 560, "3.58 MHz", "bipolar", 1, {}},
           2.0,
           150,
           {0, 16, 0},
           scans,
           128,
-          500.0};
+          500.0,
+          {},
+          nullptr,
+          {},
+          nullptr};
 }
 
 std::string Lines(StreamFormat& format, uint64_t scans, const std::string& how) {

@@ -43,15 +43,27 @@ class TextFormat : public StreamFormat {
   void Begin(std::string&) override {}
   void Scan(uint64_t number, const uint32_t* codes, std::string& out) override {
     char line[kMaxScanLine];
-    const char* end = AppendScanLine(line, number, codes, points_, header_.polarity);
-    out.append(line, static_cast<size_t>(end - line));
+    const int64_t shown =
+        static_cast<int64_t>(number) - (header_.numberShift != nullptr ? *header_.numberShift : 0);
+    const char* end = AppendScanLine(line, shown > 0 ? static_cast<uint64_t>(shown) : 1, codes, points_,
+                                     header_.polarity);
+    if (shown > 0) {
+      out.append(line, static_cast<size_t>(end - line));
+    } else {
+      // A scan from before the crossing: its number as the export writes
+      // one ("%-5ld "), and the values as scan 1's line has them.
+      char number_[32];
+      std::snprintf(number_, sizeof number_, "%-5lld ", static_cast<long long>(shown));
+      out += number_;
+      out.append(line + 6, static_cast<size_t>(end - line - 6));
+    }
     if (header_.statistics == nullptr) return;
     if (ParseRecordingLine(parser_, std::string_view(line, static_cast<size_t>(end - line - 1))) != LineKind::kRow)
       return;
     if (number == 1) StartStatistics(header_, parser_);
     // The export carries no time; the run knows each scan's on its grid.
     AddRecordingRow(*header_.statistics, parser_.values,
-                    static_cast<double>(number - 1) * header_.scanPeriodMs / 1000.0);
+                    static_cast<double>(shown - 1) * header_.scanPeriodMs / 1000.0);
   }
   void End(uint64_t, const std::string&, std::string&) override {}
 
@@ -76,7 +88,9 @@ class CsvFormat : public StreamFormat {
   explicit CsvFormat(const ScanHeader& header) : header_(header) {}
   void Begin(std::string& out) override {
     const size_t from = out.size();
-    HeaderLines lines = CsvHeaderLines(header_.run);
+    RunHeader run = header_.run;
+    run.started = header_.started;
+    HeaderLines lines = CsvHeaderLines(run);
     char rate[64];
     std::snprintf(rate, sizeof rate, "%.6f Hz", header_.rateHz);
     lines.push_back({"rate", rate});
@@ -90,7 +104,9 @@ class CsvFormat : public StreamFormat {
   }
   void Scan(uint64_t number, const uint32_t* codes, std::string& out) override {
     const size_t from = out.size();
-    AppendCsvRow(out, number, header_.scanPeriodMs, codes, static_cast<uint32_t>(header_.codes.size()),
+    const int64_t shown =
+        static_cast<int64_t>(number) - (header_.numberShift != nullptr ? *header_.numberShift : 0);
+    AppendCsvRow(out, shown, header_.scanPeriodMs, codes, static_cast<uint32_t>(header_.codes.size()),
                  header_.values);
     if (header_.statistics == nullptr) return;
     if (ParseRecordingLine(parser_, std::string_view(out).substr(from, out.size() - from - 1)) == LineKind::kRow)

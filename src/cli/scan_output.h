@@ -28,6 +28,12 @@ struct ScanHeader {
   // Filled by the format, on the writer's thread, with each scan as it was
   // written; read once the writer has finished. May be null.
   RecordingStatistics* statistics = nullptr;
+  // How the run started, for one that waited ("at ...", "when code 0 went
+  // above 1000 mV"): a comment line of the csv.
+  std::string started;
+  // Scan n is written as number n - *numberShift when set: the scans kept
+  // from before a --start-when crossing come before scan 1, numbered up to 0.
+  const int64_t* numberShift = nullptr;
 };
 
 struct ScanFormat {

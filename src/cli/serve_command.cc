@@ -5,9 +5,16 @@
 
 #include <signal.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cmath>
+#include <cstring>
+
 #include "cli/board_session.h"
 #include "cli/cli_report.h"
 #include "cli/exit_status.h"
+#include "cli/run_length.h"
 #include "instrument/instrument.h"
 #include "instrument/instrument_board.h"
 #include "instrument/streamed_run_source.h"
@@ -19,6 +26,21 @@
 namespace {
 
 constexpr const char* kCommand = "serve";
+
+// --idle-timeout: "0" for none, else a time as --duration takes it.
+bool ParseIdleTimeout(const std::string& text, std::chrono::milliseconds& timeout, std::string& error) {
+  if (text == "0") {
+    timeout = std::chrono::milliseconds(0);
+    return true;
+  }
+  double seconds = 0;
+  if (!ParseDuration(text, seconds, error)) {
+    error += ", or 0 for none";
+    return false;
+  }
+  timeout = std::chrono::milliseconds(std::max<int64_t>(1, std::llround(seconds * 1000.0)));
+  return true;
+}
 
 // A server started from a terminal that goes away, or told to by its
 // service manager, ends as SIGTERM ends it.
@@ -47,6 +69,19 @@ CLI::App* AddServeCommand(CLI::App& app, ServeOptions& options) {
             return ParseListenAddress(text, address, error) ? "" : error;
           },
           ""));
+  options.idleTimeout = "10m";
+  serve
+      ->add_option("--idle-timeout", options.idleTimeout,
+                   "close a client that sent nothing this long while no run goes on (default 10m; 90s, 30m, "
+                   "8h, seconds without a unit; 0 for never)")
+      ->type_name("TIME")
+      ->check(CLI::Validator(
+          [](std::string& text) -> std::string {
+            std::chrono::milliseconds timeout{};
+            std::string error;
+            return ParseIdleTimeout(text, timeout, error) ? "" : error;
+          },
+          ""));
   serve->footer(std::string("One client drives the board at a time; the commands are in man adc786.\n"
                             "SIGINT, SIGTERM and SIGHUP end the server.\n\n") +
                 kServeExitHelp);
@@ -58,6 +93,11 @@ int RunServe(const ServeOptions& options) {
   std::string error;
   if (!ParseListenAddress(options.listen, address, error)) {
     ReportError(kCommand, "--listen %s: %s", options.listen.c_str(), error.c_str());
+    return kExitError;
+  }
+  ServerOptions server;
+  if (!ParseIdleTimeout(options.idleTimeout, server.idleTimeout, error)) {
+    ReportError(kCommand, "--idle-timeout %s: %s", options.idleTimeout.c_str(), error.c_str());
     return kExitError;
   }
   StopOnHangUp();
@@ -91,7 +131,10 @@ int RunServe(const ServeOptions& options) {
   PortBoard board;
   StreamedRunSource runs;
   Instrument instrument(board, runs, cfg);
-  RunServer(listener, instrument);
+  if (!RunServer(listener, instrument, server)) {
+    ReportError(kCommand, "cannot start the server's threads: %s", std::strerror(errno));
+    return kExitError;
+  }
   ReportLine("adc786 serve: stopped");
   return kExitStoppedByRequest;
 }

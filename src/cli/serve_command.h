@@ -1,5 +1,6 @@
-// adc786 serve [--listen ADDRESS:PORT]: the board as a SCPI instrument on a
-// TCP socket, for one client at a time, until SIGINT, SIGTERM or SIGHUP.
+// adc786 serve [--listen ADDRESS:PORT] [--idle-timeout TIME]: the board as a
+// SCPI instrument on a TCP socket, for one client at a time, until SIGINT,
+// SIGTERM or SIGHUP.
 #pragma once
 
 #include <CLI/CLI.hpp>
@@ -8,7 +9,8 @@
 #include "cli/shared_options.h"
 
 struct ServeOptions : SharedValues {
-  std::string listen;  // ADDRESS:PORT, checked by the option
+  std::string listen;       // ADDRESS:PORT, checked by the option
+  std::string idleTimeout;  // TIME, checked by the option; "0" for none
 };
 
 CLI::App* AddServeCommand(CLI::App& app, ServeOptions& options);

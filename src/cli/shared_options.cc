@@ -13,6 +13,10 @@
 
 namespace {
 
+// --pre's ring is made before the run: a million scans of 32 points is
+// 128 MB, as much as a run should take for it.
+constexpr uint64_t kMostPre = 1000000;
+
 std::string Hex(uint32_t value) {
   char text[16];
   std::snprintf(text, sizeof text, "0x%x", value);
@@ -48,6 +52,18 @@ std::vector<SharedOption> MakeRows() {
        "--seconds", "read"},
       {OptionId::kScans, "-n,--scans", "N", "scans in the run, at least 1", nullptr, nullptr},
       {OptionId::kCount, "-n,--count", "N", "stop after N readings, at least 1", nullptr, nullptr},
+      {OptionId::kAt, "--at", "TIME",
+       "start at this time: 02:00 or 02:00:30 (the next time the clock shows it), or 2027-01-04T02:00; "
+       "asleep until then",
+       nullptr, nullptr},
+      {OptionId::kEvery, "--every", "PERIOD",
+       "a burst of --duration or --scans/--count every PERIOD (90s, 10m, 1h), appended to the same output, "
+       "until stopped",
+       nullptr, nullptr},
+      {OptionId::kStartWhen, "--start-when", "CODE above|below LEVEL",
+       "start when the value of control code CODE crosses LEVEL mV, going above or below it", nullptr, nullptr},
+      {OptionId::kPre, "--pre", "N", "with --start-when: keep up to N values from before the crossing", nullptr,
+       nullptr},
       {OptionId::kUnits, "--units", "mV|uV|V|counts", unitsHelp.c_str(), nullptr, nullptr},
   };
 }
@@ -201,6 +217,51 @@ CLI::Option* AddSharedOption(CLI::App& command, OptionId id, SharedValues& value
                    }));
       break;
     }
+    case OptionId::kAt: {
+      std::optional<std::string>& at = values.start.at;
+      option = command
+                   .add_option_function<std::string>(
+                       names, [&at](const std::string& text) { at = text; }, row.help)
+                   ->check(Checked([](const std::string& text, std::string& error) {
+                     WallClock::time_point when;
+                     return ParseStartTime(text, WallClock::now(), when, error);
+                   }));
+      break;
+    }
+    case OptionId::kEvery: {
+      std::optional<double>& every = values.start.everySeconds;
+      option = command
+                   .add_option_function<std::string>(
+                       names,
+                       [&every](const std::string& text) {
+                         std::string error;
+                         ParseDuration(text, every.emplace(), error);
+                       },
+                       row.help)
+                   ->check(Checked([](const std::string& text, std::string& error) {
+                     double seconds = 0;
+                     return ParseDuration(text, seconds, error);
+                   }));
+      break;
+    }
+    case OptionId::kStartWhen: {
+      std::optional<LevelCrossing>& when = values.start.when;
+      option = command
+                   .add_option_function<std::vector<std::string>>(
+                       names,
+                       [&when](const std::vector<std::string>& words) {
+                         std::string error;
+                         if (!ParseLevelCrossing(words, when.emplace(), error))
+                           throw CLI::ValidationError("--start-when", error);
+                       },
+                       row.help)
+                   ->expected(3);
+      break;
+    }
+    case OptionId::kPre:
+      option = command.add_option(names, values.start.pre, row.help)
+                   ->check(WholeNumber(0, kMostPre, "a count of values"));
+      break;
     case OptionId::kUnits: {
       RecordingUnit& unit = values.units;
       option = command

@@ -12,6 +12,7 @@
 #include "cli/output_format.h"
 #include "cli/run_length.h"
 #include "cli/run_options.h"
+#include "cli/run_start.h"
 #include "recording/recording_parser.h"
 
 // One per shared option. To add one: a name here, a row in kSharedOptions
@@ -31,6 +32,10 @@ enum class OptionId {
   kDuration,
   kScans,
   kCount,
+  kAt,
+  kEvery,
+  kStartWhen,
+  kPre,
   kUnits,
 };
 
@@ -46,6 +51,7 @@ struct SharedValues {
   bool force = false;                 // --force: replace an existing --output file
   bool quiet = false;                 // --quiet: no line on standard error before the run, no statistics after
   RecordingUnit units = RecordingUnit::kMillivolts;  // --units: the values' unit in csv (and read's text)
+  StartCondition start;               // --at, --every, --start-when, --pre
 };
 
 struct SharedOption {

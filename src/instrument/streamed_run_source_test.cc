@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cmath>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "board/model786.h"
@@ -92,6 +93,44 @@ TEST_F(OnTheFakeClock, AFiniteRunsReadingsComeOnceAndInOrderInAnyPortions) {
   EXPECT_EQ(runs.LastEnd().how, RunEnd::kComplete);
   EXPECT_EQ(runs.LastEnd().scans, 50u);
   EXPECT_FALSE(runs.EndedByInput());
+}
+
+// DATA:POINts? after a DATA:REMove? that took part of a scan counts the
+// points of that scan still there, not the whole scan.
+TEST_F(OnTheFakeClock, TheReadingsWaitingCountAScanTakenInPart) {
+  StreamedRunSource runs;
+  std::string reason;
+  ASSERT_TRUE(runs.Start(Request(4, 100.0, 5, false), reason)) << reason;
+  ASSERT_TRUE(WaitFor([&] { return runs.Finished(); }));
+  EXPECT_EQ(runs.ReadingsWaiting(), 20u);
+  std::vector<double> volts;
+  for (const auto& [take, left] : {std::pair<uint64_t, uint64_t>{3, 17}, {2, 15}, {1, 14}, {6, 8}}) {
+    runs.TakeReadings(take, volts);
+    EXPECT_EQ(runs.ReadingsWaiting(), left) << "after " << volts.size() << " taken";
+  }
+  std::vector<double> copy;
+  runs.CopyReadings(UINT64_MAX, copy);
+  EXPECT_EQ(copy.size(), 8u);
+  EXPECT_EQ(runs.ReadingsWaiting(), 8u) << "a copy takes none";
+  runs.TakeReadings(100, volts);
+  EXPECT_EQ(volts.size(), 20u);
+  ExpectConsecutive(volts);
+  EXPECT_EQ(runs.ReadingsWaiting(), 0u);
+}
+
+TEST_F(OnTheFakeClock, DiscardEndsTheRunAndForgetsItsReadings) {
+  StreamedRunSource runs;
+  std::string reason;
+  ASSERT_TRUE(runs.Start(Request(2, 1000.0, 0, true), reason)) << reason;
+  ASSERT_TRUE(WaitFor([&] { return runs.ReadingsWaiting() > 10; }));
+  runs.Discard();
+  EXPECT_FALSE(runs.Running());
+  EXPECT_FALSE(runs.Finished());
+  EXPECT_EQ(runs.ReadingsWaiting(), 0u);
+  EXPECT_EQ(runs.LastEnd().how, RunEnd::kNone);
+  ASSERT_TRUE(runs.Start(Request(2, 1000.0, 3, false), reason)) << reason;
+  ASSERT_TRUE(WaitFor([&] { return runs.Finished(); }));
+  EXPECT_EQ(runs.ReadingsWaiting(), 6u) << "a new run after it starts afresh";
 }
 
 TEST_F(OnTheFakeClock, AReaderThatFallsBehindStopsTheRunAndKeepsEveryReading) {

@@ -30,6 +30,12 @@ bool ParseUnsigned(std::string_view text, uint64_t& value) {
   return error == std::errc() && end == text.data() + text.size();
 }
 
+bool ParseWhole(std::string_view text, int64_t& value) {
+  if (text.empty()) return false;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  return error == std::errc() && end == text.data() + text.size();
+}
+
 bool ParseDouble(std::string_view text, double& value) {
   if (text.empty()) return false;
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
@@ -222,11 +228,11 @@ LineKind ParseTextRow(RecordingParser& parser, std::string_view line) {
   if (count != parser.values.size() + 1) return Fail(parser, line, TextExpected(header.form));
   bool good;
   if (header.form == RecordingForm::kReadText) {
-    parser.row.number = parser.lines;
+    parser.row.number = static_cast<int64_t>(parser.lines);
     good = ParseDouble(fields[0], parser.row.time);
   } else {
     parser.row.time = std::numeric_limits<double>::quiet_NaN();
-    good = ParseUnsigned(fields[0], parser.row.number);
+    good = ParseWhole(fields[0], parser.row.number);
   }
   for (size_t v = 0; good && v < parser.values.size(); ++v) good = ParseDouble(fields[v + 1], parser.values[v]);
   if (!good) {
@@ -271,17 +277,21 @@ LineKind ParseCloseComment(RecordingParser& parser, std::string_view line) {
 
 const char* UnitName(RecordingUnit unit) {
   switch (unit) {
-    case RecordingUnit::kMillivolts: return "mV";
-    case RecordingUnit::kMicrovolts: return "uV";
-    case RecordingUnit::kVolts: return "V";
-    case RecordingUnit::kCounts: return "counts";
+    case RecordingUnit::kMillivolts:
+      return "mV";
+    case RecordingUnit::kMicrovolts:
+      return "uV";
+    case RecordingUnit::kVolts:
+      return "V";
+    case RecordingUnit::kCounts:
+      return "counts";
   }
   return "mV";
 }
 
 bool UnitOfName(std::string_view name, RecordingUnit& unit) {
-  for (RecordingUnit each : {RecordingUnit::kMillivolts, RecordingUnit::kMicrovolts, RecordingUnit::kVolts,
-                             RecordingUnit::kCounts}) {
+  for (RecordingUnit each :
+       {RecordingUnit::kMillivolts, RecordingUnit::kMicrovolts, RecordingUnit::kVolts, RecordingUnit::kCounts}) {
     if (name == UnitName(each)) {
       unit = each;
       return true;
@@ -342,9 +352,12 @@ LineKind ParseRecordingLine(RecordingParser& parser, std::string_view line) {
 
 double ValueToMillivolts(double value, RecordingUnit unit, bool unipolar) {
   switch (unit) {
-    case RecordingUnit::kMillivolts: return value;
-    case RecordingUnit::kMicrovolts: return value / 1000.0;
-    case RecordingUnit::kVolts: return value * 1000.0;
+    case RecordingUnit::kMillivolts:
+      return value;
+    case RecordingUnit::kMicrovolts:
+      return value / 1000.0;
+    case RecordingUnit::kVolts:
+      return value * 1000.0;
     case RecordingUnit::kCounts:
       // The scan's own conversion, extended to the fractional means of
       // averaged codes.

@@ -195,13 +195,17 @@ TEST_F(ScanFileTest, AnExportKilledPartWayLeavesNoTemporaryFile) {
     char done = 0;
     const bool underWay = ::read(ready[0], &done, 1) == 1;
     ::close(ready[0]);
-    if (underWay) EXPECT_EQ(Names(), before) << "while the export is written";
+    if (underWay) {
+      EXPECT_EQ(Names(), before) << "while the export is written";
+    }
     ::kill(child, SIGKILL);
     int status = 0;
     ::waitpid(child, &status, 0);
     ASSERT_TRUE(underWay) << "the export did not start: " << status;
     EXPECT_EQ(Names(), before);
-    if (replacing) EXPECT_EQ(Contents(Path("run.txt")), "old\n");
+    if (replacing) {
+      EXPECT_EQ(Contents(Path("run.txt")), "old\n");
+    }
   }
 }
 

@@ -73,7 +73,7 @@ TEST_F(SessionTest, TheHeaderPathHoldsWithinOneLine) {
 }
 
 TEST_F(SessionTest, BadBytesAndOverlongLinesAreRefusedAloneAndServingGoesOn) {
-  session.Receive(std::string("\x00\xff*IDN?\x01\n", 10));
+  session.Receive(std::string("\x00\xff*IDN?\x01\n", 9));
   session.Receive(std::string(kMaxMessageBytes + 10, 'A') + "\n");
   session.Receive("*ESE 300\nFOO:BAR?\n*ESE? 1\n*ESE?\n");
   EXPECT_EQ(TakeUnsent(), "0\n");
@@ -84,6 +84,23 @@ TEST_F(SessionTest, BadBytesAndOverlongLinesAreRefusedAloneAndServingGoesOn) {
   EXPECT_EQ(errors[2], "-222,\"Data out of range;0 to 255\"");
   EXPECT_EQ(errors[3], "-113,\"Undefined header;FOO:BAR?\"");
   EXPECT_EQ(errors[4], "-108,\"Parameter not allowed\"");
+}
+
+// The line cap's exact edge: 65,536 bytes before the "\n" (or "\r\n") are
+// carried out, 65,537 are refused with -363 and nothing of them runs.
+TEST_F(SessionTest, TheLineCapsEdgeIsExact) {
+  for (const char* end : {"\n", "\r\n"}) {
+    for (const size_t length : {kMaxMessageBytes, kMaxMessageBytes + 1}) {
+      std::string line = "*ESE 5;*ESE?";
+      line += std::string(length - line.size(), ' ');
+      session.Receive(line + end + "*ESE 0\n");
+      const bool kept = length <= kMaxMessageBytes;
+      EXPECT_EQ(TakeUnsent(), kept ? "5\n" : "") << length << (end[0] == '\r' ? " with \\r" : "");
+      EXPECT_EQ(Errors(), kept ? std::vector<std::string>{}
+                               : std::vector<std::string>{"-363,\"Input buffer overrun;a line above 64 KiB\""})
+          << length;
+    }
+  }
 }
 
 TEST_F(SessionTest, UnsentAnswersHoldBackInputAndNoneIsLost) {

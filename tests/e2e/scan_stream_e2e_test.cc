@@ -407,7 +407,8 @@ TEST(ScanStream, AFullFileSystemStopsTheRunAndKeepsWholeRows) {
   // copied out before the namespace, and the file system with it, goes.
   CommandOptions options;
   options.prefix = {"unshare", "-m", "sh", "-c",
-                    "mount -t tmpfs -o size=64k tmpfs small || exit 99; \"$0\" \"$@\"; s=$?; "
+                    // One script, its two halves joined.
+                    "mount -t tmpfs -o size=64k tmpfs small || exit 99; \"$0\" \"$@\"; s=$?; "  // NOLINT(bugprone-suspicious-missing-comma)
                     "cp small/run.csv kept.csv; exit $s"};
   const CommandResult result = RunAdc786(
       folder, {"scan", "--codes", "0-3", "--delay", "0", "--rate", "max", "--continuous", "--format", "csv",

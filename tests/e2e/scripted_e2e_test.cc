@@ -15,6 +15,7 @@
 #include <regex>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "command_run.h"
@@ -33,7 +34,7 @@ std::string Settings(uint32_t points, std::vector<uint32_t> codes, uint32_t dela
   settings.delayMs = delay;
   settings.points = points;
   settings.scans = scans;
-  settings.codes = codes;
+  settings.codes = std::move(codes);
   return settings.Text();
 }
 
@@ -85,7 +86,7 @@ TEST_P(ScriptedCommand, PrintsAndEndsAsItShould) {
 
 const std::string kProbeLine560 =
     "560 found, calibration 1\\d\\d\\d ms, 3\\.58 MHz class, 3500 conversions/s\n";
-std::string NotFound(std::vector<int> addresses) {
+std::string NotFound(const std::vector<int>& addresses) {
   std::string text;
   for (int a : addresses) text += std::to_string(a) + " not found\n";
   return text;

@@ -34,7 +34,8 @@ std::vector<Fields> StatsLines(const std::string& recording) {
     if (line.rfind("# stats: ", 0) != 0) continue;
     Fields fields;
     std::istringstream words(line.substr(9));
-    for (std::string word; words >> word;) fields[word.substr(0, word.find('='))] = word.substr(word.find('=') + 1);
+    for (std::string word; words >> word;)
+      fields[word.substr(0, word.find('='))] = word.substr(word.find('=') + 1);
     all.push_back(fields);
   }
   return all;
@@ -86,8 +87,7 @@ constexpr double kNoiseUv = 15.0;
 const double kExpectedSdUv = std::sqrt(kNoiseUv * kNoiseUv + kStepUv * kStepUv / 12.0);
 
 // 0.36 V an hour, 100 uV a second: a known drift, far above its error.
-const std::string kBoard =
-    "noise_uv = 15\nseed = 11\ninput.0 = dc 1.0\ninput.1 = ramp 0.36 0.5\n";
+const std::string kBoard = "noise_uv = 15\nseed = 11\ninput.0 = dc 1.0\ninput.1 = ramp 0.36 0.5\n";
 
 // The standard deviation of n readings of a normal noise has a standard
 // error of sd / sqrt(2n); the slope of n readings over times t has one of
@@ -168,9 +168,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(StatsCommand, GivesTheRunsOwnFiguresAndThoseOfAFileCutShort) {
   CommandFolder folder;
   folder.Write("nt786sim.cfg", kBoard);
-  const CommandResult scan = RunAdc786(
-      folder, {"scan", "--codes", "0,1,0", "--rate", "max", "--delay", "0", "--scans", "500", "--format", "csv", "-o",
-               "run.csv"});
+  const CommandResult scan = RunAdc786(folder, {"scan", "--codes", "0,1,0", "--rate", "max", "--delay", "0",
+                                                "--scans", "500", "--format", "csv", "-o", "run.csv"});
   ASSERT_EQ(scan.status, 0) << scan.err;
   const CommandResult read =
       RunAdc786(folder, {"read", "--count", "500", "--format", "csv", "-o", "read.csv", "--units", "uV"});
@@ -183,7 +182,9 @@ TEST(StatsCommand, GivesTheRunsOwnFiguresAndThoseOfAFileCutShort) {
     const std::vector<Fields> found = StatsCsv(stats.out);
     ASSERT_EQ(found.size(), own.size()) << stats.out;
     for (size_t i = 0; i < own.size(); ++i)
-      for (const auto& [field, value] : own[i]) EXPECT_EQ(found[i].at(field), value) << name << " " << field;
+      for (const auto& [field, value] : own[i]) {
+        EXPECT_EQ(found[i].at(field), value) << name << " " << field;
+      }
   }
 
   // Cut in the middle of row 300: the whole rows before it count.
@@ -201,8 +202,11 @@ TEST(StatsCommand, GivesTheRunsOwnFiguresAndThoseOfAFileCutShort) {
   ASSERT_EQ(fromCut.size(), 3u) << cutShort.out;
   for (size_t i = 0; i < 3; ++i) {
     EXPECT_EQ(fromCut[i].at("n"), "299");
-    for (const auto& [field, value] : fromRows[i])
-      if (field != "file") EXPECT_EQ(fromCut[i].at(field), value) << field;
+    for (const auto& [field, value] : fromRows[i]) {
+      if (field != "file") {
+        EXPECT_EQ(fromCut[i].at(field), value) << field;
+      }
+    }
   }
   // The text form says that its end line is missing.
   const CommandResult text = RunAdc786(folder, {"stats", "cut.csv"});
@@ -222,9 +226,10 @@ TEST(StatsCommand, ReadsOldRecordingsAndRefusesWhatIsNone) {
   folder.Write("notes.csv", "# adc786: scan\nscan,time_s,code_0_mV\n1,0.0,1.0\nhello\n");
   const CommandResult result = RunAdc786(folder, {"stats", "old.csv", "notes.csv", "absent.csv"});
   EXPECT_EQ(result.status, 1);
-  EXPECT_NE(result.out.find("old.csv: scan of 2026-12-01T08:00:00.000+01:00, 3 rows taken; 3 scans (stopped by the "
-                            "digital input)"),
-            std::string::npos)
+  EXPECT_NE(
+      result.out.find("old.csv: scan of 2026-12-01T08:00:00.000+01:00, 3 rows taken; 3 scans (stopped by the "
+                      "digital input)"),
+      std::string::npos)
       << result.out;
   // 10 uV a second over two seconds: 36000 uV an hour; the mean and spread.
   EXPECT_NE(result.out.find("   4          3       0.510000      8.165"), std::string::npos) << result.out;

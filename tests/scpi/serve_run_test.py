@@ -212,17 +212,17 @@ class ServeRuns(unittest.TestCase):
         self.assertEqual(second.query("*OPC?"), "1")
         self.assertEqual(second.query("DATA:POIN?"), "5")
 
-    def test_a_disconnect_while_opc_waits_ends_the_run(self):
+    def test_a_client_gone_while_opc_waits_takes_its_readings_with_it(self):
+        # Its input ends with *OPC?: the server answers it once the run has
+        # ended, then closes; the next client finds none of its readings.
         self.visa.close()
         client = self.server.connect_when_free()
-        client.send("ROUT:SCAN (@0);:TRIG:TIM 0.01;:TRIG:COUN INF;:INIT\n")
-        wait_until(lambda: int(client.ask("DATA:POIN?")) > 0, "the first readings")
-        client.send("*OPC?\n")
+        client.send("ROUT:SCAN (@0);:TRIG:TIM 0.01;:TRIG:COUN 50;:INIT\n*OPC?\n")
         client.close()
         after = self.server.connect_when_free()
         self.assertEqual(after.ask("STAT:OPER:COND?"), "0")
-        held = after.ask("DATA:POIN?")
-        self.assertEqual(after.ask("DATA:POIN?"), held, "nothing comes after the disconnect")
+        self.assertEqual(after.ask("DATA:POIN?"), "0", "the readings went with their client")
+        self.assertEqual(after.ask("FETC?;:SYST:ERR?"), '-230,"Data corrupt or stale;no finished run"')
         self.assertEqual(after.ask("SYST:ERR?"), '0,"No error"')
         after.close()
 
@@ -238,7 +238,8 @@ class ServeRuns(unittest.TestCase):
     def test_a_full_readings_buffer_stops_the_run_and_keeps_its_readings(self):
         self.visa.write("ROUT:SCAN (@0);:TRIG:TIM MIN;:TRIG:COUN INF;:INIT")
         # Nothing read: *OPC? waits until the buffer, ten seconds of scans or
-        # more, is full.
+        # more, is full (longer on a loaded machine: the board keeps time).
+        self.visa.timeout = RUN_TIMEOUT * 1000
         self.assertEqual(self.visa.query("*OPC?"), "1")
         self.assertEqual(condition_of(self.visa), 0)
         error = self.visa.query("SYST:ERR?")
