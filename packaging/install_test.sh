@@ -181,7 +181,7 @@ deb)
   driver=$(sed -n 's/^ADC786_DRIVER:STRING=//p' "$build/CMakeCache.txt")
   jobs=$(( $(nproc) / 3 )); [ "$jobs" -ge 2 ] || jobs=2
   started=$(date +%s)
-  env -u MAKEFLAGS -u MFLAGS -u MAKELEVEL -u ADC786_DRIVER nice -n 10 \
+  env -u MAKEFLAGS -u MFLAGS -u MAKELEVEL -u ADC786_DRIVER nice -n 19 \
     make -C "$here/.." package BUILD="$package_build" DRIVER="${driver:-sim}" JOBS="$jobs" >"$tmp/package.log" 2>&1 ||
     { cat "$tmp/package.log"; fail "make package in a fresh build folder failed"; }
   set -- "$package_build"/*.deb

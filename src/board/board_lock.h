@@ -14,6 +14,11 @@ enum class BoardLockStatus {
   kNoLockFolder  // no folder takes the lock's file
 };
 
+// kNoLockFolder is no reason to leave a board that can be reached: the
+// program says why with the fix and this, and goes on without the lock.
+inline constexpr const char* kWithoutTheLock =
+    "going on without it, so nothing keeps another program off the board meanwhile";
+
 // What the lock is for. A real board is one per address on the machine; a
 // simulated one is one per process, defined by the working folder's
 // nt786sim.cfg, so its lock is named for the folder too: two programs in

@@ -82,8 +82,10 @@ int PrepareBoard(const char* command, Configuration& cfg) {
                   why.c_str());
       return kExitError;
     case BoardLockStatus::kNoLockFolder:
-      ReportError(command, "%s", why.c_str());
-      return kExitError;
+      // Where the lock lives is no reason to leave a board that can be
+      // reached: the command goes on, told that nothing shuts others out.
+      ReportWarning(command, "%s; %s", why.c_str(), kWithoutTheLock);
+      break;
   }
   switch (CheckBoard(cfg)) {
     case BoardCheck::kCalibrated:

@@ -22,7 +22,8 @@ bool StartBoardDriver(const char* command);
 
 // Takes the board's lock at address for the rest of the process, so that
 // no other program drives the board meanwhile; holder is "adc786 read".
-// Not kTaken: why says who holds it or why no lock could be made.
+// Not kTaken: why says who holds it or why no lock could be made (then the
+// command warns and goes on without it).
 BoardLockStatus LockBoard(const char* holder, uint32_t address, std::string& why);
 
 enum class BoardCheck { kCalibrated, kNotFound, kCalibrationFailed, kStopped };

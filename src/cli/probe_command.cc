@@ -3,6 +3,7 @@
 // and calibrated.
 #include "cli/probe_command.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -42,11 +43,9 @@ bool PrintLine(const std::string& line) {
   return false;
 }
 
-// The line of an address whose board another program holds, or for which
-// no lock could be made: the board there is not touched.
-std::string LockedLine(uint32_t address, BoardLockStatus status, const std::string& why) {
-  return std::to_string(address) + (status == BoardLockStatus::kInUse ? " " : " not looked at: ") + why;
-}
+// The line of an address whose board another program holds: the board
+// there is not touched.
+std::string LockedLine(uint32_t address, const std::string& why) { return std::to_string(address) + " " + why; }
 
 }  // namespace
 
@@ -91,6 +90,12 @@ int RunProbe(const ProbeOptions& options) {
   std::vector<uint32_t> searched;
   for (size_t i = 0; i < addresses.size(); ++i) {
     locks.push_back(LockBoard("adc786 probe", addresses[i], lockWhy[i]));
+    // No folder for the lock: said once, and the board is looked for all the same.
+    if (locks.back() == BoardLockStatus::kNoLockFolder) {
+      if (std::count(locks.begin(), locks.end(), BoardLockStatus::kNoLockFolder) == 1)
+        ReportWarning(kCommand, "%s; %s", lockWhy[i].c_str(), kWithoutTheLock);
+      locks.back() = BoardLockStatus::kTaken;
+    }
     if (locks.back() == BoardLockStatus::kTaken) searched.push_back(addresses[i]);
   }
   // --all looks at every address in one search window, then calibrates each
@@ -110,8 +115,8 @@ int RunProbe(const ProbeOptions& options) {
   for (size_t i = 0; i < addresses.size(); ++i) {
     const uint32_t address = addresses[i];
     if (locks[i] != BoardLockStatus::kTaken) {
-      inUse = inUse || locks[i] == BoardLockStatus::kInUse;
-      if (!PrintLine(LockedLine(address, locks[i], lockWhy[i]))) return kExitError;
+      inUse = true;  // another program holds it: the one way left not to
+      if (!PrintLine(LockedLine(address, lockWhy[i]))) return kExitError;
       continue;
     }
     cfg.adcAddress = address;
@@ -143,8 +148,6 @@ int RunProbe(const ProbeOptions& options) {
   else if (locks.front() == BoardLockStatus::kInUse)
     ReportError(kCommand, "the board at address %u is %s; try again once it has ended", addresses.front(),
                 lockWhy.front().c_str());
-  else if (locks.front() == BoardLockStatus::kNoLockFolder)
-    ReportError(kCommand, "%s", lockWhy.front().c_str());
   else
     ReportError(kCommand,
                 "no Model 786 found and calibrated at %u; check the board, or try "

@@ -16,6 +16,7 @@
 #include "settings/settings_file.h"
 #include "shell/address_dialog.h"
 #include "shell/board_check.h"
+#include "shell/board_claim.h"
 #include "shell/main_menu.h"
 #include "shell/save_prompt.h"
 #include "shell/start_up.h"
@@ -425,6 +426,62 @@ TEST_F(ShellScreenTest, MenuKeyOneStoresTheDialogsResult) {
   EXPECT_EQ(fake_.calibrateCalls, 1);
   EXPECT_EQ(fake_.polledRuns, 1);
   EXPECT_EQ(Trimmed(8), std::string(20, ' ') + "1) ADC              616");
+}
+
+// --- no folder for the board's lock ----------------------------------------
+
+TEST(WrappedLines, BreakAtBlanksWithinTheWidthAndCutOnlyAWordLongerThanALine) {
+  const struct {
+    const char* text;
+    size_t width;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {"one two three", 7, {"one two", "three"}},
+      {"one two three", 13, {"one two three"}},
+      {"abcdefghij kl", 4, {"abcd", "efgh", "ij", "kl"}},
+      {"a  b", 3, {"a b"}},
+      {"", 5, {}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(WrappedLines(c.text, c.width), c.lines) << c.text;
+}
+
+// The reason, its fix and that the program goes on without the lock, whole
+// and wrapped, below the menu's prompt; a key, and the menu as it was.
+TEST_F(ShellScreenTest, NoFolderForTheLockIsToldWholeWrappedAndWaitsForAKey) {
+  const std::string why =
+      "cannot take the board's lock: /run/lock: Read-only file system; set XDG_RUNTIME_DIR to a folder "
+      "of your own for it";
+  MoveCursor(0, 14);
+  Print("   Esc) Exit program");
+  MoveCursor(35, 14);
+  screen().PressKeyWhen([&] { return Trimmed(19) == "press any key to continue"; }, 'k');
+  ASSERT_TRUE(RunUntilScriptEnds([&] { ShowNoBoardLock(560, why); }));
+  EXPECT_FALSE(screen().KeysLeft());
+  EXPECT_TRUE(ScreenBlank(15, 24));
+  EXPECT_EQ(Trimmed(14), "   Esc) Exit program");
+  EXPECT_EQ(screen().CursorColumn(), 35);
+  EXPECT_EQ(screen().CursorRow(), 14);
+}
+
+TEST_F(ShellScreenTest, TheLinesOfNoFolderForTheLockHoldTheWholeText) {
+  const std::string why =
+      "cannot take the board's lock: /run/lock: Read-only file system; set XDG_RUNTIME_DIR to a folder "
+      "of your own for it";
+  MoveCursor(35, 14);
+  std::string told;
+  screen().PressKeyWhen(
+      [&] {
+        if (Trimmed(19) != "press any key to continue") return false;
+        for (int row = 16; row < 19; ++row) {
+          EXPECT_LE(Trimmed(row).size(), 79u) << row;
+          told += (told.empty() ? "" : " ") + Trimmed(row);
+        }
+        return true;
+      },
+      'k');
+  ASSERT_TRUE(RunUntilScriptEnds([&] { ShowNoBoardLock(560, why); }));
+  EXPECT_EQ(told, "ADC 560: " + why + "; going on without it, so nothing keeps another program off the board "
+                  "meanwhile.");
 }
 
 // --- the settings at start-up ----------------------------------------------

@@ -231,13 +231,65 @@ TEST(BoardLock, AUserWhoMayNotWriteRunLockLocksInTheRuntimeFolder) {
       options);
   EXPECT_EQ(holder.status, 130) << holder.err;
   EXPECT_FALSE(std::filesystem::exists(lockFile)) << "removed at the end";
-  // Without the runtime folder there is nowhere for the lock: refused, saying why.
+  // Without the runtime folder there is nowhere for the lock: the board is
+  // used all the same, with a warning that says why and the fix.
   CommandOptions nowhere = options;
   nowhere.environment = {"XDG_RUNTIME_DIR="};
-  const CommandResult refused = RunAdc786(folder, {"probe"}, nowhere);
-  EXPECT_EQ(refused.status, 1);
-  EXPECT_TRUE(Has(refused.err, "cannot take the board's lock: /run/lock: Permission denied")) << refused.err;
-  EXPECT_TRUE(Has(refused.err, "XDG_RUNTIME_DIR")) << refused.err;
+  const std::string warning =
+      ": warning: cannot take the board's lock: /run/lock: Permission denied; set XDG_RUNTIME_DIR to a "
+      "folder of your own for it; going on without it, so nothing keeps another program off the board "
+      "meanwhile\n";
+  for (const std::vector<std::string>& args :
+       std::vector<std::vector<std::string>>{{"probe"}, {"probe", "--all"}, {"read", "--count", "1"}}) {
+    const CommandResult unlocked = RunAdc786(folder, args, nowhere);
+    EXPECT_EQ(unlocked.status, 0) << args.size() << unlocked.err;
+    EXPECT_TRUE(Has(unlocked.err, "adc786 " + args[0] + warning)) << unlocked.err;
+    if (args[0] == "probe") {
+      EXPECT_TRUE(Has(unlocked.out, "560 found")) << unlocked.out;
+    }
+  }
+}
+
+// The full-screen program where no folder takes the lock's file (root, with
+// a read-only /run/lock and no XDG_RUNTIME_DIR): the board is found all the
+// same, after a notice that gives the reason and the fix whole, wrapped.
+TEST(BoardLock, WithNoFolderForTheLockTheFullScreenProgramSaysSoAndGoesOn) {
+  if (std::system("unshare --mount true 2>/dev/null") != 0) GTEST_SKIP() << "no mount namespaces here";
+  TmuxSession session;
+  session.WriteFile("nt786sim.cfg", kBoard);
+  session.WriteFile("786ewin.cfg", SettingsText{}.Text());
+  session.WriteFile("start.sh",
+                    "unset XDG_RUNTIME_DIR\n"
+                    "exec unshare --mount sh -c 'mount -t tmpfs -o ro tmpfs /run/lock && exec \"$@\"' sh \"$@\"\n");
+  const std::string start = session.WorkDir() + "/start.sh";
+  session.WriteFile("run", "#!/bin/sh\nLD_LIBRARY_PATH='" + BuildDir() + "/e2e-driver' exec sh '" + start +
+                               "' '" + Adc786Path() + "'\n");
+  ASSERT_EQ(::chmod((session.WorkDir() + "/run").c_str(), 0755), 0);
+  ASSERT_TRUE(session.Start(session.WorkDir() + "/run"));
+  ASSERT_TRUE(session.WaitForText("Main Menu", 27, 6)) << session.Dump();
+  session.Type("2");
+  ASSERT_TRUE(session.WaitForText("press any key to continue", 0, 19)) << session.Dump();
+  std::string told;
+  for (int row = 16; row < 19; ++row) {
+    std::string line = session.Row(row);
+    line.erase(line.find_last_not_of(' ') + 1);
+    told += (told.empty() ? "" : " ") + line;
+  }
+  EXPECT_EQ(told,
+            "ADC 560: cannot take the board's lock: /run/lock: Read-only file system; set XDG_RUNTIME_DIR to a "
+            "folder of your own for it; going on without it, so nothing keeps another program off the board "
+            "meanwhile.")
+      << session.Dump();
+  session.Type("k");
+  ASSERT_TRUE(session.WaitForText("POLLED  MENU", 15, 1, 60)) << session.Dump();
+  session.Press("Escape");
+  ASSERT_TRUE(session.WaitForText("Main Menu", 27, 6)) << session.Dump();
+  // Said once: the next board check goes straight on.
+  session.Type("2");
+  ASSERT_TRUE(session.WaitForText("POLLED  MENU", 15, 1, 60)) << session.Dump();
+  session.Press("Escape");
+  ASSERT_TRUE(session.WaitForText("Main Menu", 27, 6)) << session.Dump();
+  EXPECT_EQ(session.LeaveFromMenu("n"), 0);
 }
 
 }  // namespace

@@ -56,6 +56,34 @@ bool Drain(int fd, std::string& text) {
   return got < 0 && errno == EINTR;
 }
 
+// A run as another user (setpriv in the prefix) starts a copy of the
+// program: a clone in a folder only root may enter (/root, a mktemp -d)
+// holds the build where no other user can reach it. The copy, with the
+// simulated board beside it as libnt786.so (found through its $ORIGIN),
+// lives in a temporary folder open to every user, made once for the test
+// program and removed at its end. Empty when it cannot be made.
+const std::string& ProgramForAnotherUser() {
+  static ScopedTempFolder folder("adc786-program");
+  static const std::string program = [] {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    if (!folder.Made() || ::chmod(folder.Dir().c_str(), 0755) != 0) return std::string();
+    const std::string copy = folder.Path("adc786");
+    const std::string driver = folder.Path("libnt786.so");
+    fs::copy_file(std::string(ADC786_BUILD_DIR) + "/adc786", copy, ec);
+    if (!ec) fs::copy_file(std::string(ADC786_E2E_DRIVER_DIR) + "/libnt786.so", driver, ec);
+    if (ec || ::chmod(copy.c_str(), 0755) != 0 || ::chmod(driver.c_str(), 0755) != 0) return std::string();
+    return copy;
+  }();
+  return program;
+}
+
+bool AsAnotherUser(const std::vector<std::string>& prefix) {
+  for (const std::string& word : prefix)
+    if (word == "setpriv" || word == "/usr/bin/setpriv") return true;
+  return false;
+}
+
 }  // namespace
 
 CommandResult RunAdc786(const CommandFolder& folder, const std::vector<std::string>& args,
@@ -76,7 +104,12 @@ CommandResult RunAdc786In(const std::string& folder, const std::vector<std::stri
   }
 
   std::vector<std::string> argv = options.prefix;
-  argv.push_back(std::string(ADC786_BUILD_DIR) + "/adc786");
+  if (AsAnotherUser(options.prefix)) {
+    if (ProgramForAnotherUser().empty()) return result;
+    argv.push_back(ProgramForAnotherUser());
+  } else {
+    argv.push_back(std::string(ADC786_BUILD_DIR) + "/adc786");
+  }
   argv.insert(argv.end(), args.begin(), args.end());
   std::vector<char*> pointers;
   for (std::string& arg : argv) pointers.push_back(arg.data());
