@@ -1,5 +1,6 @@
 // The failure lines name the address and say what to try next, since a
 // script's log is all its user will see.
+#include "board/stop_request.h"
 #include "cli/board_session.h"
 
 #include <unistd.h>
@@ -10,10 +11,8 @@
 #include "board/converter.h"
 #include "board/driver_advice.h"
 #include "board/driver_binding.h"
-#include "cli/cli_options.h"
+#include "cli/shared_options.h"
 #include "cli/cli_report.h"
-#include "cli/exit_status.h"
-#include "cli/stop_signals.h"
 #include "settings/settings_file.h"
 
 bool ReadCommandSettings(const char* command, Configuration& cfg) {

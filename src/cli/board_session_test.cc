@@ -8,7 +8,7 @@
 #include "board/model786.h"
 #include "board/testing/fake_clock.h"
 #include "board/testing/port_double.h"
-#include "cli/exit_status.h"
+#include "cli/cli_report.h"
 
 namespace {
 

@@ -3,6 +3,7 @@
 // one of them exits with 1.
 #include "cli/cli.h"
 
+#include <unistd.h>
 #include <CLI/CLI.hpp>
 #include <clocale>
 #include <csignal>
@@ -12,22 +13,11 @@
 #include <memory>
 #include <string>
 #include <vector>
-#include <unistd.h>
 
 #include "cli/cli_report.h"
-#include "cli/config_command.h"
-#include "cli/exit_status.h"
+#include "cli/commands.h"
 #include "cli/help_format.h"
-#include "cli/info_command.h"
-#include "cli/plot_command.h"
-#include "cli/probe_command.h"
-#include "cli/read_command.h"
-#include "cli/scan_command.h"
-#include "cli/serve_command.h"
 #include "cli/shared_options.h"
-#include "cli/standard_streams.h"
-#include "cli/stats_command.h"
-#include "cli/stop_signals.h"
 
 namespace {
 
@@ -41,13 +31,17 @@ CommandRunner Added(CLI::App& program) {
 
 // To add a command: its row here, in the order --help lists them.
 constexpr ScriptedCommand kCommands[] = {
-    {"probe", "find the board, calibrate it, print its clock class", Added<ProbeOptions, AddProbeCommand, RunProbe>},
-    {"read", "polled readings of one input, then their noise statistics", Added<ReadOptions, AddReadCommand, RunRead>},
+    {"probe", "find the board, calibrate it, print its clock class",
+     Added<ProbeOptions, AddProbeCommand, RunProbe>},
+    {"read", "polled readings of one input, then their noise statistics",
+     Added<ReadOptions, AddReadCommand, RunRead>},
     {"scan", "one timed sampling run, written as text or csv", Added<ScanOptions, AddScanCommand, RunScan>},
-    {"info", "what the board is and can do: ranges, codes, settling, rates", Added<InfoOptions, AddInfoCommand, RunInfo>},
+    {"info", "what the board is and can do: ranges, codes, settling, rates",
+     Added<InfoOptions, AddInfoCommand, RunInfo>},
     {"serve", "the board as a SCPI instrument on a TCP socket, one client at a time",
      Added<ServeOptions, AddServeCommand, RunServe>},
-    {"config", "the settings of 786ewin.cfg by name: show, get, set", Added<ConfigOptions, AddConfigCommand, RunConfig>},
+    {"config", "the settings of 786ewin.cfg by name: show, get, set",
+     Added<ConfigOptions, AddConfigCommand, RunConfig>},
     {"plot", "a picture of a recording, PNG or SVG", Added<PlotOptions, AddPlotCommand, RunPlot>},
     {"stats", "the statistics of every code of a recording that scan or read made",
      Added<StatsOptions, AddStatsCommand, RunStats>},
@@ -124,13 +118,14 @@ std::string MisplacedOptionAdvice(const CLI::App& program, int argc, const char*
       const std::string names = row.names;
       const std::string current = names.substr(names.rfind(',') + 1);
       if (sub->get_option_no_throw(current) != nullptr)
-        return name + " is not an option of " + command + "; did you mean " + current + "? (" + name + " is " + row.oldNameOf +
-               "'s old name for it)";
+        return name + " is not an option of " + command + "; did you mean " + current + "? (" + name + " is " +
+               row.oldNameOf + "'s old name for it)";
     }
     const std::string others = CommandsTaking(program, name, command);
     if (!others.empty())
-      return name + " is not an option of " + command + "; " + others + (others.find(' ') == std::string::npos ? " takes" : " take") +
-             " it (adc786 " + command + " --help lists " + command + "'s options)";
+      return name + " is not an option of " + command + "; " + others +
+             (others.find(' ') == std::string::npos ? " takes" : " take") + " it (adc786 " + command +
+             " --help lists " + command + "'s options)";
     return "";
   }
   return "";

@@ -1,7 +1,7 @@
 // A set is checked whole before anything is written: one refused value
 // leaves the file as it was. The file is written by the settings room's
 // own save, so that it is what the full-screen program would have saved.
-#include "cli/config_command.h"
+#include "cli/commands.h"
 
 #include <sys/stat.h>
 
@@ -11,11 +11,9 @@
 #include <cstring>
 
 #include "cli/cli_report.h"
-#include "cli/exit_status.h"
 #include "cli/help_format.h"
 #include "cli/json_writer.h"
 #include "cli/settings_table.h"
-#include "cli/standard_streams.h"
 #include "settings/settings_file.h"
 #include "settings/settings_range.h"
 
@@ -46,7 +44,8 @@ bool ReadForConfig(Configuration& cfg, bool& fromFile) {
     why = file == nullptr ? std::strerror(errno) : "too large or unreadable for a settings file";
     if (file != nullptr) std::fclose(file);
   }
-  ReportError(kCommand, "%s is there but cannot be read (%s); it is left as it is", kSettingsFileName, why.c_str());
+  ReportError(kCommand, "%s is there but cannot be read (%s); it is left as it is", kSettingsFileName,
+              why.c_str());
   return false;
 }
 
@@ -67,7 +66,8 @@ std::string ShowText(const Configuration& cfg) {
     size_t at = 0;
     for (bool first = true; at < meaning.size(); first = false) {
       const size_t end = meaning.find('\n', at);
-      text += (first ? std::string(head) : std::string(kMeaningColumn, ' ')) + meaning.substr(at, end - at) + "\n";
+      text +=
+          (first ? std::string(head) : std::string(kMeaningColumn, ' ')) + meaning.substr(at, end - at) + "\n";
       at = end + 1;
     }
   }
@@ -108,7 +108,8 @@ int Show(const ConfigOptions& options) {
 
 const SettingRow* RowOrError(const std::string& name) {
   const SettingRow* row = SettingRowOf(name);
-  if (row == nullptr) ReportError(kCommand, "no setting %s; the settings are %s", name.c_str(), SettingNames().c_str());
+  if (row == nullptr)
+    ReportError(kCommand, "no setting %s; the settings are %s", name.c_str(), SettingNames().c_str());
   return row;
 }
 
@@ -145,8 +146,8 @@ int Set(const ConfigOptions& options) {
     std::string note;
     const SettingChange change = row->set(cfg, value, note);
     if (change == SettingChange::kRefused) {
-      ReportError(kCommand, "%s=%s refused: %s takes %s; nothing written", name.c_str(), value.c_str(), name.c_str(),
-                  note.c_str());
+      ReportError(kCommand, "%s=%s refused: %s takes %s; nothing written", name.c_str(), value.c_str(),
+                  name.c_str(), note.c_str());
       return kExitError;
     }
     if (!note.empty()) notes.push_back((change == SettingChange::kClamped ? "W" : "N") + name + ": " + note);
@@ -169,21 +170,24 @@ int Set(const ConfigOptions& options) {
 }  // namespace
 
 CLI::App* AddConfigCommand(CLI::App& app, ConfigOptions& options) {
-  CLI::App* config = app.add_subcommand(
-      "config", "The settings of 786ewin.cfg by name: show them all, get one, or set some, as the "
-                "full-screen program's prompts take them.");
+  CLI::App* config =
+      app.add_subcommand("config",
+                         "The settings of 786ewin.cfg by name: show them all, get one, or set some, as the "
+                         "full-screen program's prompts take them.");
   config->require_subcommand(1);
   options.show = config->add_subcommand("show", "every setting with its value, unit and meaning");
   AddSharedFormat(*options.show, options, kConfigFormats);
   options.get = config->add_subcommand("get", "one setting's value, alone on its line");
-  options.get->add_option("NAME", options.name, "the setting's name, as show lists it")->required()->type_name("");
-  options.set = config->add_subcommand(
-      "set", "set settings and save the file, as the prompts take them");
+  options.get->add_option("NAME", options.name, "the setting's name, as show lists it")
+      ->required()
+      ->type_name("");
+  options.set = config->add_subcommand("set", "set settings and save the file, as the prompts take them");
   options.set->footer(
       "A value the full-screen program's prompts would hold to their range is held, and said so; one they "
       "would refuse is refused with the range, and then nothing is written.\n\nExit status: 0 done, 1 error "
       "(bad name or value, a file that cannot be read or saved).");
-  options.set->add_option("NAME=VALUE", options.assignments, "settings and their new values, such as averaging=16")
+  options.set
+      ->add_option("NAME=VALUE", options.assignments, "settings and their new values, such as averaging=16")
       ->type_name("")
       ->required();
   for (CLI::App* sub : {options.show, options.get})

@@ -1,7 +1,7 @@
 // The board is calibrated first: its clock class, and with it the settling
 // time and every rate, follow from how long the calibration took. Its exit
 // statuses are probe's.
-#include "cli/info_command.h"
+#include "cli/commands.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -9,12 +9,9 @@
 #include <string>
 
 #include "cli/board_session.h"
-#include "cli/cli_options.h"
+#include "cli/shared_options.h"
 #include "cli/cli_report.h"
-#include "cli/exit_status.h"
 #include "cli/info_output.h"
-#include "cli/standard_streams.h"
-#include "cli/value_checks.h"
 #include "settings/configuration.h"
 #include "settings/settings_file.h"
 

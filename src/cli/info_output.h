@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/output_format.h"
+#include "cli/shared_options.h"
 #include "settings/configuration.h"
 
 struct RangeFacts {

@@ -9,7 +9,7 @@
 
 #include "board/model786.h"
 #include "cli/json_writer.h"
-#include "cli/run_description.h"
+#include "cli/run_header.h"
 
 namespace {
 

@@ -1,16 +1,14 @@
 // The command line of plot; the reading and the drawing are the plot
 // room's. A picture is written whole or not at all: an existing one is
 // replaced only once the new one is complete.
-#include "cli/plot_command.h"
+#include "cli/commands.h"
 
 #include <cstdio>
 #include <string>
 #include <vector>
 
-#include "cli/cli_options.h"
+#include "cli/shared_options.h"
 #include "cli/cli_report.h"
-#include "cli/exit_status.h"
-#include "cli/run_length.h"
 #include "plot/picture_layout.h"
 
 namespace {

@@ -1,7 +1,7 @@
 // One line per address: "560 found, calibration 1001 ms, 3.58 MHz class,
 // 3500 conversions/s" or "568 not found". Exit 0 once a board was found
 // and calibrated.
-#include "cli/probe_command.h"
+#include "cli/commands.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -17,11 +17,8 @@
 #include "board/converter.h"
 #include "board/stop_request.h"
 #include "cli/board_session.h"
-#include "cli/cli_options.h"
+#include "cli/shared_options.h"
 #include "cli/cli_report.h"
-#include "cli/exit_status.h"
-#include "cli/standard_streams.h"
-#include "cli/value_checks.h"
 #include "settings/configuration.h"
 
 namespace {

@@ -1,7 +1,8 @@
 // The readings are taken as the polled mode's are (measure/reading.h), on
 // the channel byte after the settling wait, in millivolts. Each line is flushed as it is printed, so
 // that a plotter at the other end of a pipe sees it at once.
-#include "cli/read_command.h"
+#include "board/stop_request.h"
+#include "cli/commands.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -17,20 +18,14 @@
 #include "board/converter.h"
 #include "board/model786.h"
 #include "cli/board_session.h"
-#include "cli/cli_options.h"
+#include "cli/shared_options.h"
 #include "cli/cli_report.h"
-#include "cli/exit_status.h"
 #include "cli/read_output.h"
 #include "cli/recording_statistics.h"
-#include "cli/run_description.h"
 #include "cli/run_header.h"
 #include "cli/run_output.h"
 #include "cli/run_start.h"
-#include "cli/standard_streams.h"
 #include "cli/stats_text.h"
-#include "cli/stop_signals.h"
-#include "cli/value_checks.h"
-#include "cli/write_failure.h"
 #include "measure/reading.h"
 #include "recording/recording_parser.h"
 #include "settings/configuration.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/output_format.h"
+#include "cli/shared_options.h"
 #include "cli/run_header.h"
 #include "cli/stats_text.h"
 #include "cli/value_text.h"

@@ -8,8 +8,6 @@
 #include <string>
 
 #include "cli/cli_report.h"
-#include "cli/exit_status.h"
-#include "cli/write_failure.h"
 
 namespace {
 

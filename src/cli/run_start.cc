@@ -139,13 +139,13 @@ std::string ImpossibleStart(const StartCondition& start, const std::vector<uint3
       return "--start-when: the input can never go below " + Shown(c.millivolts) + " mV: its range is " +
              Shown(lowestMv) + " to " + Shown(highestMv) + " mV";
   }
-  if (start.pre && !start.when) return "--pre keeps values from before a --start-when crossing; give --start-when";
+  if (start.pre && !start.when)
+    return "--pre keeps values from before a --start-when crossing; give --start-when";
   if (start.everySeconds) {
-    if (burstSeconds <= 0)
-      return std::string("--every needs each burst's length: give ") + lengthOptions;
+    if (burstSeconds <= 0) return std::string("--every needs each burst's length: give ") + lengthOptions;
     if (*start.everySeconds < burstSeconds)
-      return "--every " + Shown(*start.everySeconds) + " s is shorter than one burst, about " + Shown(burstSeconds) +
-             " s; give a longer period or shorter bursts";
+      return "--every " + Shown(*start.everySeconds) + " s is shorter than one burst, about " +
+             Shown(burstSeconds) + " s; give a longer period or shorter bursts";
   }
   if (start.everySeconds && start.when) return "--every and --start-when cannot be given together";
   return "";
@@ -154,12 +154,13 @@ std::string ImpossibleStart(const StartCondition& start, const std::vector<uint3
 std::string StartedText(const StartCondition& start, std::optional<WallClock::time_point> at, const char* items) {
   std::string text;
   if (at) text = "at " + Iso8601(*at);
-  if (start.everySeconds) text += (text.empty() ? "" : ", then ") + std::string("a burst every ") +
-                                  Shown(*start.everySeconds) + " s";
+  if (start.everySeconds)
+    text += (text.empty() ? "" : ", then ") + std::string("a burst every ") + Shown(*start.everySeconds) + " s";
   if (start.when) {
     text += (text.empty() ? "" : ", then ") + std::string("when code ") + std::to_string(start.when->code) +
             (start.when->above ? " went above " : " went below ") + Shown(start.when->millivolts) + " mV";
-    if (start.pre && *start.pre > 0) text += ", with up to " + std::to_string(*start.pre) + " " + items + " from before";
+    if (start.pre && *start.pre > 0)
+      text += ", with up to " + std::to_string(*start.pre) + " " + items + " from before";
   }
   return text;
 }

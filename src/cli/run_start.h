@@ -15,15 +15,15 @@ using WallClock = std::chrono::system_clock;
 
 struct LevelCrossing {
   uint32_t code = 0;
-  bool above = true;       // above: from at or below the level to above it
-  double millivolts = 0;   // the level, in the run's units
+  bool above = true;      // above: from at or below the level to above it
+  double millivolts = 0;  // the level, in the run's units
 };
 
 struct StartCondition {
-  std::optional<std::string> at;           // --at, as typed: parsed when the run starts
-  std::optional<double> everySeconds;      // --every
-  std::optional<LevelCrossing> when;       // --start-when
-  std::optional<uint64_t> pre;             // --pre: scans or readings kept from before the crossing
+  std::optional<std::string> at;       // --at, as typed: parsed when the run starts
+  std::optional<double> everySeconds;  // --every
+  std::optional<LevelCrossing> when;   // --start-when
+  std::optional<uint64_t> pre;         // --pre: scans or readings kept from before the crossing
   bool Any() const { return at || everySeconds || when; }
 };
 

@@ -6,7 +6,8 @@
 // writes it in the format the table gives, and the progress line's thread
 // shows how far it got. End: the writer finishes what the queue holds and the
 // line that says how the run ended.
-#include "cli/scan_command.h"
+#include "board/stop_request.h"
+#include "cli/commands.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -22,23 +23,15 @@
 #include "board/clock_class.h"
 #include "board/model786.h"
 #include "cli/board_session.h"
-#include "cli/cli_options.h"
+#include "cli/shared_options.h"
 #include "cli/cli_report.h"
-#include "cli/exit_status.h"
 #include "cli/progress_line.h"
 #include "cli/run_output.h"
 #include "cli/recording_statistics.h"
-#include "cli/run_description.h"
-#include "cli/scan_end.h"
-#include "cli/scan_output.h"
-#include "cli/scan_start.h"
 #include "cli/run_header.h"
+#include "cli/scan_output.h"
 #include "cli/run_start.h"
-#include "cli/standard_streams.h"
 #include "cli/stats_text.h"
-#include "cli/stop_signals.h"
-#include "cli/value_checks.h"
-#include "cli/write_failure.h"
 #include "files/file_replace.h"
 #include "measure/scan_limits.h"
 #include "settings/configuration.h"

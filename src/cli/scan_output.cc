@@ -1,3 +1,47 @@
+// A scan's text, csv and end, each written as the run goes.
+
+#include "cli/scan_output.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <string>
+#include <string_view>
+
+#include "board/model786.h"
+#include "cli/cli_report.h"
+#include "cli/run_header.h"
+#include "cli/stats_text.h"
+#include "measure/scan_text.h"
+
+// The millivolt text is the export's own (measure/scan_text.h) less its
+// padding and a zero's sign (cli/value_text.h), and the number and time are made without printf's format
+// parsing for all but the time's fraction.
+std::string CsvHeaderRow(const uint32_t* codes, uint32_t points, RecordingUnit unit) {
+  std::string row = "scan,time_s";
+  std::map<uint32_t, int> seen;
+  for (uint32_t p = 0; p < points; ++p) {
+    const int count = ++seen[codes[p]];
+    row += ",code_" + std::to_string(codes[p]) + "_" + UnitName(unit);
+    if (count > 1) row += "_" + std::to_string(count);
+  }
+  return row + "\n";
+}
+
+void AppendCsvRow(std::string& out, int64_t number, double scanPeriodMs, const uint32_t* codes, uint32_t points,
+                  const ValueText& text) {
+  char start[64];
+  const int length = std::snprintf(start, sizeof start, "%lld,%.6f", static_cast<long long>(number),
+                                   static_cast<double>(number - 1) * scanPeriodMs / 1000.0);
+  out.append(start, length > 0 ? static_cast<size_t>(length) : 0);
+  for (uint32_t p = 0; p < points; ++p) {
+    out += ',';
+    AppendCodeValue(out, text, static_cast<double>(codes[p]));
+  }
+  out += '\n';
+}
+
 // The text format is the scanning mode's export, line for line; the csv one
 // starts with the comment lines known when the run starts and its header
 // row, and ends with each point's statistics and a comment line that says
@@ -5,16 +49,6 @@
 // line it lacks. Each format reads back the line it has just written with
 // the recording parser and feeds the statistics from it: the figures are
 // those of the text as written, the same that adc786 stats finds in it.
-#include "cli/scan_output.h"
-
-#include <cstdio>
-#include <string>
-#include <string_view>
-
-#include "cli/scan_csv.h"
-#include "cli/stats_text.h"
-#include "measure/scan_text.h"
-
 namespace {
 
 // Feeds each complete line of text (from `from` on) to the parser.
@@ -39,14 +73,15 @@ void StartStatistics(const ScanHeader& header, const RecordingParser& parser) {
 
 class TextFormat : public StreamFormat {
  public:
-  explicit TextFormat(const ScanHeader& header) : header_(header), points_(static_cast<uint32_t>(header.codes.size())) {}
+  explicit TextFormat(const ScanHeader& header)
+      : header_(header), points_(static_cast<uint32_t>(header.codes.size())) {}
   void Begin(std::string&) override {}
   void Scan(uint64_t number, const uint32_t* codes, std::string& out) override {
     char line[kMaxScanLine];
     const int64_t shown =
         static_cast<int64_t>(number) - (header_.numberShift != nullptr ? *header_.numberShift : 0);
-    const char* end = AppendScanLine(line, shown > 0 ? static_cast<uint64_t>(shown) : 1, codes, points_,
-                                     header_.polarity);
+    const char* end =
+        AppendScanLine(line, shown > 0 ? static_cast<uint64_t>(shown) : 1, codes, points_, header_.polarity);
     if (shown > 0) {
       out.append(line, static_cast<size_t>(end - line));
     } else {
@@ -58,7 +93,8 @@ class TextFormat : public StreamFormat {
       out.append(line + 6, static_cast<size_t>(end - line - 6));
     }
     if (header_.statistics == nullptr) return;
-    if (ParseRecordingLine(parser_, std::string_view(line, static_cast<size_t>(end - line - 1))) != LineKind::kRow)
+    if (ParseRecordingLine(parser_, std::string_view(line, static_cast<size_t>(end - line - 1))) !=
+        LineKind::kRow)
       return;
     if (number == 1) StartStatistics(header_, parser_);
     // The export carries no time; the run knows each scan's on its grid.
@@ -137,3 +173,150 @@ const ScanFormat kScanFormats[2] = {
      "'# end: ...'",
      Make<CsvFormat>},
 };
+
+// The format runs on the writer's thread, so the watch costs the run's
+// thread nothing; a crossing run asks the run to stop (ScanQueue::AskToStop)
+// once it has the scans it wants.
+StartedFormat::StartedFormat(StreamFormat& inner, ScanQueue& queue, const StartedScans& settings)
+    : inner_(inner), queue_(queue), settings_(settings) {
+  if (settings_.when) {
+    watch_.emplace(*settings_.when);
+    ring_.assign(settings_.pre * settings_.points, 0);
+  } else {
+    crossed_ = true;
+  }
+}
+
+void StartedFormat::Begin(std::string& out) {
+  if (settings_.writeBegin) inner_.Begin(out);
+  out += settings_.burstLine;
+  burstLineDue_ = false;
+}
+
+void StartedFormat::Scan(uint64_t number, const uint32_t* codes, std::string& out) {
+  // A later burst's output has begun already, and the writer asks for no
+  // head: its line comes before its first scan.
+  if (burstLineDue_) {
+    out += settings_.burstLine;
+    burstLineDue_ = false;
+  }
+  if (!watch_) {
+    ++written_;
+    inner_.Scan(number, codes, out);
+    return;
+  }
+  if (TookAll()) return;
+  if (!crossed_) {
+    if (!watch_->Crossed(ScanMillivolts(codes[settings_.point], settings_.polarity))) {
+      if (settings_.pre == 0) return;
+      std::copy(codes, codes + settings_.points,
+                ring_.begin() + static_cast<ptrdiff_t>(ringNext_ * settings_.points));
+      ringNext_ = (ringNext_ + 1) % settings_.pre;
+      if (ringHeld_ < settings_.pre) ++ringHeld_;
+      return;
+    }
+    // The crossing scan is scan 1; those kept before it are numbered up to 0.
+    crossed_ = true;
+    if (settings_.numberShift != nullptr) *settings_.numberShift = static_cast<int64_t>(ringHeld_);
+    for (uint64_t i = 0; i < ringHeld_; ++i) {
+      const uint64_t slot = (ringNext_ + settings_.pre - ringHeld_ + i) % settings_.pre;
+      inner_.Scan(i + 1, ring_.data() + slot * settings_.points, out);
+      ++written_;
+    }
+  }
+  ++after_;
+  ++written_;
+  inner_.Scan(ringHeld_ + after_, codes, out);
+  if (TookAll()) queue_.AskToStop();
+}
+
+void StartedFormat::End(uint64_t, const std::string& how, std::string& out) {
+  if (last_) inner_.End(total_, how, out);
+}
+
+// A failed write outranks every other end: scans were lost, and the status
+// says so whatever else stopped the run. A reader of standard output that
+// went away is the way a pipeline ends (| head), not a failure.
+namespace {
+
+constexpr const char* kCommand = "scan";
+
+unsigned long long Count(uint64_t n) { return static_cast<unsigned long long>(n); }
+
+int StatusOf(const ScanEnd& end) {
+  switch (end.run.result) {
+    case ScanResult::kComplete:
+      return kExitDone;
+    case ScanResult::kStoppedByInput:
+      return kExitStoppedByInput;
+    case ScanResult::kTimedOut:
+      return kExitConverterStopped;
+    case ScanResult::kStoreFull:
+      return kExitError;
+    default:
+      return end.stopSignal != 0 ? kExitStoppedByRequest : kExitDone;
+  }
+}
+
+}  // namespace
+
+std::string EndText(const ScanEnd& end) {
+  switch (end.run.result) {
+    case ScanResult::kComplete:
+      return "complete";
+    case ScanResult::kStoppedByInput:
+      return "stopped by the digital input";
+    case ScanResult::kTimedOut:
+      return "the converter stopped answering";
+    case ScanResult::kStoreFull:
+      return "the output could not keep up";
+    default:
+      return end.stopSignal != 0 ? std::string("stopped by ") + StopSignalName(end.stopSignal) : "stopped";
+  }
+}
+
+int ReportScanEnd(const ScanEnd& end, const StreamOutput& output) {
+  const char* where = output.name.c_str();
+  const uint64_t taken = end.run.completed;
+  const uint64_t written = end.written.written;
+  if (end.written.failed) {
+    const int error = end.written.error;
+    // The pipeline's reader has all it wanted: the run's own end decides,
+    // and a queue that filled before it left is no failure of ours.
+    if (output.standardOutput && error == EPIPE)
+      return end.run.result == ScanResult::kStoreFull ? kExitDone : StatusOf(end);
+    // A second stop signal gave up an output that took nothing: the run
+    // ends as that stop, and the message says what it cost.
+    if (error == ETIMEDOUT && end.written.cutShort && end.stopSignal != 0) {
+      ReportError(kCommand,
+                  "stopped by %s: %llu of %llu scans written to %s; the rest were given up at the "
+                  "repeated %s, as nothing read it",
+                  StopSignalName(end.stopSignal), Count(written), Count(taken), where,
+                  StopSignalName(end.stopSignal));
+      return kExitStoppedByRequest;
+    }
+    if (error == ETIMEDOUT || end.run.result == ScanResult::kStoreFull) {
+      ReportError(kCommand, "%s could not keep up: %llu scans taken, %llu written; %s", where, Count(taken),
+                  Count(written), WriteFailureAdvice(ETIMEDOUT, output.name).c_str());
+    } else {
+      ReportError(kCommand, "cannot write to %s (%s): %llu of %llu scans written; %s", where,
+                  std::strerror(error), Count(written), Count(taken),
+                  WriteFailureAdvice(error, output.name).c_str());
+    }
+    return kExitError;
+  }
+  if (end.run.result == ScanResult::kStoreFull) {
+    ReportError(kCommand,
+                "%s could not keep up: %llu scans taken, %llu written; read it faster, or write to a "
+                "file with --output",
+                where, Count(taken), Count(written));
+    return kExitError;
+  }
+  if (end.run.result == ScanResult::kComplete) return kExitDone;
+  std::string scans = std::to_string(taken);
+  if (end.asked > 0) scans += " of " + std::to_string(end.asked);
+  const bool begun = output.standardOutput || written > 0 || output.begun;
+  ReportError(kCommand, "%s: %s scans completed, %s %s", EndText(end).c_str(), scans.c_str(),
+              begun ? "written to" : "nothing written to", where);
+  return StatusOf(end);
+}

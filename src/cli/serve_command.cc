@@ -1,7 +1,7 @@
 // The address is bound before the board is calibrated, so that one that
 // cannot be had is told at once; clients are let in once the board is
 // ready, and the listening line says so (scripts and tests wait for it).
-#include "cli/serve_command.h"
+#include "cli/commands.h"
 
 #include <signal.h>
 
@@ -13,8 +13,7 @@
 
 #include "cli/board_session.h"
 #include "cli/cli_report.h"
-#include "cli/exit_status.h"
-#include "cli/run_length.h"
+#include "cli/shared_options.h"
 #include "instrument/instrument.h"
 #include "instrument/instrument_board.h"
 #include "instrument/streamed_run_source.h"

@@ -13,7 +13,6 @@
 
 #include "board/model786.h"
 #include "board/sampling_run.h"
-#include "cli/cli_options.h"
 #include "cli/shared_options.h"
 #include "settings/settings_range.h"
 
@@ -87,8 +86,11 @@ SettingChange SetDelay(Configuration& cfg, const std::string& text, std::string&
 std::string GetPoints(const Configuration& cfg) { return std::to_string(cfg.pointsPerScan); }
 SettingChange SetPoints(Configuration& cfg, const std::string& text, std::string& note) {
   uint64_t value = 0;
-  if (!WholeNumber(text, UINT64_MAX, value)) return Refused(note, "a whole number 1.." + std::to_string(kMaxPointsPerScan));
-  const uint32_t points = value > kMaxPointsPerScan ? kMaxPointsPerScan : value == 0 ? 1 : static_cast<uint32_t>(value);
+  if (!WholeNumber(text, UINT64_MAX, value))
+    return Refused(note, "a whole number 1.." + std::to_string(kMaxPointsPerScan));
+  const uint32_t points = value > kMaxPointsPerScan ? kMaxPointsPerScan
+                          : value == 0              ? 1
+                                                    : static_cast<uint32_t>(value);
   cfg.pointsPerScan = points;
   if (points == value) return SettingChange::kSet;
   note = text + " is outside 1.." + std::to_string(kMaxPointsPerScan) + ": set to " + std::to_string(points) +
@@ -155,7 +157,8 @@ SettingChange SetCodes(Configuration& cfg, const std::string& text, std::string&
   held += text.substr(last);
   std::vector<uint32_t> codes;
   std::string error;
-  if (!ParseCodeList(held, codes, error)) return Refused(note, "a list of codes 0..31 such as 0-3,8 (" + error + ")");
+  if (!ParseCodeList(held, codes, error))
+    return Refused(note, "a list of codes 0..31 such as 0-3,8 (" + error + ")");
   cfg.pointsPerScan = static_cast<uint32_t>(codes.size());
   for (size_t i = 0; i < codes.size(); ++i) cfg.controlCodes[i + 1] = codes[i];
   SetWrapAroundEntry(cfg);
@@ -166,7 +169,9 @@ SettingChange SetCodes(Configuration& cfg, const std::string& text, std::string&
 }
 
 std::string GetSeed(const Configuration& cfg) { return std::to_string(cfg.controlCodes[0]); }
-std::string GetCompleted(const Configuration& cfg) { return std::to_string(cfg.controlCodes[kCompletedScansEntry]); }
+std::string GetCompleted(const Configuration& cfg) {
+  return std::to_string(cfg.controlCodes[kCompletedScansEntry]);
+}
 
 std::string GetDebug(const Configuration&) { return std::to_string(debugLevel); }
 SettingChange SetDebug(Configuration&, const std::string& text, std::string& note) {
@@ -177,7 +182,8 @@ SettingChange SetDebug(Configuration&, const std::string& text, std::string& not
 }
 
 constexpr SettingRow kRows[] = {
-    {"address", "", "base port of the board (ADC): 544, 552, ... 624, or 0x220 .. 0x270", GetAddress, SetAddress, true},
+    {"address", "", "base port of the board (ADC): 544, 552, ... 624, or 0x220 .. 0x270", GetAddress, SetAddress,
+     true},
     {"rate_hz", "Hz", "scans per second of a sampling run; a run holds it to its set-up's highest rate", GetRate,
      SetRate, true},
     {"averaging", "conversions", "conversions averaged into each reading or data point, 1..256", GetAveraging,
@@ -188,10 +194,12 @@ constexpr SettingRow kRows[] = {
     {"range", "", "input range: bipolar (-5..+5 V) or unipolar (0..+5 V)", GetRange, SetRange, false},
     {"channel", "", "A/D input channel of polled mode and read, 0 or 1", GetChannel, SetChannel, true},
     {"sub", "", "external sub-channel of polled mode and read, 0..15", GetSub, SetSub, true},
-    {"increment_seed", "", "the code before the first when the code editor's I fills the table (the editor sets it)",
-     GetSeed, nullptr, true},
-    {"codes", "", "control codes of the data points, e.g. 0-3,8 (bit 4 the channel, bits 3..0 the sub-channel); "
-                  "setting them sets points to their number",
+    {"increment_seed", "",
+     "the code before the first when the code editor's I fills the table (the editor sets it)", GetSeed, nullptr,
+     true},
+    {"codes", "",
+     "control codes of the data points, e.g. 0-3,8 (bit 4 the channel, bits 3..0 the sub-channel); "
+     "setting them sets points to their number",
      GetCodes, SetCodes, false},
     {"completed_scans", "scans", "scans the last sampling run completed (the run sets it)", GetCompleted, nullptr,
      true},

@@ -1,16 +1,23 @@
-// The rows are built once, at the first use, since the address's words name
-// the board's addresses from its own constants.
+// The options' values parsed by hand where a typo would otherwise reach the
+// board (a code list, an address), and the shared options' rows.
+
 #include "cli/shared_options.h"
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <vector>
 
 #include "board/converter.h"
 #include "board/model786.h"
-#include "cli/value_checks.h"
 #include "cli/value_text.h"
 
+// The rows are built once, at the first use, since the address's words name
+// the board's addresses from its own constants.
 namespace {
 
 // --pre's ring is made before the run: a million scans of 32 points is
@@ -44,10 +51,10 @@ std::vector<SharedOption> MakeRows() {
       {OptionId::kFormat, "-O,--format", "", "", nullptr, nullptr},
       {OptionId::kOutput, "-o,--output", "FILE", "file to write as the run goes (default, or -: standard output)",
        nullptr, nullptr},
-      {OptionId::kForce, "--force", "", "replace an existing --output file (when the run writes its first line)", nullptr,
-       nullptr},
-      {OptionId::kQuiet, "-q,--quiet", "", "print no line on standard error before the run, nor the statistics after it",
+      {OptionId::kForce, "--force", "", "replace an existing --output file (when the run writes its first line)",
        nullptr, nullptr},
+      {OptionId::kQuiet, "-q,--quiet", "",
+       "print no line on standard error before the run, nor the statistics after it", nullptr, nullptr},
       {OptionId::kDuration, "--duration", "TIME", "run this long: 90s, 30m, 8h, 2d (seconds without a unit)",
        "--seconds", "read"},
       {OptionId::kScans, "-n,--scans", "N", "scans in the run, at least 1", nullptr, nullptr},
@@ -91,7 +98,9 @@ PolledInput& InputOf(SharedValues& values) {
   return values.run.input ? *values.run.input : values.run.input.emplace();
 }
 
-ScanSetUp& SetUpOf(SharedValues& values) { return values.run.scan ? *values.run.scan : values.run.scan.emplace(); }
+ScanSetUp& SetUpOf(SharedValues& values) {
+  return values.run.scan ? *values.run.scan : values.run.scan.emplace();
+}
 
 }  // namespace
 
@@ -280,4 +289,327 @@ CLI::Option* AddSharedOption(CLI::App& command, OptionId id, SharedValues& value
 
 CLI::Option* AddSharedFormat(CLI::App& command, SharedValues& values, std::span<const FormatChoice> choices) {
   return AddFormatOption(command, values.format, choices, NamesFor(command, SharedOptionOf(OptionId::kFormat)));
+}
+
+// The code list is parsed by hand, since a typo in it would otherwise send
+// a scan to inputs nobody meant.
+namespace {
+
+// A code 0..kMaxControlCode at text[at...], written as a number is, without
+// leading zeros; at moves past it only when it is one.
+bool ParseCode(const std::string& text, size_t& at, uint32_t& code) {
+  size_t end = at;
+  uint64_t value = 0;
+  while (end < text.size() && std::isdigit(static_cast<unsigned char>(text[end]))) {
+    value = std::min<uint64_t>(value * 10 + static_cast<uint64_t>(text[end] - '0'), kMaxControlCode + 1);
+    ++end;
+  }
+  if (end == at || value > kMaxControlCode || (text[at] == '0' && end - at > 1)) return false;
+  code = static_cast<uint32_t>(value);
+  at = end;
+  return true;
+}
+
+}  // namespace
+
+CLI::Validator Quiet(CLI::Validator validator) { return validator.description(""); }
+
+std::string AdcAddressList() {
+  return std::to_string(kFirstAdcAddress) + ", " + std::to_string(kFirstAdcAddress + kAdcAddressStep) + ", ... " +
+         std::to_string(kLastAdcAddress);
+}
+
+std::string AdcAddressRange() {
+  return std::to_string(kFirstAdcAddress) + ".." + std::to_string(kLastAdcAddress);
+}
+
+uint32_t PolarityOf(const std::string& range) { return range == "unipolar" ? kUnipolarRange : kBipolarRange; }
+
+const char* RangeName(uint32_t polarity) { return polarity == kBipolarRange ? "bipolar" : "unipolar"; }
+
+bool ParseCodeList(const std::string& text, std::vector<uint32_t>& codes, std::string& error) {
+  codes.clear();
+  size_t at = 0;
+  for (;;) {
+    uint32_t first = 0;
+    if (!ParseCode(text, at, first)) {
+      error = "expected a control code 0.." + std::to_string(kMaxControlCode) + " at \"" + text.substr(at) + "\"";
+      return false;
+    }
+    uint32_t last = first;
+    if (at < text.size() && text[at] == '-') {
+      ++at;
+      const size_t end = at;
+      if (!ParseCode(text, at, last) || last < first) {
+        error = "expected a range such as 0-3, ending at a code 0.." + std::to_string(kMaxControlCode) +
+                " no lower than its start, at \"" + text.substr(end) + "\"";
+        return false;
+      }
+    }
+    for (uint32_t code = first; code <= last; ++code) {
+      if (codes.size() == kMaxPointsPerScan) {
+        error = "at most " + std::to_string(kMaxPointsPerScan) + " data points per scan";
+        return false;
+      }
+      codes.push_back(code);
+    }
+    if (at == text.size()) return true;
+    if (text[at] != ',') {
+      error = "expected a comma between codes at \"" + text.substr(at) + "\"";
+      return false;
+    }
+    ++at;
+  }
+}
+
+// strtod and strtoull take "nan", "inf", blanks and signs; each check reads
+// the whole text and holds the value to what the run can do with it.
+namespace {
+
+std::string Shown(double value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%g", value);
+  return text;
+}
+
+}  // namespace
+
+CLI::Validator WholeNumber(uint64_t least, uint64_t most, const std::string& what) {
+  const std::string wanted = most == UINT64_MAX ? "at least " + std::to_string(least)
+                                                : std::to_string(least) + " to " + std::to_string(most);
+  return CLI::Validator(
+      [least, most, what, wanted](std::string& text) -> std::string {
+        const bool digits = !text.empty() && std::isdigit(static_cast<unsigned char>(text[0]));
+        errno = 0;
+        char* end = nullptr;
+        const unsigned long long value = digits ? std::strtoull(text.c_str(), &end, 10) : 0;
+        if (!digits || errno != 0 || *end != '\0' || value < least || value > most)
+          return what + ", a whole number " + wanted + ", not " + text;
+        return "";
+      },
+      "");
+}
+
+bool ParseSeconds(const std::string& text, double& seconds, std::string& error) {
+  errno = 0;
+  char* end = nullptr;
+  const double value = std::strtod(text.c_str(), &end);
+  if (text.empty() || end != text.c_str() + text.size() || std::isspace(static_cast<unsigned char>(text[0])) ||
+      std::isnan(value)) {
+    error = "a number of seconds above 0, not " + text;
+    return false;
+  }
+  if (!(value > 0)) {
+    error = "a time above 0 seconds, not " + text;
+    return false;
+  }
+  if (value > kLongestSeconds) {
+    error = text + " s is longer than the clock can time; at most " + Shown(kLongestSeconds) + " s";
+    return false;
+  }
+  if (value < kShortestSeconds) {
+    error = text + " s is shorter than the clock's tick of 1 ns";
+    return false;
+  }
+  seconds = value;
+  return true;
+}
+
+// The numbers are parsed by hand, with strtod only for the digits of a
+// duration, so that an empty text, a sign, "inf" or "nan" are refused where
+// a stream conversion would take them or read them as 0.
+namespace {
+
+bool AllDigits(const std::string& text) {
+  if (text.empty()) return false;
+  for (char c : text)
+    if (!std::isdigit(static_cast<unsigned char>(c))) return false;
+  return true;
+}
+
+// Digits with at most one point among them: "90", "1.5", ".5".
+bool IsDecimal(const std::string& text) {
+  bool digit = false, point = false;
+  for (char c : text) {
+    if (std::isdigit(static_cast<unsigned char>(c))) {
+      digit = true;
+    } else if (c == '.' && !point) {
+      point = true;
+    } else {
+      return false;
+    }
+  }
+  return digit;
+}
+
+}  // namespace
+
+bool ParseScanCount(const std::string& text, uint64_t& scans, std::string& error) {
+  error = "expected a whole number of scans, at least 1";
+  if (!AllDigits(text)) return false;
+  uint64_t value = 0;
+  for (char c : text) {
+    const uint64_t digit = static_cast<uint64_t>(c - '0');
+    if (value > (UINT64_MAX - digit) / 10) {
+      error = "at most 18446744073709551615 scans";
+      return false;
+    }
+    value = value * 10 + digit;
+  }
+  if (value < 1) {
+    error = "at least 1 scan";
+    return false;
+  }
+  scans = value;
+  error.clear();
+  return true;
+}
+
+bool ParseDuration(const std::string& text, double& seconds, std::string& error) {
+  error = "expected a time such as 90s, 30m, 8h or 2d (seconds without a unit)";
+  if (text.empty()) return false;
+  double unit = 1;
+  std::string number = text;
+  switch (text.back()) {
+    case 's':
+      number.pop_back();
+      break;
+    case 'm':
+      unit = 60;
+      number.pop_back();
+      break;
+    case 'h':
+      unit = 3600;
+      number.pop_back();
+      break;
+    case 'd':
+      unit = 86400;
+      number.pop_back();
+      break;
+    default:
+      break;
+  }
+  if (!IsDecimal(number)) return false;
+  const double value = std::strtod(number.c_str(), nullptr) * unit;
+  if (!(value > 0)) {
+    error = "a time above 0";
+    return false;
+  }
+  if (!(value <= kLongestTimedSeconds)) {
+    error = "a time the clock can hold, at most 285 years";
+    return false;
+  }
+  seconds = value;
+  error.clear();
+  return true;
+}
+
+bool ParseDelay(const std::string& text, uint32_t& delayMs, std::string& error) {
+  error = "expected a whole number of milliseconds, 0 or more";
+  if (!AllDigits(text)) return false;
+  uint64_t value = 0;
+  for (char c : text) {
+    value = value * 10 + static_cast<uint64_t>(c - '0');
+    if (value > UINT32_MAX) {
+      error = "at most 4294967295 ms";
+      return false;
+    }
+  }
+  delayMs = static_cast<uint32_t>(value);
+  error.clear();
+  return true;
+}
+
+bool RateFitsTheClock(double rateHz) { return rateHz >= kLowestScanRate && std::isfinite(rateHz); }
+
+uint64_t ScansInDuration(double seconds, double rateHz) {
+  // A product that lands a hair above a whole number (0.9 s x 100 Hz) is that
+  // whole number: the scan due at the duration's very end is not in it.
+  const double scans = seconds * rateHz * (1 - 1e-12);
+  if (!(scans >= 1 - 2e-12)) return 0;
+  if (!(scans < 1.8e19)) return UINT64_MAX;
+  return static_cast<uint64_t>(std::ceil(scans));
+}
+
+// The fields are applied in the order the commands always took them; none
+// of them reads another, so only the two rules at the end of each part
+// depend on what came before.
+namespace {
+
+void ApplyInput(const PolledInput& input, Configuration& cfg) {
+  if (input.channel)
+    cfg.channelCode = static_cast<uint8_t>((cfg.channelCode & kSubChannelBits) | (*input.channel << 4));
+  if (input.subChannel)
+    cfg.channelCode = static_cast<uint8_t>((cfg.channelCode & kChannelBit) | *input.subChannel);
+  cfg.channelCode &= kInputBits;
+}
+
+void ApplyScan(const ScanSetUp& scan, Configuration& cfg) {
+  if (scan.codes) {
+    cfg.pointsPerScan = static_cast<uint32_t>(scan.codes->size());
+    for (size_t i = 0; i < scan.codes->size(); ++i) cfg.PointCode(i + 1) = (*scan.codes)[i];
+  } else if (scan.points) {
+    cfg.pointsPerScan = *scan.points;
+  }
+  if (scan.delayMs) cfg.interChannelDelay = *scan.delayMs;
+  if (cfg.pointsPerScan == 1) cfg.interChannelDelay = 0;
+}
+
+}  // namespace
+
+void ApplyRunOptions(const RunOptions& options, Configuration& cfg) {
+  if (options.address) cfg.adcAddress = *options.address;
+  if (options.input) ApplyInput(*options.input, cfg);
+  if (options.averaging) cfg.averaging = *options.averaging;
+  if (options.polarity) cfg.polarity = *options.polarity;
+  if (options.scan) ApplyScan(*options.scan, cfg);
+}
+
+// The names of all formats in one table; a command's --format lists only
+// the names of the ones it writes, in its own order.
+namespace {
+
+struct NamedFormat {
+  OutputFormat format;
+  const char* name;
+};
+
+constexpr NamedFormat kNames[] = {
+    {OutputFormat::kText, "text"},
+    {OutputFormat::kCsv, "csv"},
+    {OutputFormat::kJson, "json"},
+};
+
+}  // namespace
+
+const char* FormatName(OutputFormat format) {
+  for (const auto& [f, name] : kNames)
+    if (f == format) return name;
+  return "?";
+}
+
+CLI::Option* AddFormatOption(CLI::App& app, OutputFormat& format, std::span<const FormatChoice> choices,
+                             const std::string& optionNames) {
+  std::vector<std::string> names;
+  std::string help;
+  std::string typeName;
+  for (const FormatChoice& choice : choices) {
+    const std::string name = FormatName(choice.format);
+    names.push_back(name);
+    help += (help.empty() ? "" : "; ") + name + ": " + choice.help;
+    typeName += (typeName.empty() ? "" : "|") + name;
+  }
+  if (!choices.empty()) format = choices.front().format;
+  // The parse comes later: the choices go with the option.
+  const std::vector<FormatChoice> kept(choices.begin(), choices.end());
+  return app
+      .add_option_function<std::string>(
+          optionNames,
+          [&format, kept](const std::string& name) {
+            for (const FormatChoice& choice : kept)
+              if (name == FormatName(choice.format)) format = choice.format;
+          },
+          help)
+      ->check(Quiet(CLI::IsMember(names)))
+      ->type_name(typeName);
 }

@@ -1,7 +1,7 @@
 // Each file is read as a stream (recording_summary.h) and its figures are
 // written as soon as it is read; a file refused is named with the line
 // that refused it, and the others are still read.
-#include "cli/stats_command.h"
+#include "cli/commands.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -10,12 +10,10 @@
 #include <cstdio>
 #include <cstring>
 
-#include "cli/cli_options.h"
+#include "cli/shared_options.h"
 #include "cli/cli_report.h"
-#include "cli/exit_status.h"
 #include "cli/json_writer.h"
 #include "cli/recording_summary.h"
-#include "cli/shared_options.h"
 #include "cli/stats_text.h"
 
 namespace {

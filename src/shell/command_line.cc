@@ -11,7 +11,6 @@
 
 #include "cli/cli.h"
 #include "cli/cli_report.h"
-#include "cli/standard_streams.h"
 
 #ifndef ADC786_VERSION
 #define ADC786_VERSION "unknown"

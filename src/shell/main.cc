@@ -11,7 +11,7 @@
 #include "board/board_lock.h"
 #include "board/stop_request.h"
 #include "cli/cli.h"
-#include "cli/standard_streams.h"
+#include "cli/cli_report.h"
 #include "console/console.h"
 #include "console/long_wait.h"
 #include "console/terminal.h"

@@ -16,10 +16,8 @@
 #include <memory>
 #include <string_view>
 
-#include "cli/cli_options.h"
+#include "cli/shared_options.h"
 #include "cli/cli_report.h"
-#include "cli/exit_status.h"
-#include "cli/run_length.h"
 #include "console/terminal.h"
 #include "watch/watch_loop.h"
 

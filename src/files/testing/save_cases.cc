@@ -156,6 +156,27 @@ const std::vector<SaveCase>& Cases() {
     EXPECT_EQ(Lstat(file).st_mode & 07777, 0660u);
     EXPECT_EQ(Names(folder), std::set<std::string>{kSavedName});
   };
+  // A file of mode 0664 without an ACL, in a folder whose default ACL
+  // gives user 5003 rw-.
+  const auto noAclFile = [root](const std::string& folder, Before& before) {
+    const std::string file = folder + "/" + kSavedName;
+    Put(file, kOldText);
+    ASSERT_EQ(::chmod(file.c_str(), 0664), 0);
+    if (root) {
+      ASSERT_EQ(::chown(file.c_str(), kNobody, kNobody), 0);
+    }
+    if (!SetAttribute(folder, "system.posix_acl_default", AclWithUser5003(4))) {
+      before.skipped = std::string("the test folder's file system takes no default ACLs: ") + std::strerror(errno);
+    }
+  };
+  const auto hasNoAcl = [](const std::string& folder, const Before&, const std::string& newText) {
+    const std::string file = folder + "/" + kSavedName;
+    EXPECT_EQ(Contents(file), newText);
+    EXPECT_EQ(Attribute(file, "system.posix_acl_access"), "") << "the folder's entries came along";
+    EXPECT_EQ(::listxattr(file.c_str(), nullptr, 0), 0) << "attributes the old file did not have";
+    EXPECT_EQ(Lstat(file).st_mode & 07777, 0664u);
+    EXPECT_EQ(Names(folder), std::set<std::string>{kSavedName});
+  };
   static const std::vector<SaveCase> cases = {
       {"a writable file in a folder its user may not write is written in place", true, false,
        [root](const std::string& folder, Before& before) {
@@ -314,6 +335,15 @@ const std::vector<SaveCase>& Cases() {
          EXPECT_EQ(Attribute(file, "system.posix_acl_access"), AclWithUser5003(4));
          EXPECT_EQ(Names(folder), (std::set<std::string>{kSavedName, "plain"}));
        }},
+      // The temporary file is made in the folder, so it takes the folder's
+      // default ACL; the file it replaces had none, and the saved file must
+      // have none either, nor a mode that its mask changed: the folder's
+      // entries would give user 5003 a say over a file whose owner gave it
+      // none, with nothing in ls -l but a "+" to show it.
+      {"a file without an ACL in a folder with a default ACL is saved without one, by root", false, false,
+       noAclFile, true, hasNoAcl},
+      {"a file without an ACL in a folder with a default ACL is saved without one, by its own user", true,
+       false, noAclFile, true, hasNoAcl},
       // A file bind-mounted over its name can never be renamed over (EBUSY):
       // it is written in place, through the mount, into the file mounted.
       {"a bind-mounted file is written in place", false, true,

@@ -2,7 +2,7 @@
 // own, rows whose time is the scan's grid time and whose numbers go on past
 // 2^32, the comment lines known at the start and the last one that says how
 // the run ended.
-#include "cli/scan_csv.h"
+#include "cli/scan_output.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "cli/run_header.h"
-#include "cli/scan_output.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // The line read and scan print before they start: what is read, how often,
 // how many and about how long, for each way a run ends.
-#include "cli/run_description.h"
+#include "cli/run_header.h"
 
 #include <gtest/gtest.h>
 
