@@ -2,32 +2,13 @@
 // counted while a run is under way.
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
 #include <vector>
 
 #include "board/scan_acquisition.h"
 #include "board/testing/board_model.h"
 #include "board/testing/fake_clock.h"
 #include "board/testing/port_double.h"
-
-namespace {
-std::atomic<bool> counting{false};
-std::atomic<long> allocations{0};
-}  // namespace
-
-// The replacements pair malloc with free; GCC cannot see that through the
-// replaced operators and warns wherever it inlines a delete.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-
-void* operator new(std::size_t size) {
-  if (counting) ++allocations;
-  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
-  throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+#include "support/allocation_count.h"
 
 namespace {
 
@@ -47,11 +28,11 @@ TEST(ScanAllocation, RunAllocatesNothing) {
   cfg.controlCodes[4] = cfg.controlCodes[1];
   std::vector<uint32_t> buffer(60, 0);
 
-  counting = true;
+  StartCountingAllocations(CountedThreads::kThisThread);
   const ScanResult result = AcquireScans(cfg, buffer.data());
-  counting = false;
+  const long allocations = StopCountingAllocations();
   EXPECT_EQ(result, ScanResult::kComplete);
-  EXPECT_EQ(allocations.load(), 0);
+  EXPECT_EQ(allocations, 0);
   EXPECT_EQ(board.TakenResults().size(), 121u);  // the model saw the whole run
 }
 

@@ -17,9 +17,9 @@
 #include "board/testing/fake_clock.h"
 #include "board/testing/port_double.h"
 #include "instrument/testing/no_run_source.h"
-#include "scpi/scpi_format.h"
 #include "scpi/scpi_parser.h"
 #include "scpi/scpi_splitter.h"
+#include "support/error_queue.h"
 
 namespace {
 
@@ -108,15 +108,7 @@ Configuration DemoStartUp() {
 // One line as a session carries it out.
 std::string Ask(Instrument& instrument, std::string_view line) { return RunLine(instrument, line); }
 
-std::vector<std::string> Errors(Instrument& instrument) {
-  std::vector<std::string> errors;
-  while (instrument.Status().ErrorCount() > 0) {
-    std::string text;
-    AppendError(text, instrument.Status().PopError());
-    errors.push_back(text);
-  }
-  return errors;
-}
+std::vector<std::string> Errors(Instrument& instrument) { return DrainErrors(instrument.Status()); }
 
 class InstrumentTest : public ::testing::Test {
  protected:

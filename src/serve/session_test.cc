@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "instrument/testing/no_run_source.h"
-#include "scpi/scpi_format.h"
+#include "support/error_queue.h"
 
 namespace {
 
@@ -38,15 +38,7 @@ class SessionTest : public ::testing::Test {
     return taken;
   }
   std::string TakeUnsent() { return TakeUnsent(session); }
-  std::vector<std::string> Errors() {
-    std::vector<std::string> errors;
-    while (instrument.Status().ErrorCount() > 0) {
-      std::string text;
-      AppendError(text, instrument.Status().PopError());
-      errors.push_back(text);
-    }
-    return errors;
-  }
+  std::vector<std::string> Errors() { return DrainErrors(instrument.Status()); }
 };
 
 TEST_F(SessionTest, TheAnswersOfALineGoOutAsOneLine) {

@@ -5,9 +5,6 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
 #include <string>
 
 #include "board/testing/board_model.h"
@@ -15,23 +12,7 @@
 #include "board/testing/port_double.h"
 #include "stream/scan_stream.h"
 #include "stream/stream_writer.h"
-
-namespace {
-thread_local bool countHere = false;
-std::atomic<long> allocations{0};
-}  // namespace
-
-// The replacements pair malloc with free; GCC cannot see that through the
-// replaced operators and warns wherever it inlines a delete.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-
-void* operator new(std::size_t size) {
-  if (countHere) ++allocations;
-  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
-  throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+#include "support/allocation_count.h"
 
 namespace {
 
@@ -66,13 +47,13 @@ TEST(StreamAllocation, TheSamplingThreadAllocatesNothing) {
   ASSERT_EQ(OpenStreamOutput("/dev/null", false, out, error), OpenResult::kOpened);
   StreamWriter writer(queue, format, out);
 
-  countHere = true;
+  StartCountingAllocations(CountedThreads::kThisThread);
   const ScanRunEnd end = RunScanStream(cfg, queue, 200);
-  countHere = false;
+  const long allocations = StopCountingAllocations();
   const WriterReport report = writer.Finish(end.completed, "complete");
   EXPECT_EQ(end.result, ScanResult::kComplete);
   EXPECT_EQ(end.completed, 200u);
-  EXPECT_EQ(allocations.load(), 0);
+  EXPECT_EQ(allocations, 0);
   EXPECT_EQ(report.written, 200u);
   EXPECT_EQ(board.TakenResults().size(), 1 + 200 * 6u);
   EXPECT_GT(clock.Sleeps(), 0u);

@@ -286,6 +286,12 @@ TEST(OneSetOfOptions, TheSameNamesAndValuesInEveryCommand) {
     EXPECT_EQ(Lines(result.err).size(), 1u) << result.err;
     EXPECT_TRUE(Has(result.err, c.says)) << result.err;
   }
+  // A rate out of reach for the delay between the points names the delay
+  // that would allow it.
+  const CommandResult rate = RunFresh({"scan", "-C", "0-3", "--rate", "10", "--delay", "150", "-n", "2"});
+  EXPECT_EQ(rate.status, 1);
+  EXPECT_TRUE(Has(rate.err, "give --rate max or a rate of at most 1.660, or lower --delay to 24 ms or less"))
+      << rate.err;
   // The commands named are those of the command table.
   const CommandResult typo = RunFresh({"scna"});
   EXPECT_EQ(typo.status, 1);
