@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -20,6 +21,7 @@
 #include "cli/board_session.h"
 #include "cli/shared_options.h"
 #include "cli/cli_report.h"
+#include "cli/command_board.h"
 #include "cli/read_output.h"
 #include "cli/recording_statistics.h"
 #include "cli/run_header.h"
@@ -106,6 +108,7 @@ class ReadOutput {
 // The words of the end line: how the run ended.
 std::string HowItEnded(int status) {
   if (status == kExitConverterStopped) return "the converter stopped answering";
+  if (status == kExitConnectionLost) return "the connection to the board's server was lost";
   if (status == kExitStoppedByRequest && FirstStopSignal() != 0)
     return std::string("stopped by ") + StopSignalName(FirstStopSignal());
   return "complete";
@@ -130,6 +133,7 @@ CLI::App* AddReadCommand(CLI::App& app, ReadOptions& options) {
   for (OptionId id : {OptionId::kOutput, OptionId::kForce, OptionId::kQuiet}) AddSharedOption(*read, id, options);
   for (OptionId id : {OptionId::kAt, OptionId::kEvery, OptionId::kStartWhen, OptionId::kPre})
     AddSharedOption(*read, id, options);
+  AddSharedOption(*read, OptionId::kRemote, options);
   read->footer(
       std::string(
           "Without --count or --duration it reads until Ctrl+C, or until the reader of its "
@@ -141,8 +145,9 @@ CLI::App* AddReadCommand(CLI::App& app, ReadOptions& options) {
 // The run on the board, its lines to output and its statistics to
 // standard error; an exit status.
 static int ReadInto(const ReadOptions& options, const ReadFormat& format, Configuration& cfg, StreamOutput& output) {
-  if (!StartBoardDriver(kCommand)) return kExitError;
-  if (const int status = PrepareBoard(kCommand, cfg); status != kExitDone) return status;
+  const std::unique_ptr<CommandBoard> command = MakeCommandBoard(options.run.remote);
+  if (!command->Start(kCommand)) return command->Lost().empty() ? kExitError : kExitConnectionLost;
+  if (const int status = PrepareCommandBoard(*command, kCommand, cfg); status != kExitDone) return status;
   if (!options.quiet)
     ReportNote(kCommand, "%s",
                ReadDescription(cfg, options.intervalMs, options.length.scans, options.length.durationSeconds,
@@ -165,7 +170,7 @@ static int ReadInto(const ReadOptions& options, const ReadFormat& format, Config
   }
   // PrepareBoard calibrated in cfg's range; the input settles before the
   // first reading, which a stop request may still forestall.
-  ConverterBoard board;
+  ReadingBoard& board = command->Readings();
   ReadingState state{cfg.polarity, std::nullopt};
   BringToInput(board, cfg, state);
   if (StopRequested()) {
@@ -250,6 +255,11 @@ static int ReadInto(const ReadOptions& options, const ReadFormat& format, Config
       if (StopRequested()) break;
       if (!waiting && TickMicros() >= end) break;
       const Reading reading = TakeReading(board, cfg, state);
+      // A remote board's lost connection: no reading, and no fault of the board's.
+      if (std::isnan(reading.volts)) {
+        status = kExitConnectionLost;
+        break;
+      }
       if (!reading.Taken()) {
         AddFailedReading(statistics, 0);
         status = kExitConverterStopped;
@@ -311,6 +321,9 @@ static int ReadInto(const ReadOptions& options, const ReadFormat& format, Config
                 WriteFailureAdvice(failedWrite, output.name).c_str());
     return kExitError;
   }
+  if (status == kExitConnectionLost)
+    ReportError(kCommand, "%s; the readings before it are written; check the server and the network",
+                command->Lost().c_str());
   if (status == kExitConverterStopped)
     ReportError(kCommand,
                 "the converter at address %u stopped answering; check the board and "

@@ -15,6 +15,7 @@
 #include "board/converter.h"
 #include "board/model786.h"
 #include "cli/value_text.h"
+#include "remote/remote_address.h"
 
 // The rows are built once, at the first use, since the address's words name
 // the board's addresses from its own constants.
@@ -72,6 +73,9 @@ std::vector<SharedOption> MakeRows() {
       {OptionId::kPre, "--pre", "N", "with --start-when: keep up to N values from before the crossing", nullptr,
        nullptr},
       {OptionId::kUnits, "--units", "mV|uV|V|counts", unitsHelp.c_str(), nullptr, nullptr},
+      {OptionId::kRemote, "--remote", "HOST[:PORT]",
+       "run on the board that adc786 serve serves at HOST (port 5025 unless given), through SCPI", nullptr,
+       nullptr},
   };
 }
 
@@ -282,6 +286,15 @@ CLI::Option* AddSharedOption(CLI::App& command, OptionId id, SharedValues& value
     case OptionId::kCount:
       option = command.add_option(names, values.length.scans, row.help)
                    ->check(WholeNumber(1, UINT64_MAX, "a count of readings"));
+      break;
+    case OptionId::kRemote:
+      option = command.add_option(names, values.run.remote, row.help)
+                   ->check(Checked([](const std::string& text, std::string& error) {
+                     RemoteAddress address;
+                     return ParseRemoteAddress(text, address, error);
+                   }));
+      // The served board's address is the server's.
+      if (CLI::Option* address = command.get_option_no_throw("--address")) option->excludes(address);
       break;
   }
   return option->type_name(row.value);

@@ -309,10 +309,10 @@ TEST(CommandHelp, ReadsCleanlyAndListsItsOwnExitReasons) {
     std::vector<std::string> has;
     std::vector<std::string> hasNot;
   } cases[] = {
-      {"probe", {"(not with --all)", "(not with --address)"}, {"file not writable", "digital input", "3 the converter"}},
-      {"read", {"(not with --duration)", "-q,--quiet", "-n,--count N", "-a,--address N", "3 the converter"}, {"file not writable", "digital input"}},
-      {"scan", {"(not with --points)", "-o,--output FILE", "-O,--format", "-C,--codes", "-n,--scans N", "-q,--quiet", "-a,--address N", "2 stopped by the board's digital input"}, {}},
-      {"info", {"--format text|json", "--address N"}, {"file not writable", "digital input", "3 the converter"}},
+      {"probe", {"(not with --all or --remote)", "(not with --address or --remote)", "--remote HOST[:PORT]", "(not with --address or --all)", "4 the connection"}, {"file not writable", "digital input", "3 the converter"}},
+      {"read", {"(not with --duration)", "-q,--quiet", "-n,--count N", "-a,--address N", "3 the converter", "--remote HOST[:PORT]", "4 the connection"}, {"file not writable", "digital input"}},
+      {"scan", {"(not with --points)", "-o,--output FILE", "-O,--format", "-C,--codes", "-n,--scans N", "-q,--quiet", "-a,--address N", "2 stopped by the board's digital input", "--remote HOST[:PORT]", "(not with --address)"}, {}},
+      {"info", {"--format text|json", "--address N", "--remote HOST[:PORT]"}, {"file not writable", "digital input", "3 the converter"}},
   };
   for (const auto& c : cases) {
     const CommandResult help = RunFresh({c.command, "--help"});
