@@ -120,8 +120,13 @@ CLI::App* AddReadCommand(CLI::App& app, ReadOptions& options) {
   CLI::App* read = app.add_subcommand(
       "read", "Polled readings of one input in millivolts, then their noise statistics.");
   options.run.input.emplace();
-  for (OptionId id : {OptionId::kAddress, OptionId::kChannel, OptionId::kSub, OptionId::kRange, OptionId::kAveraging})
-    AddSharedOption(*read, id, options);
+  AddSharedOption(*read, OptionId::kAddress, options);
+  // --codes names the input as scan names its points: one code, the
+  // channel and the sub-channel in one.
+  CLI::Option* codes = AddSharedOption(*read, OptionId::kCodes, options);
+  codes->excludes(AddSharedOption(*read, OptionId::kChannel, options));
+  codes->excludes(AddSharedOption(*read, OptionId::kSub, options));
+  for (OptionId id : {OptionId::kRange, OptionId::kAveraging}) AddSharedOption(*read, id, options);
   CLI::Option* count = AddSharedOption(*read, OptionId::kCount, options);
   count->excludes(AddSharedOption(*read, OptionId::kDuration, options));
   read->add_option("--interval", options.intervalMs,
@@ -335,7 +340,19 @@ static int ReadInto(const ReadOptions& options, const ReadFormat& format, Config
 int RunRead(const ReadOptions& options) {
   Configuration cfg;
   ReadCommandSettings(kCommand, cfg);
-  ApplyRunOptions(options.run, cfg);
+  // A read's --codes is its input's code.
+  RunOptions run = options.run;
+  if (run.scan && run.scan->codes) {
+    if (run.scan->codes->size() != 1) {
+      ReportError(kCommand, "--codes: read takes one code, not %zu; scan reads several", run.scan->codes->size());
+      return kExitError;
+    }
+    const uint32_t code = run.scan->codes->front();
+    run.input->channel = (code & kChannelBit) >> 4;
+    run.input->subChannel = code & kSubChannelBits;
+  }
+  run.scan.reset();
+  ApplyRunOptions(run, cfg);
   const ReadFormat& format = EntryFor(kReadFormats, options.format);
 
   StreamOutput output;

@@ -365,10 +365,15 @@ CLI::App* AddScanCommand(CLI::App& app, ScanOptions& options) {
   return scan;
 }
 
-int RunScan(const ScanOptions& options) {
+int RunScan(const ScanOptions& given) {
   Configuration cfg;
   const bool fromFile = ReadCommandSettings(kCommand, cfg);
-  ApplyRunOptions(options.run, cfg);
+  ApplyRunOptions(given.run, cfg);
+  // --start-when's level is in the run's units; the run compares millivolts.
+  ScanOptions options = given;
+  if (options.start.when)
+    options.start.when->millivolts =
+        ValueToMillivolts(options.start.when->millivolts, options.units, cfg.polarity == kUnipolarRange);
 
   StreamOutput output;
   if (const int status = OpenRunOutput(kCommand, options, output); status != kExitDone) return status;

@@ -268,6 +268,13 @@ TEST(OneSetOfOptions, TheSameNamesAndValuesInEveryCommand) {
   const CommandResult serve = RunFresh({"serve", "--address", "0x230", "--listen", "127.0.0.1:0"}, at584);
   EXPECT_EQ(serve.status, 1);
   EXPECT_TRUE(Has(serve.err, "no Model 786 answers at address 560")) << serve.err;
+  // read's --codes is its one input's code: 19 is channel 1, sub-channel 3.
+  const CommandResult code = RunFresh({"read", "-C", "19", "-n", "1"});
+  EXPECT_EQ(code.status, 0) << code.err;
+  EXPECT_TRUE(Has(code.err, "code 19 (channel 1 sub 3)")) << code.err;
+  const CommandResult two = RunFresh({"read", "-C", "1,2", "-n", "1"});
+  EXPECT_EQ(two.status, 1);
+  EXPECT_TRUE(Has(two.err, "read takes one code")) << two.err;
   const CommandResult timed = RunFresh({"read", "--duration", "0.3s", "--interval", "100", "-q"});
   EXPECT_EQ(timed.status, 0) << timed.err;
   EXPECT_GE(Lines(timed.out).size(), 2u) << timed.out;
@@ -278,7 +285,7 @@ TEST(OneSetOfOptions, TheSameNamesAndValuesInEveryCommand) {
   } misplaced[] = {
       {{"scan", "--seconds", "5"}, "adc786 scan: --seconds is not an option of scan; did you mean --duration?"},
       {{"probe", "--interval", "5"}, "adc786 probe: --interval is not an option of probe; read takes it"},
-      {{"info", "--codes", "0"}, "adc786 info: --codes is not an option of info; scan, plot, stats and watch take it"},
+      {{"info", "--codes", "0"}, "adc786 info: --codes is not an option of info; read, scan, "},
   };
   for (const auto& c : misplaced) {
     const CommandResult result = RunFresh(c.args);
