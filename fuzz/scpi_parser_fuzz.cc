@@ -36,7 +36,7 @@ void CheckCommand(const Command& command) {
     case ParameterType::kInteger:
     case ParameterType::kSeconds:
     case ParameterType::kChoice:
-      if (number.kind != NumberKind::kValue) break;
+      if (!command.given || number.kind != NumberKind::kValue) break;
       Check(std::isfinite(number.value) && number.value >= parameter.minimum && number.value <= parameter.maximum);
       if (parameter.type == ParameterType::kInteger) Check(number.value == std::round(number.value));
       if (parameter.type == ParameterType::kChoice)
@@ -51,6 +51,10 @@ void CheckCommand(const Command& command) {
     case ParameterType::kChannelList:
     case ParameterType::kOneChannel: {
       const ChannelList& channels = command.channels;
+      if (!command.given) {  // a list that may be left out (MEAS?, CONF)
+        Check(parameter.optional && channels.count == 0);
+        break;
+      }
       Check(channels.count >= 1 && channels.count <= kMaxChannels);
       if (parameter.type == ParameterType::kOneChannel) Check(channels.count == 1);
       for (size_t i = 0; i < channels.count; ++i) Check(channels.codes[i] <= kMaxChannelCode);

@@ -17,6 +17,7 @@ enum class ScanResult : uint16_t {
   kStoppedByInput = 2,     // the digital input was active at a conversion
   kStoppedByRequest = 3,   // a stop request (board/stop_request.h, or the run's own) came
   kStoreFull = 4,          // the store had no room for the next scan
+  kConnectionLost = 5,     // a run on a served board (remote/): its connection was lost
 };
 
 // Where a run puts its scans, one after the other. Called on the run's own

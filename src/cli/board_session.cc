@@ -13,6 +13,7 @@
 #include "board/driver_binding.h"
 #include "cli/shared_options.h"
 #include "cli/cli_report.h"
+#include "cli/command_board.h"
 #include "settings/settings_file.h"
 
 bool ReadCommandSettings(const char* command, Configuration& cfg) {
@@ -64,46 +65,6 @@ BoardCheck CheckBoard(Configuration& cfg) {
 }
 
 int PrepareBoard(const char* command, Configuration& cfg) {
-  if (!IsValidAdcAddress(cfg.adcAddress)) {
-    ReportError(command,
-                "%u in %s is not a board address; set it to one of %s "
-                "(adc786 probe --all finds the board)",
-                cfg.adcAddress, kSettingsFileName, AdcAddressList().c_str());
-    return kExitError;
-  }
-  std::string why;
-  const std::string holder = std::string("adc786 ") + command;
-  switch (LockBoard(holder.c_str(), cfg.adcAddress, why)) {
-    case BoardLockStatus::kTaken:
-      break;
-    case BoardLockStatus::kInUse:
-      ReportError(command, "the board at address %u is %s; try again once it has ended", cfg.adcAddress,
-                  why.c_str());
-      return kExitError;
-    case BoardLockStatus::kNoLockFolder:
-      // Where the lock lives is no reason to leave a board that can be
-      // reached: the command goes on, told that nothing shuts others out.
-      ReportWarning(command, "%s; %s", why.c_str(), kWithoutTheLock);
-      break;
-  }
-  switch (CheckBoard(cfg)) {
-    case BoardCheck::kCalibrated:
-      return kExitDone;
-    case BoardCheck::kNotFound:
-      ReportError(command,
-                  "no Model 786 answers at address %u; check the board and its address "
-                  "(adc786 probe --all looks at every address)",
-                  cfg.adcAddress);
-      return kExitError;
-    case BoardCheck::kCalibrationFailed:
-      ReportError(command,
-                  "the board at address %u did not finish its calibration; check the board "
-                  "and try again",
-                  cfg.adcAddress);
-      return kExitError;
-    case BoardCheck::kStopped:
-      break;
-  }
-  ReportStopped(command, "before the board at address %u was ready", cfg.adcAddress);
-  return kExitStoppedByRequest;
+  const std::unique_ptr<CommandBoard> board = MakeLocalBoard();
+  return PrepareCommandBoard(*board, command, cfg);
 }

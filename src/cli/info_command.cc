@@ -11,6 +11,7 @@
 #include "cli/board_session.h"
 #include "cli/shared_options.h"
 #include "cli/cli_report.h"
+#include "cli/command_board.h"
 #include "cli/info_output.h"
 #include "settings/configuration.h"
 #include "settings/settings_file.h"
@@ -29,6 +30,7 @@ CLI::App* AddInfoCommand(CLI::App& app, InfoOptions& options) {
       "rates.");
   AddSharedOption(*info, OptionId::kAddress, options);
   AddSharedFormat(*info, options, kInfoFormats);
+  AddSharedOption(*info, OptionId::kRemote, options);
   info->footer(std::string("The board is found and calibrated first, as adc786 probe does it.\n\n") + kInfoExitHelp);
   return info;
 }
@@ -38,8 +40,9 @@ int RunInfo(const InfoOptions& options) {
   Configuration cfg;
   ReadCommandSettings(kCommand, cfg);
   if (options.run.address) cfg.adcAddress = *options.run.address;
-  if (!StartBoardDriver(kCommand)) return kExitError;
-  if (const int status = PrepareBoard(kCommand, cfg); status != kExitDone) return status;
+  const std::unique_ptr<CommandBoard> board = MakeCommandBoard(options.run.remote);
+  if (!board->Start(kCommand)) return board->Lost().empty() ? kExitError : kExitConnectionLost;
+  if (const int status = PrepareCommandBoard(*board, kCommand, cfg); status != kExitDone) return status;
   const std::string text = EntryFor(kInfoFormats, options.format).write(BoardFactsOf(cfg));
   if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() || std::fflush(stdout) != 0) {
     ReportError(kCommand, "cannot write to standard output: %s", std::strerror(errno));

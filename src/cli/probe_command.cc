@@ -19,6 +19,7 @@
 #include "cli/board_session.h"
 #include "cli/shared_options.h"
 #include "cli/cli_report.h"
+#include "cli/command_board.h"
 #include "settings/configuration.h"
 
 namespace {
@@ -44,6 +45,40 @@ bool PrintLine(const std::string& line) {
 // there is not touched.
 std::string LockedLine(uint32_t address, const std::string& why) { return std::to_string(address) + " " + why; }
 
+// "560 found, calibration 1001 ms, 3.58 MHz class, 3500 conversions/s".
+std::string FoundLine(const Configuration& cfg) {
+  const ClockClassInfo& info = ClockClassInfoFor(cfg.calibrationTime);
+  char line[160];
+  std::snprintf(line, sizeof line, "%u found, calibration %u ms, %s class, %.0f conversions/s", cfg.adcAddress,
+                cfg.calibrationTime, info.name, std::round(1.0 / info.conversionSeconds));
+  return line;
+}
+
+// The board the server serves: its one address looked at, as --address
+// looks at one here.
+int RunRemoteProbe(const ProbeOptions& options, Configuration& cfg) {
+  const std::unique_ptr<CommandBoard> board = MakeCommandBoard(options.run.remote);
+  if (!board->Start(kCommand)) return board->Lost().empty() ? kExitError : kExitConnectionLost;
+  const BoardCheck check = board->Check(cfg);
+  if (check == BoardCheck::kStopped) {
+    if (!board->Lost().empty()) {
+      ReportError(kCommand, "%s; check the server and the network, and try again", board->Lost().c_str());
+      return kExitConnectionLost;
+    }
+    ReportStopped(kCommand, "before the board at address %u was ready", cfg.adcAddress);
+    return kExitStoppedByRequest;
+  }
+  const std::string address = std::to_string(cfg.adcAddress);
+  if (!PrintLine(check == BoardCheck::kCalibrated  ? FoundLine(cfg)
+                 : check == BoardCheck::kNotFound ? address + " not found"
+                                                  : address + " found, calibration failed"))
+    return kExitError;
+  if (check == BoardCheck::kCalibrated) return kExitDone;
+  ReportError(kCommand, "no Model 786 found and calibrated at %u on %s; check the board there", cfg.adcAddress,
+              board->Remote().c_str());
+  return kExitError;
+}
+
 }  // namespace
 
 CLI::App* AddProbeCommand(CLI::App& app, ProbeOptions& options) {
@@ -56,6 +91,7 @@ CLI::App* AddProbeCommand(CLI::App& app, ProbeOptions& options) {
           " in one search of 10 s; this writes to the I/O ports of every address, whatever else "
           "sits there");
   address->excludes(all);
+  AddSharedOption(*probe, OptionId::kRemote, options)->excludes(all);
   probe->footer(kProbeExitHelp);
   return probe;
 }
@@ -64,6 +100,7 @@ int RunProbe(const ProbeOptions& options) {
   if (!CheckStandardOutput(kCommand)) return kExitError;
   Configuration cfg;
   ReadCommandSettings(kCommand, cfg);
+  if (options.run.remote) return RunRemoteProbe(options, cfg);
   std::vector<uint32_t> addresses;
   if (options.all) {
     for (uint32_t a = kFirstAdcAddress; a <= kLastAdcAddress; a += kAdcAddressStep)
@@ -129,10 +166,7 @@ int RunProbe(const ProbeOptions& options) {
       std::snprintf(line, sizeof line, "%u found, calibration failed", address);
     } else {
       calibrated = true;
-      const ClockClassInfo& info = ClockClassInfoFor(cfg.calibrationTime);
-      std::snprintf(line, sizeof line, "%u found, calibration %u ms, %s class, %.0f conversions/s",
-                    address, cfg.calibrationTime, info.name,
-                    std::round(1.0 / info.conversionSeconds));
+      std::snprintf(line, sizeof line, "%s", FoundLine(cfg).c_str());
     }
     if (!PrintLine(line)) return kExitError;
   }

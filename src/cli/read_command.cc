@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -18,6 +19,7 @@
 #include "cli/board_session.h"
 #include "cli/shared_options.h"
 #include "cli/cli_report.h"
+#include "cli/command_board.h"
 #include "cli/read_output.h"
 #include "cli/run_header.h"
 #include "cli/run_start.h"
@@ -91,8 +93,13 @@ CLI::App* AddReadCommand(CLI::App& app, ReadOptions& options) {
   CLI::App* read = app.add_subcommand(
       "read", "Polled readings of one input in millivolts, then their noise statistics.");
   options.run.input.emplace();
-  for (OptionId id : {OptionId::kAddress, OptionId::kChannel, OptionId::kSub, OptionId::kRange, OptionId::kAveraging})
-    AddSharedOption(*read, id, options);
+  AddSharedOption(*read, OptionId::kAddress, options);
+  // --codes names the input as scan names its points: one code, the
+  // channel and the sub-channel in one.
+  CLI::Option* codes = AddSharedOption(*read, OptionId::kCodes, options);
+  codes->excludes(AddSharedOption(*read, OptionId::kChannel, options));
+  codes->excludes(AddSharedOption(*read, OptionId::kSub, options));
+  for (OptionId id : {OptionId::kRange, OptionId::kAveraging}) AddSharedOption(*read, id, options);
   CLI::Option* count = AddSharedOption(*read, OptionId::kCount, options);
   count->excludes(AddSharedOption(*read, OptionId::kDuration, options));
   read->add_option("--interval", options.intervalMs,
@@ -103,6 +110,7 @@ CLI::App* AddReadCommand(CLI::App& app, ReadOptions& options) {
   AddSharedOption(*read, OptionId::kQuiet, options);
   for (OptionId id : {OptionId::kAt, OptionId::kEvery, OptionId::kStartWhen, OptionId::kPre})
     AddSharedOption(*read, id, options);
+  AddSharedOption(*read, OptionId::kRemote, options);
   read->footer(
       std::string(
           "Without --count or --duration it reads until Ctrl+C, or until the reader of its "
@@ -115,11 +123,24 @@ int RunRead(const ReadOptions& options) {
   if (!CheckStandardOutput(kCommand)) return kExitError;
   Configuration cfg;
   ReadCommandSettings(kCommand, cfg);
-  ApplyRunOptions(options.run, cfg);
+  // A read's --codes is its input's code.
+  RunOptions run = options.run;
+  if (run.scan && run.scan->codes) {
+    if (run.scan->codes->size() != 1) {
+      ReportError(kCommand, "--codes: read takes one code, not %zu; scan reads several", run.scan->codes->size());
+      return kExitError;
+    }
+    const uint32_t code = run.scan->codes->front();
+    run.input->channel = (code & kChannelBit) >> 4;
+    run.input->subChannel = code & kSubChannelBits;
+  }
+  run.scan.reset();
+  ApplyRunOptions(run, cfg);
   const ReadFormat& format = EntryFor(kReadFormats, options.format);
 
-  if (!StartBoardDriver(kCommand)) return kExitError;
-  if (const int status = PrepareBoard(kCommand, cfg); status != kExitDone) return status;
+  const std::unique_ptr<CommandBoard> command = MakeCommandBoard(options.run.remote);
+  if (!command->Start(kCommand)) return command->Lost().empty() ? kExitError : kExitConnectionLost;
+  if (const int status = PrepareCommandBoard(*command, kCommand, cfg); status != kExitDone) return status;
   if (!options.quiet)
     ReportNote(kCommand, "%s",
                ReadDescription(cfg, options.intervalMs, options.length.scans, options.length.durationSeconds,
@@ -142,7 +163,7 @@ int RunRead(const ReadOptions& options) {
   }
   // PrepareBoard calibrated in cfg's range; the input settles before the
   // first reading, which a stop request may still forestall.
-  ConverterBoard board;
+  ReadingBoard& board = command->Readings();
   ReadingState state{cfg.polarity, std::nullopt};
   BringToInput(board, cfg, state);
   if (StopRequested()) {
@@ -199,6 +220,11 @@ int RunRead(const ReadOptions& options) {
       if (StopRequested()) break;
       if (!waiting && TickMicros() >= end) break;
       const Reading reading = TakeReading(board, cfg, state);
+      // A remote board's lost connection: no reading, and no fault of the board's.
+      if (std::isnan(reading.volts)) {
+        status = kExitConnectionLost;
+        break;
+      }
       if (!reading.Taken()) {
         status = kExitConverterStopped;
         break;
@@ -256,6 +282,9 @@ int RunRead(const ReadOptions& options) {
                 WriteFailureAdvice(failedWrite, "standard output").c_str());
     return kExitError;
   }
+  if (status == kExitConnectionLost)
+    ReportError(kCommand, "%s; the readings before it are written; check the server and the network",
+                command->Lost().c_str());
   if (status == kExitConverterStopped)
     ReportError(kCommand,
                 "the converter at address %u stopped answering; check the board and "

@@ -25,6 +25,7 @@
 #include "cli/board_session.h"
 #include "cli/shared_options.h"
 #include "cli/cli_report.h"
+#include "cli/command_board.h"
 #include "cli/progress_line.h"
 #include "cli/recording_statistics.h"
 #include "cli/run_header.h"
@@ -210,9 +211,9 @@ double ExpectedSeconds(const Configuration& cfg, const Run& run) {
   return (static_cast<double>(run.scans) - 1.0) / cfg.scanRate + 1.0 / run.maxScanRate;
 }
 
-int Prepare(const ScanOptions& options, Configuration& cfg, bool fromFile, Run& run) {
-  if (!StartBoardDriver(kCommand)) return kExitError;
-  if (const int status = PrepareBoard(kCommand, cfg); status != kExitDone) return status;
+int Prepare(CommandBoard& board, const ScanOptions& options, Configuration& cfg, bool fromFile, Run& run) {
+  if (!board.Start(kCommand)) return board.Lost().empty() ? kExitError : kExitConnectionLost;
+  if (const int status = PrepareCommandBoard(board, kCommand, cfg); status != kExitDone) return status;
   run.maxScanRate = MaxScanRate(cfg);
   cfg.scanRate = ChooseRate(options, cfg, run.maxScanRate, fromFile);
   if (cfg.scanRate <= 0) return kExitError;
@@ -229,8 +230,7 @@ int Prepare(const ScanOptions& options, Configuration& cfg, bool fromFile, Run& 
   if (!options.quiet)
     ReportNote(kCommand, "%s", ScanDescription(cfg, run.scans, ExpectedSeconds(cfg, run)).c_str());
   WarnIfUnsettled(cfg);
-  PrepareStreamedRun(cfg);
-  if (!StopRequested()) return kExitDone;
+  if (const int status = board.StartRun(kCommand, cfg, run.scans); status != kExitStoppedByRequest) return status;
   ReportStopped(kCommand, "before the first scan");
   return kExitStoppedByRequest;
 }
@@ -254,7 +254,7 @@ ScanHeader HeaderOf(const ScanOptions& options, const Configuration& cfg, Run& r
 
 // One burst of the run (the whole run, for one that starts at once or at
 // --at): a queue and a writer of its own, on the one output.
-void AcquireBurst(Configuration& cfg, StreamFormat& inner, StreamOutput& output, Run& run,
+void AcquireBurst(CommandBoard& board, Configuration& cfg, StreamFormat& inner, StreamOutput& output, Run& run,
                   const StartedScans& started, uint64_t before, bool last, bool bursts) {
   // A crossing run goes until it has its scans after the crossing.
   const uint64_t scans = started.when ? 0 : run.scans;
@@ -271,8 +271,9 @@ void AcquireBurst(Configuration& cfg, StreamFormat& inner, StreamOutput& output,
     std::optional<ProgressLine> line;
     if (!(output.standardOutput && SameTerminal(STDOUT_FILENO, STDERR_FILENO)))
       line.emplace(STDERR_FILENO, queue.PublishedCounter(), scans, started.when ? 0 : ExpectedSeconds(cfg, run));
-    run.end.run = RunScanStream(cfg, queue, scans);
+    run.end.run = board.Run(cfg, queue, scans);
   }
+  run.end.lost = board.Lost();
   // The reader's stop of a crossing run that has its scans is its end.
   if (format.TookAll()) run.end.run.result = ScanResult::kComplete;
   // Bursts go on until stopped: no number of scans is asked of them all.
@@ -286,7 +287,7 @@ void AcquireBurst(Configuration& cfg, StreamFormat& inner, StreamOutput& output,
   run.end.run.completed = before + written;
 }
 
-void Acquire(const ScanOptions& options, Configuration& cfg, StreamOutput& output, Run& run) {
+void Acquire(CommandBoard& board, const ScanOptions& options, Configuration& cfg, StreamOutput& output, Run& run) {
   const StartCondition& when = options.start;
   int64_t numberShift = 0;
   // One format for every burst: its statistics are the whole run's.
@@ -309,7 +310,7 @@ void Acquire(const ScanOptions& options, Configuration& cfg, StreamOutput& outpu
     started.numberShift = &numberShift;
   }
   if (!when.everySeconds) {
-    AcquireBurst(cfg, *inner, output, run, started, 0, true, false);
+    AcquireBurst(board, cfg, *inner, output, run, started, 0, true, false);
     return;
   }
   // A burst every period, on the wall clock from the first one's start;
@@ -321,7 +322,7 @@ void Acquire(const ScanOptions& options, Configuration& cfg, StreamOutput& outpu
                                                   std::chrono::duration<double>(*when.everySeconds * burst));
     if (burst > 0) {
       // The first input settles at the start of the gap, not of the burst.
-      PrepareStreamedRun(cfg);
+      board.Resettle(cfg);
       if (!WaitUntil(kCommand, due, "burst " + std::to_string(burst + 1), options.quiet)) {
         // Stopped between bursts: the end line after the last one.
         run.end.run = ScanRunEnd{ScanResult::kStoppedByRequest, before};
@@ -338,7 +339,7 @@ void Acquire(const ScanOptions& options, Configuration& cfg, StreamOutput& outpu
     }
     started.writeBegin = burst == 0;
     started.burstLine = "# burst " + std::to_string(burst + 1) + ": " + Iso8601(WallClock::now()) + "\n";
-    AcquireBurst(cfg, *inner, output, run, started, before, false, true);
+    AcquireBurst(board, cfg, *inner, output, run, started, before, false, true);
     before = run.end.run.completed;
     if (run.burstEnded) return;
   }
@@ -405,6 +406,7 @@ CLI::App* AddScanCommand(CLI::App& app, ScanOptions& options) {
   AddSharedOption(*scan, OptionId::kQuiet, options);
   for (OptionId id : {OptionId::kAt, OptionId::kEvery, OptionId::kStartWhen, OptionId::kPre})
     AddSharedOption(*scan, id, options);
+  AddSharedOption(*scan, OptionId::kRemote, options);
   scan->footer(
       std::string("Options not given take their value from 786ewin.cfg, which is never written.\n"
                   "Each scan is written as it completes. On a terminal, standard error shows the progress.\n"
@@ -413,17 +415,23 @@ CLI::App* AddScanCommand(CLI::App& app, ScanOptions& options) {
   return scan;
 }
 
-int RunScan(const ScanOptions& options) {
+int RunScan(const ScanOptions& given) {
   Configuration cfg;
   const bool fromFile = ReadCommandSettings(kCommand, cfg);
-  ApplyRunOptions(options.run, cfg);
+  ApplyRunOptions(given.run, cfg);
+  // --start-when's level is in the run's units; the run compares millivolts.
+  ScanOptions options = given;
+  if (options.start.when)
+    options.start.when->millivolts =
+        ValueToMillivolts(options.start.when->millivolts, options.units, cfg.polarity == kUnipolarRange);
 
   StreamOutput output;
   if (const int status = OpenOutput(options, output); status != kExitDone) return status;
   // Also --output - and names that lead to standard output.
   if (output.standardOutput && !CheckStandardOutput(kCommand)) return kExitError;
   Run run;
-  int status = Prepare(options, cfg, fromFile, run);
+  const std::unique_ptr<CommandBoard> board = MakeCommandBoard(options.run.remote);
+  int status = Prepare(*board, options, cfg, fromFile, run);
   std::optional<WallClock::time_point> at;
   if (status == kExitDone && options.start.at) {
     std::string error;
@@ -435,12 +443,12 @@ int RunScan(const ScanOptions& options) {
       status = kExitStoppedByRequest;
     } else {
       // The first input settles again after the wait, right before the run.
-      PrepareStreamedRun(cfg);
+      board->Resettle(cfg);
     }
   }
   run.started = StartedText(options.start, at, "scans");
   if (status == kExitDone) {
-    Acquire(options, cfg, output, run);
+    Acquire(*board, options, cfg, output, run);
     status = ReportScanEnd(run.end, output);
     if (!options.quiet) std::fputs(StatsTable(StatsRowsOf(run.statistics)).c_str(), stderr);
   }

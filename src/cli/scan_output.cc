@@ -253,6 +253,8 @@ int StatusOf(const ScanEnd& end) {
       return kExitConverterStopped;
     case ScanResult::kStoreFull:
       return kExitError;
+    case ScanResult::kConnectionLost:
+      return kExitConnectionLost;
     default:
       return end.stopSignal != 0 ? kExitStoppedByRequest : kExitDone;
   }
@@ -270,6 +272,8 @@ std::string EndText(const ScanEnd& end) {
       return "the converter stopped answering";
     case ScanResult::kStoreFull:
       return "the output could not keep up";
+    case ScanResult::kConnectionLost:
+      return "the connection to the server was lost";
     default:
       return end.stopSignal != 0 ? std::string("stopped by ") + StopSignalName(end.stopSignal) : "stopped";
   }
@@ -316,6 +320,11 @@ int ReportScanEnd(const ScanEnd& end, const StreamOutput& output) {
   std::string scans = std::to_string(taken);
   if (end.asked > 0) scans += " of " + std::to_string(end.asked);
   const bool begun = output.standardOutput || written > 0 || output.begun;
+  if (end.run.result == ScanResult::kConnectionLost) {
+    ReportError(kCommand, "%s: %s scans completed, %s %s; check the server and the network", end.lost.c_str(),
+                scans.c_str(), begun ? "written to" : "nothing written to", where);
+    return StatusOf(end);
+  }
   ReportError(kCommand, "%s: %s scans completed, %s %s", EndText(end).c_str(), scans.c_str(),
               begun ? "written to" : "nothing written to", where);
   return StatusOf(end);

@@ -127,6 +127,7 @@ struct ScanEnd {
   uint64_t asked = 0;    // scans asked for; 0: until stopped
   int stopSignal = 0;    // the first stop signal, 0 for none
   WriterReport written;  // what reached the output
+  std::string lost;      // a remote run's lost connection, as the message names it
 };
 
 // The words for how the run ended: "complete", "stopped by Ctrl+C",

@@ -15,6 +15,7 @@
 #include "board/converter.h"
 #include "board/model786.h"
 #include "cli/value_text.h"
+#include "remote/remote_address.h"
 
 // The rows are built once, at the first use, since the address's words name
 // the board's addresses from its own constants.
@@ -42,8 +43,8 @@ std::vector<SharedOption> MakeRows() {
       {OptionId::kChannel, "--channel", "0|1", "A/D input channel, 0 or 1", nullptr, nullptr},
       {OptionId::kSub, "--sub", "0..15", "external sub-channel, 0..15", nullptr, nullptr},
       {OptionId::kCodes, "-C,--codes", "LIST",
-       "control codes of the data points, e.g. 0-3,8 (bit 4 the channel, bits 3..0 the sub-channel)", nullptr,
-       nullptr},
+       "control codes to read, e.g. 0-3,8 (bit 4 the channel, bits 3..0 the sub-channel); read takes one",
+       nullptr, nullptr},
       {OptionId::kAveraging, "--averaging", "1..256", "conversions averaged into each value, 1..256", nullptr,
        nullptr},
       {OptionId::kRange, "--range", "bipolar|unipolar", "input range: bipolar (-5..+5 V) or unipolar (0..+5 V)",
@@ -68,10 +69,14 @@ std::vector<SharedOption> MakeRows() {
        "until stopped",
        nullptr, nullptr},
       {OptionId::kStartWhen, "--start-when", "CODE above|below LEVEL",
-       "start when the value of control code CODE crosses LEVEL mV, going above or below it", nullptr, nullptr},
+       "start when the value of control code CODE crosses LEVEL (in the run's --units, mV unless given), "
+       "going above or below it", nullptr, nullptr},
       {OptionId::kPre, "--pre", "N", "with --start-when: keep up to N values from before the crossing", nullptr,
        nullptr},
       {OptionId::kUnits, "--units", "mV|uV|V|counts", unitsHelp.c_str(), nullptr, nullptr},
+      {OptionId::kRemote, "--remote", "HOST[:PORT]",
+       "run on the board that adc786 serve serves at HOST (port 5025 unless given), through SCPI", nullptr,
+       nullptr},
   };
 }
 
@@ -282,6 +287,15 @@ CLI::Option* AddSharedOption(CLI::App& command, OptionId id, SharedValues& value
     case OptionId::kCount:
       option = command.add_option(names, values.length.scans, row.help)
                    ->check(WholeNumber(1, UINT64_MAX, "a count of readings"));
+      break;
+    case OptionId::kRemote:
+      option = command.add_option(names, values.run.remote, row.help)
+                   ->check(Checked([](const std::string& text, std::string& error) {
+                     RemoteAddress address;
+                     return ParseRemoteAddress(text, address, error);
+                   }));
+      // The served board's address is the server's.
+      if (CLI::Option* address = command.get_option_no_throw("--address")) option->excludes(address);
       break;
   }
   return option->type_name(row.value);

@@ -112,6 +112,7 @@ struct ScanSetUp {
 
 struct RunOptions {
   std::optional<uint32_t> address;    // --address: one of the board addresses
+  std::optional<std::string> remote;  // --remote HOST[:PORT]: the board adc786 serve serves there
   std::optional<uint32_t> averaging;  // --averaging
   std::optional<uint32_t> polarity;   // --range, as the range bit
   // Set for a read, with or without --channel or --sub: the channel byte then
@@ -186,6 +187,7 @@ enum class OptionId {
   kStartWhen,
   kPre,
   kUnits,
+  kRemote,
 };
 
 // Where the shared options' values land; each command's options record

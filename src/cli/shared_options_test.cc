@@ -116,7 +116,7 @@ TEST(MisplacedOptionAdvice, NamesWhatTheCommandCallsItOrWhoTakesIt) {
       {{"scan", "--codes", "0", "--interval", "5"}, "--interval is not an option of scan; read takes it"},
       {{"read", "--listen", "127.0.0.1:0"}, "--listen is not an option of read; serve takes it"},
       {{"info", "-o", "x"}, "-o is not an option of info; scan and plot take it"},
-      {{"read", "--codes", "0-3"}, "--codes is not an option of read; scan"},
+      {{"read", "--points", "2"}, "--points is not an option of read; scan takes it"},
       {{"probe", "--bogus"}, ""},
       {{"read", "--count", "3"}, ""},
       {{"scan", "--", "--seconds"}, ""},

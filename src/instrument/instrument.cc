@@ -178,6 +178,19 @@ bool Instrument::Version(const Command&, std::string& answer) {
   return true;
 }
 
+// What a client needs to know of the board to do what the board's own
+// programs do: the clock class (from the calibration's time) and the
+// address their outputs name.
+bool Instrument::CalibrationTime(const Command&, std::string& answer) {
+  AppendNumber(answer, boardCfg_.calibrationTime / 1000.0);
+  return true;
+}
+
+bool Instrument::BoardAddress(const Command&, std::string& answer) {
+  AppendInteger(answer, boardCfg_.adcAddress);
+  return true;
+}
+
 bool Instrument::OperationCondition(const Command&, std::string& answer) {
   AppendInteger(answer, OperationBits());
   return true;

@@ -96,6 +96,8 @@ class Instrument {
   bool StatusPreset(const Command&, std::string&);
   bool Format(const Command& command, std::string& answer);
   bool Calibrate(const Command&, std::string& answer);
+  bool CalibrationTime(const Command&, std::string& answer);
+  bool BoardAddress(const Command&, std::string& answer);
 
   bool CalibrateInRange(Configuration& cfg, ScpiError failure);
   void PushCalibrationFailure(uint32_t polarity, ScpiError failure);

@@ -47,6 +47,8 @@ Instrument::Handler Instrument::HandlerOf(CommandId id) {
       Row{CommandId::kStatusPreset, &Instrument::StatusPreset},
       Row{CommandId::kFormat, &Instrument::Format},
       Row{CommandId::kCalibrate, &Instrument::Calibrate},
+      Row{CommandId::kCalibrationTime, &Instrument::CalibrationTime},
+      Row{CommandId::kBoardAddress, &Instrument::BoardAddress},
   };
   // A command without its handler, or out of its place, does not build.
   static_assert(kRows.size() == kCommandCount, "one handler per CommandId");

@@ -236,6 +236,14 @@ TEST_F(InstrumentTest, SelfTestSearchesAndCalibrates) {
                                       "-330,\"Self-test failed;the calibration in the bipolar range did not finish\""}));
 }
 
+// A remote client works out the clock class and names the address from
+// these, so they follow the board's last calibration.
+TEST_F(InstrumentTest, TellsTheBoardsAddressAndCalibrationTime) {
+  EXPECT_EQ(Ask(instrument, "SYST:BOAR:ADDR?;:CAL:TIME?"), "560;1");
+  EXPECT_EQ(Ask(instrument, "CAL?;:CAL:TIME?"), "0;1.001");
+  EXPECT_EQ(Errors(instrument), std::vector<std::string>{});
+}
+
 TEST_F(InstrumentTest, CalibrationAnswersZeroOnSuccess) {
   Ask(instrument, "MEAS? (@0)");
   board.Take();

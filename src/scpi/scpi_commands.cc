@@ -93,6 +93,8 @@ constexpr std::array kCommands{
     Set(CommandId::kStatusPreset, "STATus:PRESet"),
     Both(CommandId::kFormat, "FORMat[:DATA]", kFormat),
     Query(CommandId::kCalibrate, "CALibration[:ALL]", kNoParameter, DuringRun::kRefused),
+    Query(CommandId::kCalibrationTime, "CALibration:TIME"),
+    Query(CommandId::kBoardAddress, "SYSTem:BOARd:ADDRess"),
 };
 
 // Every id has its row, and in its place: SpecOf indexes by id.

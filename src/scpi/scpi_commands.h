@@ -166,6 +166,8 @@ enum class CommandId : uint8_t {
   kStatusPreset,      // STATus:PRESet
   kFormat,            // FORMat[:DATA]
   kCalibrate,         // CALibration[:ALL]?
+  kCalibrationTime,   // CALibration:TIME?
+  kBoardAddress,      // SYSTem:BOARd:ADDRess?
   kCount,             // not a command: how many there are
 };
 inline constexpr size_t kCommandCount = static_cast<size_t>(CommandId::kCount);

@@ -3,7 +3,6 @@
 #include <bit>
 #include <charconv>
 #include <cmath>
-#include <cstdio>
 
 void AppendNumber(std::string& out, double value) {
   if (std::isnan(value)) {
@@ -30,9 +29,16 @@ void AppendReading(std::string& out, double volts) {
     AppendNumber(out, volts);
     return;
   }
+  // to_chars, not printf: no locale, and a block of thousands of readings
+  // costs the server's thread little.
   char text[32];
-  const int length = std::snprintf(text, sizeof text, "%+.7E", volts);
-  if (length > 0) out.append(text, static_cast<size_t>(length));
+  char* start = text + 1;
+  const auto [end, fault] = std::to_chars(start, text + sizeof text, volts, std::chars_format::scientific, 7);
+  if (fault != std::errc()) return;
+  if (*start != '-') *--start = '+';
+  for (char* c = start; c != end; ++c)
+    if (*c == 'e') *c = 'E';
+  out.append(start, end);
 }
 
 void AppendError(std::string& out, const ErrorEntry& entry) {

@@ -266,6 +266,13 @@ TEST(OneSetOfOptions, TheSameNamesAndValuesInEveryCommand) {
   const CommandResult serve = RunFresh({"serve", "--address", "0x230", "--listen", "127.0.0.1:0"}, at584);
   EXPECT_EQ(serve.status, 1);
   EXPECT_TRUE(Has(serve.err, "no Model 786 answers at address 560")) << serve.err;
+  // read's --codes is its one input's code: 19 is channel 1, sub-channel 3.
+  const CommandResult code = RunFresh({"read", "-C", "19", "-n", "1"});
+  EXPECT_EQ(code.status, 0) << code.err;
+  EXPECT_TRUE(Has(code.err, "code 19 (channel 1 sub 3)")) << code.err;
+  const CommandResult two = RunFresh({"read", "-C", "1,2", "-n", "1"});
+  EXPECT_EQ(two.status, 1);
+  EXPECT_TRUE(Has(two.err, "read takes one code")) << two.err;
   const CommandResult timed = RunFresh({"read", "--duration", "0.3s", "--interval", "100", "-q"});
   EXPECT_EQ(timed.status, 0) << timed.err;
   EXPECT_GE(Lines(timed.out).size(), 2u) << timed.out;
@@ -276,7 +283,7 @@ TEST(OneSetOfOptions, TheSameNamesAndValuesInEveryCommand) {
   } misplaced[] = {
       {{"scan", "--seconds", "5"}, "adc786 scan: --seconds is not an option of scan; did you mean --duration?"},
       {{"probe", "--interval", "5"}, "adc786 probe: --interval is not an option of probe; read takes it"},
-      {{"info", "--codes", "0"}, "adc786 info: --codes is not an option of info; scan, plot, stats and watch take it"},
+      {{"info", "--codes", "0"}, "adc786 info: --codes is not an option of info; read, scan, "},
   };
   for (const auto& c : misplaced) {
     const CommandResult result = RunFresh(c.args);
@@ -307,10 +314,10 @@ TEST(CommandHelp, ReadsCleanlyAndListsItsOwnExitReasons) {
     std::vector<std::string> has;
     std::vector<std::string> hasNot;
   } cases[] = {
-      {"probe", {"(not with --all)", "(not with --address)"}, {"file not writable", "digital input", "3 the converter"}},
-      {"read", {"(not with --duration)", "-q,--quiet", "-n,--count N", "-a,--address N", "3 the converter"}, {"file not writable", "digital input"}},
-      {"scan", {"(not with --points)", "-o,--output FILE", "-O,--format", "-C,--codes", "-n,--scans N", "-q,--quiet", "-a,--address N", "2 stopped by the board's digital input"}, {}},
-      {"info", {"--format text|json", "--address N"}, {"file not writable", "digital input", "3 the converter"}},
+      {"probe", {"(not with --all or --remote)", "(not with --address or --remote)", "--remote HOST[:PORT]", "(not with --address or --all)", "4 the connection"}, {"file not writable", "digital input", "3 the converter"}},
+      {"read", {"(not with --duration)", "-q,--quiet", "-n,--count N", "-a,--address N", "3 the converter", "--remote HOST[:PORT]", "4 the connection"}, {"file not writable", "digital input"}},
+      {"scan", {"(not with --points)", "-o,--output FILE", "-O,--format", "-C,--codes", "-n,--scans N", "-q,--quiet", "-a,--address N", "2 stopped by the board's digital input", "--remote HOST[:PORT]", "(not with --address)"}, {}},
+      {"info", {"--format text|json", "--address N", "--remote HOST[:PORT]"}, {"file not writable", "digital input", "3 the converter"}},
   };
   for (const auto& c : cases) {
     const CommandResult help = RunFresh({c.command, "--help"});

@@ -83,6 +83,8 @@ TEST(StartConditions, OnesThatCanNeverBeMetAreRefusedBeforeTheRun) {
     const char* says;
   } cases[] = {
       {{"scan", "-C", "0", "-n", "3", "--start-when", "0", "above", "6000"}, "can never go above 6000 mV"},
+      // The level is in the run's units.
+      {{"scan", "-C", "0", "-n", "3", "--units", "V", "--start-when", "0", "above", "6"}, "can never go above 6000 mV"},
       {{"read", "-n", "3", "--start-when", "0", "below", "-5000"}, "can never go below -5000 mV"},
       {{"scan", "-C", "0", "-n", "3", "--range", "unipolar", "--start-when", "0", "below", "-1"}, "can never go below"},
       {{"scan", "-C", "0", "-n", "3", "--start-when", "5", "above", "0"}, "code 5 is not one the run reads"},
@@ -110,7 +112,8 @@ TEST(Every, BurstsAreAppendedEachWithItsOwnLineUntilStopped) {
     CommandOptions options;
     bool sent = false;
     options.whileRunning = [&sent](pid_t pid, const CommandResult& soFar) {
-      if (!sent && Has(soFar.out, "# burst 3: ")) {
+      // Once burst 3 has a row: each of the three then has one at least.
+      if (!sent && std::regex_search(soFar.out, std::regex("# burst 3: [^\n]*\n[^#\n]+\n"))) {
         ::kill(pid, SIGINT);
         sent = true;
       }
