@@ -53,6 +53,7 @@ class RemoteBoard final : public CommandBoard, ReadingBoard {
   std::string Lost() const override { return lost_; }
 
   bool Start(const char* command) override {
+    command_ = command;
     std::string error;
     if (!client_.Connect(address_, kConnectTimeoutMs, error)) {
       ReportError(command,
@@ -105,7 +106,8 @@ class RemoteBoard final : public CommandBoard, ReadingBoard {
     cfg.adcAddress = address_number_;
     std::string answer;
     uint64_t errors = 0;
-    const std::string line = std::string("VOLT:RANG:LOW ") + (cfg.polarity == kUnipolarRange ? "0" : "-5") + ";*TST?";
+    range_ = std::string("VOLT:RANG:LOW ") + (cfg.polarity == kUnipolarRange ? "0" : "-5");
+    const std::string line = range_ + ";*TST?";
     const RemoteStatus status = Ask(client_, line, answer, errors, kSelfTestTimeoutMs, true);
     if (status == RemoteStatus::kStopped) return BoardCheck::kStopped;
     if (status != RemoteStatus::kOk) return LoseBoard();
@@ -141,7 +143,12 @@ class RemoteBoard final : public CommandBoard, ReadingBoard {
     if (!lost_.empty()) return std::nan("");
     std::string answer;
     uint64_t errors = 0;
-    if (!Asked("MEAS? (@" + std::to_string(cfg.channelCode & kInputBits) + ")", answer, errors)) return std::nan("");
+    const std::string measure = "MEAS? (@" + std::to_string(cfg.channelCode & kInputBits) + ")";
+    // An --interval longer than the server's idle timeout closes the
+    // connection between two readings: a new one takes the reading.
+    if (!Asked(measure, answer, errors) &&
+        !(Reopen(range_ + ";:AVER:COUN " + std::to_string(cfg.averaging)) && Asked(measure, answer, errors)))
+      return std::nan("");
     if (errors > 0) {
       std::vector<std::string> entries;
       if (TakeErrors(client_, entries, kAnswerTimeoutMs) != RemoteStatus::kOk) return LoseReading();
@@ -158,10 +165,9 @@ class RemoteBoard final : public CommandBoard, ReadingBoard {
     for (uint32_t p = 1; p <= cfg.pointsPerScan; ++p)
       list += (p > 1 ? "," : "") + std::to_string(cfg.controlCodes[p] & kInputBits);
     // The period last: the server holds it to the shortest the rest allows.
-    const std::string line = "AVER:COUN " + std::to_string(cfg.averaging) + ";:ROUT:SCAN (@" + list +
-                             ");:ROUT:CHAN:DEL " + Exact(cfg.interChannelDelay / 1000.0) + ";:TRIG:TIM " +
-                             Exact(1.0 / cfg.scanRate);
-    if (!Refused(command, line)) return lost_.empty() ? kExitError : kExitConnectionLost;
+    setUp_ = range_ + ";:AVER:COUN " + std::to_string(cfg.averaging) + ";:ROUT:SCAN (@" + list +
+             ");:ROUT:CHAN:DEL " + Exact(cfg.interChannelDelay / 1000.0) + ";:TRIG:TIM " + Exact(1.0 / cfg.scanRate);
+    if (!Accepted(command, setUp_)) return lost_.empty() ? kExitError : kExitConnectionLost;
     return StopRequested() ? kExitStoppedByRequest : kExitDone;
   }
 
@@ -173,7 +179,7 @@ class RemoteBoard final : public CommandBoard, ReadingBoard {
     const bool endless = scans == 0 || scans > UINT32_MAX;
     const std::string start =
         "TRIG:COUN " + (endless ? std::string("INF") : std::to_string(scans)) + ";:INIT";
-    if (StopRequested() || !Refused(command_, start)) {
+    if (StopRequested() || (runs_++ > 0 && !StillConnected()) || !Accepted(command_, start, false)) {
       const ScanRunEnd end{lost_.empty() ? ScanResult::kStoppedByRequest : kScanConnectionLost, 0};
       queue.MarkEnded(end);
       return end;
@@ -191,20 +197,40 @@ class RemoteBoard final : public CommandBoard, ReadingBoard {
     return false;
   }
 
-  // False after the error line when the server refused a part of line (a
-  // negative error; its warnings are no refusal) or the connection was lost.
-  bool Refused(const char* command, const std::string& line) {
+  // A wait between two runs (--every) longer than the server's idle
+  // timeout has closed the connection: a new one takes up the set-up again.
+  // False, with the connection lost, when none can be made.
+  bool StillConnected() {
+    std::string answer;
+    uint64_t errors = 0;
+    return Asked("*CLS", answer, errors) || Reopen(setUp_);
+  }
+
+  // A new connection after a lost one, with setUp sent again; false, with
+  // the connection lost, when none can be made.
+  bool Reopen(const std::string& setUp) {
+    const std::string lost = lost_;
+    lost_.clear();
+    if (Start(command_) && Accepted(command_, setUp, false)) return true;
+    if (lost_.empty()) lost_ = lost;
+    return false;
+  }
+
+  // False when the server refused a part of line (a negative error; its
+  // warnings are no refusal), after the error line, or when the connection
+  // was lost, after the error line when report says so.
+  bool Accepted(const char* command, const std::string& line, bool report = true) {
     std::string answer;
     uint64_t errors = 0;
     if (!Asked(line, answer, errors)) {
-      ReportError(command, "%s; check the server and the network, and try again", lost_.c_str());
+      if (report) ReportError(command, "%s; check the server and the network, and try again", lost_.c_str());
       return false;
     }
     if (errors == 0) return true;
     std::vector<std::string> entries;
     if (TakeErrors(client_, entries, kAnswerTimeoutMs) != RemoteStatus::kOk) {
       LoseBoard();
-      ReportError(command, "%s; check the server and the network, and try again", lost_.c_str());
+      if (report) ReportError(command, "%s; check the server and the network, and try again", lost_.c_str());
       return false;
     }
     for (const std::string& entry : entries)
@@ -230,6 +256,9 @@ class RemoteBoard final : public CommandBoard, ReadingBoard {
   uint32_t address_number_ = 0;
   std::string lost_;
   const char* command_ = "scan";
+  std::string range_;  // the range's setting, as Check sent it
+  std::string setUp_;  // the run's settings, as StartRun sent them
+  uint64_t runs_ = 0;  // runs started
 };
 
 }  // namespace

@@ -227,6 +227,30 @@ class RunEnds(RemoteCase):
         self.assertIn(f"adc786 read: ", err)
         self.assertIn(self.remote, err)
 
+    def test_waits_longer_than_the_idle_timeout_connect_again(self):
+        # A server that closes idle clients after 2 s, and a remote read and
+        # scan that wait 3 s between readings or bursts.
+        server = Server(args=("--listen", "127.0.0.1:0", "--idle-timeout", "2s"), sim_config=QUIET_BOARD)
+        self.addCleanup(server.stop)
+        remote = f"{server.host}:{server.port}"
+        status, out, err = self.client.run(["read", "--remote", remote, "--count", "2", "--interval", "3000", "-q"])
+        self.assertEqual(status, 0, err)
+        self.assertEqual(len(out.splitlines()), 2, out)
+        run = self.client.start(["scan", "--remote", remote, "--codes", "0", "--rate", "100", "--scans", "2",
+                                 "--every", "3s", "--format", "csv", "-q"])
+        # Stopped in the wait after the third burst's two scans.
+        seen = []
+        while "# burst 3: " not in "".join(seen) or not seen[-1].startswith("2,"):
+            seen.append(run.stdout.readline())
+            self.assertTrue(seen[-1], "the bursts ended early")
+        run.send_signal(signal.SIGINT)
+        out, err = finish(run, seen)
+        self.assertEqual(run.returncode, 130, err)
+        self.assertTrue(server.wait_for_line(re.compile(r"disconnected: nothing received for 2 s")))
+        # Every burst before the stop has its two scans.
+        self.assertIn("# burst 2: ", out)
+        self.assertEqual(out.split("# burst 2: ")[1].split("# burst 3: ")[0].count("\n1,"), 1, out)
+
     def test_a_server_in_use_refuses(self):
         holder = self.server.connect()
         self.assertTrue(holder.ask("*IDN?").startswith("adc786,"))
