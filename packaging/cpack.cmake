@@ -35,11 +35,14 @@ set(CPACK_STRIP_FILES ON)
 # works them out from what the program and the drivers link; a machine
 # without dpkg-shlibdeps gets the same list by hand.
 find_program(ADC786_DPKG_SHLIBDEPS dpkg-shlibdeps)
+# adc786 plot's PNG comes from PLplot's cairo device, a module PLplot loads
+# at run time, which dpkg cannot see: it is named here.
 if(ADC786_DPKG_SHLIBDEPS)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS "plplot-driver-cairo")
 else()
   set(CPACK_DEBIAN_PACKAGE_DEPENDS
-    "libc6 (>= 2.34), libncurses6 (>= 6), libtinfo6 (>= 6), libstdc++6 (>= 12), libgcc-s1")
+    "libc6 (>= 2.34), libncursesw6 (>= 6), libtinfo6 (>= 6), libplplot17, plplot-driver-cairo, libstdc++6 (>= 12), libgcc-s1")
 endif()
 
 # Everything but the chosen driver's libnt786.so, with the package's own files

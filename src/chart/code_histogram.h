@@ -10,10 +10,10 @@
 #include "chart/reading_span.h"
 
 struct CodeHistogram {
-  uint32_t polarity = 128;  // the recording's range: 128 bipolar, 0 unipolar
-  int64_t firstCode = 0;    // the code of counts[0]
+  uint32_t polarity = 128;       // the recording's range: 128 bipolar, 0 unipolar
+  int64_t firstCode = 0;         // the code of counts[0]
   std::vector<uint64_t> counts;  // one a code, from firstCode on
-  ReadingSpan codes;        // the readings as codes (fractions kept), for mean and sd
+  ReadingSpan codes;             // the readings as codes (fractions kept), for mean and sd
 };
 
 CodeHistogram MakeCodeHistogram(uint32_t polarity);

@@ -35,8 +35,8 @@ void FillDotColumn(DotCanvas& canvas, int x, int top, int bottom) {
   for (int y = top; y <= bottom; ++y) {
     uint8_t& cell = canvas.cells[static_cast<size_t>(y / down) * static_cast<size_t>(canvas.columns) +
                                  static_cast<size_t>(column)];
-    cell |= canvas.style == DotStyle::kBraille ? kBrailleBits[dx][y % down]
-                                               : static_cast<uint8_t>(1u << (y % down));
+    cell |=
+        canvas.style == DotStyle::kBraille ? kBrailleBits[dx][y % down] : static_cast<uint8_t>(1u << (y % down));
   }
 }
 

@@ -7,8 +7,13 @@
 
 void AddToSpan(ReadingSpan& span, double reading) {
   if (span.count == 0) {
-    span = {.count = 1, .minimum = reading, .maximum = reading, .first = reading, .last = reading,
-            .mean = reading, .squares = 0.0};
+    span = {.count = 1,
+            .minimum = reading,
+            .maximum = reading,
+            .first = reading,
+            .last = reading,
+            .mean = reading,
+            .squares = 0.0};
     return;
   }
   ++span.count;

@@ -27,7 +27,8 @@ bool ChooseSeries(const RecordingParser& parser, const std::vector<uint32_t>& co
     }
     for (size_t i = 0; i < parser.values.size(); ++i) {
       choice.columns.push_back(i);
-      choice.names.push_back(header.form == RecordingForm::kReadText ? "value" : "point " + std::to_string(i + 1));
+      choice.names.push_back(header.form == RecordingForm::kReadText ? "value"
+                                                                     : "point " + std::to_string(i + 1));
     }
     return true;
   }
@@ -45,7 +46,8 @@ bool ChooseSeries(const RecordingParser& parser, const std::vector<uint32_t>& co
     bool found = false;
     for (const uint32_t code : header.codes) found = found || code == asked;
     if (!found) {
-      error = "code " + std::to_string(asked) + " is not in the recording (its codes: " + CodeList(header.codes) + ")";
+      error = "code " + std::to_string(asked) + " is not in the recording (its codes: " + CodeList(header.codes) +
+              ")";
       return false;
     }
   }
@@ -62,8 +64,9 @@ void RowMillivolts(const RecordingParser& parser, const SeriesChoice& choice, st
   const bool unipolar = choice.polarity == 0;
   for (size_t i = 0; i < choice.columns.size(); ++i) {
     const size_t column = choice.columns[i];
-    out[i] = column < parser.values.size() ? ValueToMillivolts(parser.values[column], parser.header.unit, unipolar)
-                                           : std::nan("");
+    out[i] = column < parser.values.size()
+                 ? ValueToMillivolts(parser.values[column], parser.header.unit, unipolar)
+                 : std::nan("");
   }
 }
 

@@ -14,7 +14,7 @@ struct SeriesChoice {
   std::vector<size_t> columns;     // value columns drawn, in order
   std::vector<std::string> names;  // "code 0", "code 0 (2)", "point 1", "value"
   uint32_t polarity = 128;         // the recording's range: 128 bipolar, 0 unipolar
-  bool timed = true;  // rows carry their time; false: scan numbers stand in (scan text)
+  bool timed = true;               // rows carry their time; false: scan numbers stand in (scan text)
 };
 
 // Once the header is complete (parser.headerDone, with the first row's

@@ -101,8 +101,7 @@ double ShownFrom(const ReducedRun& run) {
   return run.firstTime;
 }
 
-std::vector<ReadingSpan> ColumnsOf(const ReducedRun& run, size_t code, double from, double to,
-                                   size_t columns) {
+std::vector<ReadingSpan> ColumnsOf(const ReducedRun& run, size_t code, double from, double to, size_t columns) {
   std::vector<ReadingSpan> out(columns);
   if (columns == 0 || code >= run.codes.size()) return out;
   const double span = to - from;

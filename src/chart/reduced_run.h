@@ -12,11 +12,11 @@
 #include "chart/reading_span.h"
 
 struct ReducedRun {
-  double origin = 0.0;   // start of bucket 0, seconds of the run
-  double width = 0.0;    // seconds each bucket covers
-  int64_t firstIndex = 0;  // the bucket index of the front of each deque
-  size_t capacity = 0;   // buckets kept at most
-  double window = 0.0;   // > 0: only the latest window seconds are kept
+  double origin = 0.0;                         // start of bucket 0, seconds of the run
+  double width = 0.0;                          // seconds each bucket covers
+  int64_t firstIndex = 0;                      // the bucket index of the front of each deque
+  size_t capacity = 0;                         // buckets kept at most
+  double window = 0.0;                         // > 0: only the latest window seconds are kept
   std::vector<std::deque<ReadingSpan>> codes;  // per code, buckets in time order
   uint64_t scans = 0;
   double firstTime = 0.0;  // the earliest and the latest scan's time (scans > 0)
@@ -43,7 +43,6 @@ double ShownTo(const ReducedRun& run);
 // columns: each bucket goes to the column its start falls in, so that no
 // reading is left out or counted twice. Columns without readings have
 // count 0.
-std::vector<ReadingSpan> ColumnsOf(const ReducedRun& run, size_t code, double from, double to,
-                                   size_t columns);
+std::vector<ReadingSpan> ColumnsOf(const ReducedRun& run, size_t code, double from, double to, size_t columns);
 // Every reading of code code from from to to, merged.
 ReadingSpan SpanOf(const ReducedRun& run, size_t code, double from, double to);

@@ -20,8 +20,8 @@ int DotRowOf(double value, const StripScale& scale, int top, int bottom) {
   return std::min(row, bottom);
 }
 
-void DrawStrip(DotCanvas& canvas, const std::vector<ReadingSpan>& columns, const StripScale& scale,
-               int top, int bottom) {
+void DrawStrip(DotCanvas& canvas, const std::vector<ReadingSpan>& columns, const StripScale& scale, int top,
+               int bottom) {
   bool joined = false;
   double before = 0.0;
   for (size_t x = 0; x < columns.size(); ++x) {
@@ -64,8 +64,7 @@ std::vector<TimeTick> TimeTicks(double from, double to, int columns) {
   }
   // A label wants about 12 columns of its own.
   const double wanted = span * 12.0 / static_cast<double>(columns);
-  static constexpr double kLongSteps[] = {60, 120, 300, 600, 900, 1800, 3600, 7200, 10800, 21600,
-                                          43200, 86400};
+  static constexpr double kLongSteps[] = {60, 120, 300, 600, 900, 1800, 3600, 7200, 10800, 21600, 43200, 86400};
   double step = 0.0;
   if (wanted >= 45.0) {
     for (const double candidate : kLongSteps)

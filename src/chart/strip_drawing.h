@@ -23,8 +23,8 @@ StripScale ScaleToFit(const ReadingSpan& shown);
 // rows top and bottom (bottom below top): each column from its minimum to
 // its maximum, joined to the column before it by its first reading, so
 // that a step or a spike shows however few readings a column holds.
-void DrawStrip(DotCanvas& canvas, const std::vector<ReadingSpan>& columns, const StripScale& scale,
-               int top, int bottom);
+void DrawStrip(DotCanvas& canvas, const std::vector<ReadingSpan>& columns, const StripScale& scale, int top,
+               int bottom);
 
 // The dot row of a value on a strip from dot row top to bottom (clamped).
 int DotRowOf(double value, const StripScale& scale, int top, int bottom);

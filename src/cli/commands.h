@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "cli/shared_options.h"
+#include "cli/recording_summary.h"
 #include "plot/plot_recording.h"
 
 // adc786 probe [--address N | --all]: finds and calibrates the board and
@@ -80,6 +81,8 @@ int RunConfig(const ConfigOptions& options);
 // [--to TIME] [--codes LIST] [--size WxH]: a picture of a recording.
 struct PlotOptions {
   PlotRequest request;
+  std::optional<RunBound> from;  // as stats takes them
+  std::optional<RunBound> to;
 };
 
 CLI::App* AddPlotCommand(CLI::App& app, PlotOptions& options);

@@ -7,32 +7,26 @@
 #include <string>
 #include <vector>
 
-#include "cli/shared_options.h"
 #include "cli/cli_report.h"
+#include "cli/recording_summary.h"
+#include "cli/shared_options.h"
 #include "plot/picture_layout.h"
 
 namespace {
 
 constexpr const char* kCommand = "plot";
 
-// Seconds from the run's start: 0, or a time as --duration takes it.
-bool ParseRunTime(const std::string& text, double& seconds, std::string& error) {
-  if (text == "0" || text == "0s") {
-    seconds = 0.0;
-    return true;
-  }
-  return ParseDuration(text, seconds, error);
-}
-
-CLI::Option* AddRunTime(CLI::App& command, const char* name, const char* help, std::optional<double>& value) {
+// --from and --to as stats takes them: seconds into the run or a time of
+// day on the recording's clock, placed once the header is read.
+CLI::Option* AddBound(CLI::App& command, const char* name, const char* help, std::optional<RunBound>& bound) {
   return command
       .add_option_function<std::string>(
           name,
-          [&value, name](const std::string& text) {
-            double seconds = 0.0;
+          [&bound, name](const std::string& text) {
+            RunBound parsed;
             std::string error;
-            if (!ParseRunTime(text, seconds, error)) throw CLI::ValidationError(name, error);
-            value = seconds;
+            if (!ParseRunBound(text, parsed, error)) throw CLI::ValidationError(name, error);
+            bound = parsed;
           },
           help)
       ->type_name("TIME");
@@ -54,9 +48,11 @@ CLI::App* AddPlotCommand(CLI::App& app, PlotOptions& options) {
   plot->add_flag("--overlay", request.overlay, "every code in one panel, with a legend");
   plot->add_flag("--histogram", request.histogram,
                  "each code's readings counted by converter code, with their mean and standard deviation");
-  AddRunTime(*plot, "--from", "draw from this time of the run on (90, 90s, 5m, 1.5h; default its start)",
-             request.from);
-  AddRunTime(*plot, "--to", "draw up to this time of the run (default its end)", request.to);
+  AddBound(*plot, "--from",
+           "draw from this time on: seconds into the run (90, 30m, 8h) or a time of day (14:30, 14:30:15) on "
+           "the recording's clock; default its start",
+           options.from);
+  AddBound(*plot, "--to", "draw up to this time, as --from; default its end", options.to);
   plot->add_option_function<std::string>(
           "-C,--codes",
           [&request](const std::string& text) {
@@ -90,11 +86,22 @@ CLI::App* AddPlotCommand(CLI::App& app, PlotOptions& options) {
 }
 
 int RunPlot(const PlotOptions& options) {
-  if (options.request.from && options.request.to && *options.request.to <= *options.request.from) {
-    ReportError(kCommand, "--to must come after --from");
-    return kExitError;
-  }
-  const PlotResult result = PlotRecording(options.request);
+  PlotRequest request = options.request;
+  const std::optional<RunBound> from = options.from, to = options.to;
+  request.bounds = [from, to](const RecordingHeader& header, std::optional<double>& first,
+                              std::optional<double>& last, std::string& error) {
+    double seconds = 0.0;
+    if (from) {
+      if (!ResolveBound(*from, header, seconds, error)) return false;
+      first = seconds;
+    }
+    if (to) {
+      if (!ResolveBound(*to, header, seconds, error)) return false;
+      last = seconds;
+    }
+    return true;
+  };
+  const PlotResult result = PlotRecording(request);
   if (!result.drawn) {
     ReportError(kCommand, "%s", result.error.c_str());
     return kExitError;

@@ -38,6 +38,8 @@ bool ParseTimeOfDay(const std::string& text, double& seconds) {
   return true;
 }
 
+}  // namespace
+
 // The bound as seconds into the run: a time of day counts from the start's
 // own time of day, on the same day or the next.
 bool ResolveBound(const RunBound& bound, const RecordingHeader& header, double& seconds, std::string& error) {
@@ -57,8 +59,6 @@ bool ResolveBound(const RunBound& bound, const RecordingHeader& header, double& 
   if (seconds < 0) seconds += 86400.0;
   return true;
 }
-
-}  // namespace
 
 bool ParseRunBound(const std::string& text, RunBound& bound, std::string& error) {
   error = "seconds into the run (90, 90s, 30m, 8h, 2d) or a time of day (14:30, 14:30:15)";

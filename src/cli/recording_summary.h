@@ -21,6 +21,10 @@ struct RunBound {
 };
 // False, with what it takes in error, for anything else.
 bool ParseRunBound(const std::string& text, RunBound& bound, std::string& error);
+// The bound as seconds into the run: a time of day counts from the
+// start's own time of day, on the same day or the next. False, with why,
+// for a time of day in a recording that says no start.
+bool ResolveBound(const RunBound& bound, const RecordingHeader& header, double& seconds, std::string& error);
 
 struct SummaryRequest {
   std::optional<RunBound> from;

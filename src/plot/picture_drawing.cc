@@ -18,9 +18,7 @@ constexpr int kAxisIndex = 1;
 constexpr int kFirstSeriesIndex = 2;
 constexpr int kSeriesIndexes = 8;
 
-int SeriesIndex(size_t series) {
-  return kFirstSeriesIndex + static_cast<int>(series % kSeriesIndexes);
-}
+int SeriesIndex(size_t series) { return kFirstSeriesIndex + static_cast<int>(series % kSeriesIndexes); }
 
 // One picture being drawn: the stream's start, its colours and its end.
 class PlotPage {
@@ -129,8 +127,7 @@ StripScale ValueScale(const std::vector<const TimeSeries*>& series) {
 
 void Legend(const TimePicture& picture) {
   const PLINT n = static_cast<PLINT>(picture.series.size());
-  std::vector<PLINT> options(n, PL_LEGEND_LINE), textColours(n, kAxisIndex), lineColours(n),
-      lineStyles(n, 1);
+  std::vector<PLINT> options(n, PL_LEGEND_LINE), textColours(n, kAxisIndex), lineColours(n), lineStyles(n, 1);
   std::vector<PLFLT> lineWidths(n, 1.5);
   std::vector<const char*> texts(n);
   for (PLINT i = 0; i < n; ++i) {
@@ -139,10 +136,9 @@ void Legend(const TimePicture& picture) {
   }
   PLFLT width = 0, height = 0;
   pllegend(&width, &height, PL_LEGEND_BACKGROUND | PL_LEGEND_BOUNDING_BOX,
-           PL_POSITION_RIGHT | PL_POSITION_TOP | PL_POSITION_INSIDE, 0.01, 0.02, 0.05, 0,
-           kAxisIndex, 1, 0, 0, n, options.data(), 1.0, 1.0, 1.6, 0.0, textColours.data(),
-           texts.data(), nullptr, nullptr, nullptr, nullptr, lineColours.data(), lineStyles.data(),
-           lineWidths.data(), nullptr, nullptr, nullptr, nullptr);
+           PL_POSITION_RIGHT | PL_POSITION_TOP | PL_POSITION_INSIDE, 0.01, 0.02, 0.05, 0, kAxisIndex, 1, 0, 0, n,
+           options.data(), 1.0, 1.0, 1.6, 0.0, textColours.data(), texts.data(), nullptr, nullptr, nullptr,
+           nullptr, lineColours.data(), lineStyles.data(), lineWidths.data(), nullptr, nullptr, nullptr, nullptr);
 }
 
 }  // namespace
@@ -151,8 +147,8 @@ size_t PanelCount(const TimePicture& picture) {
   return picture.overlay ? 1 : std::max<size_t>(picture.series.size(), 1);
 }
 
-bool DrawTimePicture(const TimePicture& picture, PictureFormat format, PictureSize size,
-                     std::string& bytes, std::string& error) {
+bool DrawTimePicture(const TimePicture& picture, PictureFormat format, PictureSize size, std::string& bytes,
+                     std::string& error) {
   PlotPage page(format, size);
   if (!page.Started()) return page.Finish(bytes, error);
   const size_t panels = PanelCount(picture);
@@ -175,8 +171,9 @@ bool DrawTimePicture(const TimePicture& picture, PictureFormat format, PictureSi
     const bool last = panel + 1 == panels;
     plbox(last ? "bcnst" : "bcst", 0.0, 0, "bcnstv", 0.0, 0);
     if (panel == 0) plmtex("t", 2.4, 0.5, 0.5, picture.title.c_str());
-    const std::string name =
-        picture.overlay ? picture.unit : shown.empty() ? "" : shown[0]->name + " (" + picture.unit + ")";
+    const std::string name = picture.overlay ? picture.unit
+                             : shown.empty() ? ""
+                                             : shown[0]->name + " (" + picture.unit + ")";
     plmtex("t", 0.6, 0.0, 0.0, name.c_str());
     if (last) plmtex("b", 3.0, 0.5, 0.5, picture.timeLabel.c_str());
     plwidth(1.2);

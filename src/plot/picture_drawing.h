@@ -46,7 +46,7 @@ size_t PanelCount(const TimePicture& picture);
 
 // The picture's file bytes; false with error set when PLplot could not
 // make them.
-bool DrawTimePicture(const TimePicture& picture, PictureFormat format, PictureSize size,
-                     std::string& bytes, std::string& error);
+bool DrawTimePicture(const TimePicture& picture, PictureFormat format, PictureSize size, std::string& bytes,
+                     std::string& error);
 bool DrawHistogramPicture(const HistogramPicture& picture, PictureFormat format, PictureSize size,
                           std::string& bytes, std::string& error);

@@ -15,7 +15,7 @@ constexpr int kBottomMargin = 60;  // the time axis' numbers and label
 constexpr int kPanelGap = 34;      // between panels: the next panel's name
 
 constexpr PictureColour kSeriesColours[] = {
-    {0, 114, 178}, {213, 94, 0},  {0, 158, 115},  {204, 121, 167},
+    {0, 114, 178}, {213, 94, 0},   {0, 158, 115}, {204, 121, 167},
     {230, 159, 0}, {86, 180, 233}, {153, 153, 0}, {100, 100, 100},
 };
 
@@ -23,8 +23,7 @@ bool EndsWith(const std::string& text, const char* ending) {
   const std::string tail(ending);
   if (text.size() <= tail.size()) return false;
   for (size_t i = 0; i < tail.size(); ++i)
-    if (std::tolower(static_cast<unsigned char>(text[text.size() - tail.size() + i])) != tail[i])
-      return false;
+    if (std::tolower(static_cast<unsigned char>(text[text.size() - tail.size() + i])) != tail[i]) return false;
   return true;
 }
 
@@ -44,8 +43,7 @@ bool PictureFormatOf(const std::string& path, PictureFormat& format) {
 
 bool ParsePictureSize(const std::string& text, int& width, int& height) {
   int w = 0, h = 0, used = 0;
-  if (std::sscanf(text.c_str(), "%6dx%6d%n", &w, &h, &used) != 2 ||
-      static_cast<size_t>(used) != text.size())
+  if (std::sscanf(text.c_str(), "%6dx%6d%n", &w, &h, &used) != 2 || static_cast<size_t>(used) != text.size())
     return false;
   if (w < kSmallestPictureWidth || h < kSmallestPictureHeight || w > kLargestPictureSide ||
       h > kLargestPictureSide)

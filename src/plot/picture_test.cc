@@ -8,8 +8,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <regex>
-#include <utility>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "board/model786.h"
@@ -102,8 +102,7 @@ TEST(Picture, PanelsShowEachSeriesWhereItBelongsInItsColour) {
   const PictureSize size{900, 600};
   const ReducedRun run = StepAndRamp();
   std::string bytes, error;
-  ASSERT_TRUE(DrawTimePicture(PictureOf(run, size, false), PictureFormat::kPng, size, bytes, error))
-      << error;
+  ASSERT_TRUE(DrawTimePicture(PictureOf(run, size, false), PictureFormat::kPng, size, bytes, error)) << error;
   Image image;
   ASSERT_TRUE(DecodePng(bytes, image));
   ASSERT_EQ(image.width, 900);

@@ -42,8 +42,9 @@ struct Reading {
 
 }  // namespace
 
-PlotResult PlotRecording(const PlotRequest& request) {
+PlotResult PlotRecording(const PlotRequest& asked) {
   PlotResult result;
+  PlotRequest request = asked;
   PictureFormat format;
   if (!PictureFormatOf(request.output, format)) {
     result.error = request.output + ": a picture's name ends in .png or .svg";
@@ -83,6 +84,16 @@ PlotResult PlotRecording(const PlotRequest& request) {
           failed = true;
           break;
         }
+        if (request.bounds && !request.bounds(reading.parser.header, request.from, request.to, result.error)) {
+          result.error = request.input + ": " + result.error;
+          failed = true;
+          break;
+        }
+        if (request.from && request.to && *request.to <= *request.from) {
+          result.error = "--to must come after --from";
+          failed = true;
+          break;
+        }
         reading.chosen = true;
         const size_t series = reading.choice.columns.size();
         panels = request.overlay && !request.histogram ? 1 : series;
@@ -94,7 +105,8 @@ PlotResult PlotRecording(const PlotRequest& request) {
       if ((request.from && time < *request.from) || (request.to && time > *request.to)) continue;
       RowMillivolts(reading.parser, reading.choice, reading.millivolts);
       if (request.histogram)
-        for (size_t i = 0; i < reading.millivolts.size(); ++i) AddToHistogram(histograms[i], reading.millivolts[i]);
+        for (size_t i = 0; i < reading.millivolts.size(); ++i)
+          AddToHistogram(histograms[i], reading.millivolts[i]);
       AddScan(run, time, reading.millivolts);
     }
     if (failed || got == 0) break;
@@ -113,7 +125,8 @@ PlotResult PlotRecording(const PlotRequest& request) {
   if (request.histogram) {
     HistogramPicture picture;
     picture.title = TitleOf(header, request.input);
-    for (size_t i = 0; i < histograms.size(); ++i) picture.series.push_back({reading.choice.names[i], histograms[i]});
+    for (size_t i = 0; i < histograms.size(); ++i)
+      picture.series.push_back({reading.choice.names[i], histograms[i]});
     drawn = DrawHistogramPicture(picture, format, request.size, bytes, error);
   } else {
     TimePicture picture;

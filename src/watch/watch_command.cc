@@ -16,8 +16,8 @@
 #include <memory>
 #include <string_view>
 
-#include "cli/shared_options.h"
 #include "cli/cli_report.h"
+#include "cli/shared_options.h"
 #include "console/terminal.h"
 #include "watch/watch_loop.h"
 
@@ -66,21 +66,23 @@ CLI::App* AddWatchCommand(CLI::App& app, WatchOptions& options) {
       "A strip a code, with its latest reading and the minimum, maximum and standard deviation "
       "of what is shown.");
   watch->add_option("FILE", options.input, "the recording, or - (the default) for standard input");
-  watch->add_option_function<std::string>(
-           "--last",
-           [&options](const std::string& text) {
-             std::string error;
-             if (!ParseDuration(text, options.lastSeconds, error)) throw CLI::ValidationError("--last", error);
-           },
-           "draw only the latest TIME of the run (90s, 5m, 2h), sliding as it goes; default the whole run")
+  watch
+      ->add_option_function<std::string>(
+          "--last",
+          [&options](const std::string& text) {
+            std::string error;
+            if (!ParseDuration(text, options.lastSeconds, error)) throw CLI::ValidationError("--last", error);
+          },
+          "draw only the latest TIME of the run (90s, 5m, 2h), sliding as it goes; default the whole run")
       ->type_name("TIME");
-  watch->add_option_function<std::string>(
-           "-C,--codes",
-           [&options](const std::string& text) {
-             std::string error;
-             if (!ParseCodeList(text, options.codes, error)) throw CLI::ValidationError("--codes", error);
-           },
-           "the codes to draw, e.g. 0-3,8 (default every code of the recording)")
+  watch
+      ->add_option_function<std::string>(
+          "-C,--codes",
+          [&options](const std::string& text) {
+            std::string error;
+            if (!ParseCodeList(text, options.codes, error)) throw CLI::ValidationError("--codes", error);
+          },
+          "the codes to draw, e.g. 0-3,8 (default every code of the recording)")
       ->type_name("LIST");
   watch->footer(
       "Keys: s switches between a scale for each strip (its minimum to maximum, a twentieth of "
@@ -88,7 +90,8 @@ CLI::App* AddWatchCommand(CLI::App& app, WatchOptions& options) {
       "the run has ended (its '# end:' line) any other key leaves too. Lines are drawn in braille "
       "dots where the locale is UTF-8, in plain characters otherwise; each column shows the least "
       "and the greatest reading that falls in it. The screen is redrawn at most ten times a "
-      "second. The terminal must be at least 80x25.\n\n"
+      "second. The terminal must be at least 80x25. From a pipe the keys are read from the terminal; send the "
+      "scan's progress elsewhere (2> scan.log), or it is drawn over the chart.\n\n"
       "Exit status: 0 left with a key, 1 error (a recording that cannot be read, no terminal, "
       "the terminal gone).");
   return watch;
@@ -101,8 +104,9 @@ int RunWatch(const WatchOptions& options) {
   const bool standardInput = options.input == "-";
   if (standardInput) {
     if (isatty(STDIN_FILENO)) {
-      ReportError(kCommand, "standard input is a terminal; name a recording, or pipe a run in "
-                            "(adc786 scan --format csv ... | adc786 watch -)");
+      ReportError(kCommand,
+                  "standard input is a terminal; name a recording, or pipe a run in "
+                  "(adc786 scan --format csv ... | adc786 watch -)");
       return kExitError;
     }
     source.fd = STDIN_FILENO;

@@ -34,9 +34,7 @@ void Draw(const WatchView& view, DotStyle style) {
 
 // Done reading: the run's end line came, the pipe closed, or a line that is
 // no recording's stopped it.
-bool ReadingDone(const WatchView& view) {
-  return RunEnded(view) || view.inputEnded || !view.problem.empty();
-}
+bool ReadingDone(const WatchView& view) { return RunEnded(view) || view.inputEnded || !view.problem.empty(); }
 
 // The keys that leave: q, Esc and Ctrl+C always; once the run is over
 // (nothing more will come), any key but s.

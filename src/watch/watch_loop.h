@@ -10,8 +10,8 @@
 
 struct WatchSource {
   int fd = -1;
-  bool pipe = false;         // read until its end; a file is followed
-  std::string path;          // the file followed (inotify watches it)
+  bool pipe = false;  // read until its end; a file is followed
+  std::string path;   // the file followed (inotify watches it)
   LineBuffer buffer;
 };
 

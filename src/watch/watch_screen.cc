@@ -61,7 +61,8 @@ std::string StatusOf(const WatchView& view, size_t hidden) {
   else if (!view.chosen)
     status = "waiting for the run's first scan; q leaves";
   else
-    status = std::string("following; ") + (view.commonScale ? "one scale for all strips" : "each strip its own scale") +
+    status = std::string("following; ") +
+             (view.commonScale ? "one scale for all strips" : "each strip its own scale") +
              " (s switches); q leaves";
   if (hidden > 0) status += "; " + std::to_string(hidden) + " more codes below (--codes chooses)";
   return status;
@@ -73,8 +74,8 @@ std::vector<CellText> DrawWatchScreen(const WatchView& view, int columns, int ro
   std::vector<CellText> cells;
   if (columns < kScreenColumns || rows < kScreenRows) {
     cells.push_back({0, 0,
-                     "adc786 watch needs a terminal of at least 80x25; this one is " + std::to_string(columns) + "x" +
-                         std::to_string(rows) + "."});
+                     "adc786 watch needs a terminal of at least 80x25; this one is " + std::to_string(columns) +
+                         "x" + std::to_string(rows) + "."});
     return cells;
   }
   cells.push_back({0, 0, Spread(TitleOf(view), RunSoFar(view), columns), 0, true});
@@ -121,15 +122,17 @@ std::vector<CellText> DrawWatchScreen(const WatchView& view, int columns, int ro
     const std::string last = Millivolts(view.latest[k]) + " mV";
     std::vector<std::string> lines;
     if (height == 1) {
-      lines.push_back(Spread(name, last + (span.count ? " sd " + Format("%.4f", DeviationOf(span)) : ""),
-                             kWatchLabelWidth));
+      lines.push_back(
+          Spread(name, last + (span.count ? " sd " + Format("%.4f", DeviationOf(span)) : ""), kWatchLabelWidth));
     } else {
       lines.push_back(Spread(name, last, kWatchLabelWidth));
       if (span.count > 0) {
-        lines.push_back(Spread("min " + Millivolts(span.minimum), "max " + Millivolts(span.maximum), kWatchLabelWidth));
+        lines.push_back(
+            Spread("min " + Millivolts(span.minimum), "max " + Millivolts(span.maximum), kWatchLabelWidth));
         lines.push_back("sd " + Format("%.4f", DeviationOf(span)) + " mV");
       }
-      lines.push_back((view.commonScale ? "all " : "scale ") + Millivolts(scale.low) + ".." + Millivolts(scale.high));
+      lines.push_back((view.commonScale ? "all " : "scale ") + Millivolts(scale.low) + ".." +
+                      Millivolts(scale.high));
     }
     for (int r = 0; r < height && r < static_cast<int>(lines.size()); ++r) {
       const bool first = r == 0;

@@ -13,9 +13,9 @@ namespace {
 // A csv of two codes over 10 s at 100 scans a second: code 0 flat at 1 V
 // with a little noise, code 1 a step from 0 to 2 V at 5 s.
 std::vector<std::string> StepRecording(bool ended) {
-  std::vector<std::string> lines = {
-      "# adc786: scan", "# start: 2027-01-03T15:00:00.000+00:00", "# range: bipolar", "# rate: 100 Hz",
-      "# codes: 0 1", "scan,time_s,code_0_mV,code_1_mV"};
+  std::vector<std::string> lines = {"# adc786: scan",   "# start: 2027-01-03T15:00:00.000+00:00",
+                                    "# range: bipolar", "# rate: 100 Hz",
+                                    "# codes: 0 1",     "scan,time_s,code_0_mV,code_1_mV"};
   for (int scan = 0; scan <= 1000; ++scan) {
     char row[96];
     std::snprintf(row, sizeof row, "%d,%.6f,%.3f,%.3f", scan + 1, scan * 0.01, 1000.0 + (scan % 3) * 0.01,
@@ -90,7 +90,8 @@ TEST(WatchScreen, BrailleCellsAndOneScaleForAll) {
   const std::vector<CellText> cells = DrawWatchScreen(view, 100, 30, DotStyle::kBraille);
   bool braille = false, common = false, following = false;
   for (const CellText& cell : cells) {
-    braille = braille || cell.text.find("\xE2\xA3") != std::string::npos || cell.text.find("\xE2\xA0") != std::string::npos;
+    braille = braille || cell.text.find("\xE2\xA3") != std::string::npos ||
+              cell.text.find("\xE2\xA0") != std::string::npos;
     // One scale: both strips from -100 to 2100 mV.
     common = common || cell.text.find("all -100.000..2100.000") != std::string::npos;
     following = following || cell.text.find("following; one scale for all strips") != std::string::npos;

@@ -21,10 +21,10 @@ struct WatchView {
   SeriesChoice choice;
   bool chosen = false;  // the header is read and choice holds
   ReducedRun run;
-  std::vector<double> latest;  // each drawn code's last reading, mV
-  std::string problem;  // why reading stopped (a line that is no recording's); empty: none
-  bool inputEnded = false;  // a pipe closed: nothing more will come
-  bool commonScale = false;  // s: one scale for every strip
+  std::vector<double> latest;      // each drawn code's last reading, mV
+  std::string problem;             // why reading stopped (a line that is no recording's); empty: none
+  bool inputEnded = false;         // a pipe closed: nothing more will come
+  bool commonScale = false;        // s: one scale for every strip
   std::vector<double> millivolts;  // a row's values, kept to spare an allocation a row
 };
 

@@ -43,8 +43,8 @@ bool Has(const std::string& text, const std::string& part) { return text.find(pa
 // and after it, to be compared.
 // feed: a command whose output is piped into watch.
 std::string Watched(const std::string& locale, const std::string& args, const std::string& feed = "") {
-  return "stty -g > modes.before; " + (feed.empty() ? "" : feed + " | ") + "LC_ALL=" + locale + " $ADC786 watch " + args +
-         " 2> watch.err; s=$?; stty -g > modes.after; (exit $s)";
+  return "stty -g > modes.before; " + (feed.empty() ? "" : feed + " | ") + "LC_ALL=" + locale +
+         " $ADC786 watch " + args + " 2> watch.err; s=$?; stty -g > modes.after; (exit $s)";
 }
 
 // The strip of code 1 on an 80x25 screen: rows 12..22; the chart from
@@ -148,8 +148,8 @@ TEST(Watch, QEscAndCtrlCLeaveWhileTheRunGoesOn) {
 TEST(Watch, WhatIsNoRecordingIsRefusedInOneLineBeforeTheScreen) {
   TmuxSession tmux;
   tmux.WriteFile("notes.txt", "shopping list\n");
-  ASSERT_TRUE(tmux.StartShellLine(
-      Watched("C", "notes.txt") + "; echo $? > first.status; $ADC786 watch missing.csv 2> missing.err"));
+  ASSERT_TRUE(tmux.StartShellLine(Watched("C", "notes.txt") +
+                                  "; echo $? > first.status; $ADC786 watch missing.csv 2> missing.err"));
   int status = -1;
   ASSERT_TRUE(tmux.WaitForExit(status)) << tmux.Dump();
   EXPECT_EQ(status, 1);
