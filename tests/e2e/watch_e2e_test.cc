@@ -147,6 +147,20 @@ TEST(Watch, QEscAndCtrlCLeaveWhileTheRunGoesOn) {
   }
 }
 
+// Written afresh under watch (a new run with --force): said, not drawn.
+TEST(Watch, AFileWrittenAfreshIsSaidSo) {
+  TmuxSession tmux;
+  tmux.WriteFile("run.csv", Header() + Rows(1, 300));
+  ASSERT_TRUE(tmux.StartShellLine(Watched("C", "run.csv")));
+  ASSERT_TRUE(tmux.WaitForText("300 scans", -1, 0)) << tmux.Dump();
+  tmux.WriteFile("run.csv", Header());
+  ASSERT_TRUE(tmux.WaitForText("stopped reading: the file was cut to", 0, 24)) << tmux.Dump();
+  tmux.Type("q");
+  int status = -1;
+  ASSERT_TRUE(tmux.WaitForExit(status)) << tmux.Dump();
+  EXPECT_EQ(status, 0);
+}
+
 TEST(Watch, WhatIsNoRecordingIsRefusedInOneLineBeforeTheScreen) {
   TmuxSession tmux;
   tmux.WriteFile("notes.txt", "shopping list\n");
