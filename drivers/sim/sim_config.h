@@ -12,7 +12,7 @@
 #include "board/model786.h"
 
 enum class SimClock { k3580kHz, k895kHz, k224kHz };
-enum class SignalKind { kDc, kSine };
+enum class SignalKind { kDc, kSine, kRamp };
 enum class DigitalInputMode { kOff, kOn, kAfter, kFile };
 enum class FaultMode { kNone, kStopAfter, kCalibrationFails, kReadFails };
 
@@ -20,9 +20,10 @@ constexpr int kSimInputs = kInputs;
 
 struct SignalSpec {
   SignalKind kind = SignalKind::kDc;
-  double volts = 0;      // dc level, or the sine's offset
+  double volts = 0;      // dc level, the sine's offset, or the ramp's level at start-up
   double amplitude = 0;  // sine only
   double hertz = 0;      // sine only
+  double voltsPerHour = 0;  // ramp only: a slow drift, steady and known
 };
 
 struct SimConfig {
@@ -51,7 +52,8 @@ struct EnumName {
 inline constexpr EnumName<SimClock> kClockNames[] = {
     {SimClock::k3580kHz, "3.58MHz"}, {SimClock::k895kHz, "895kHz"}, {SimClock::k224kHz, "224kHz"}};
 inline constexpr EnumName<SignalKind> kSignalNames[] = {{SignalKind::kDc, "dc"},
-                                                        {SignalKind::kSine, "sine"}};
+                                                        {SignalKind::kSine, "sine"},
+                                                        {SignalKind::kRamp, "ramp"}};
 inline constexpr EnumName<DigitalInputMode> kDigitalInputNames[] = {
     {DigitalInputMode::kOff, "off"},
     {DigitalInputMode::kOn, "on"},

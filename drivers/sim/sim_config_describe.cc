@@ -17,7 +17,8 @@ std::string DescribeSimConfig(const SimConfig& c) {
   out << "seed " << c.seed << "\n";
   // Runs of inputs with one signal share a line: "input.6..15 dc 0".
   auto same = [](const SignalSpec& a, const SignalSpec& b) {
-    return a.kind == b.kind && a.volts == b.volts && a.amplitude == b.amplitude && a.hertz == b.hertz;
+    return a.kind == b.kind && a.volts == b.volts && a.amplitude == b.amplitude && a.hertz == b.hertz &&
+           a.voltsPerHour == b.voltsPerHour;
   };
   for (int i = 0; i < kSimInputs;) {
     int last = i;
@@ -28,6 +29,8 @@ std::string DescribeSimConfig(const SimConfig& c) {
     out << " " << NameOf(kSignalNames, s.kind);
     if (s.kind == SignalKind::kDc)
       out << " " << s.volts << "\n";
+    else if (s.kind == SignalKind::kRamp)
+      out << " " << s.voltsPerHour << " " << s.volts << "\n";
     else
       out << " " << s.amplitude << " " << s.hertz << " " << s.volts << "\n";
     i = last + 1;

@@ -226,6 +226,9 @@ bool ParseSignal(const std::string& value, SignalSpec& s, std::string& why) {
   if (!w.empty() && ValueNamed(kSignalNames, w[0], parsed.kind)) {
     if (parsed.kind == SignalKind::kDc) {
       ok = w.size() == 2 && ParseNumber(w[1], parsed.volts);
+    } else if (parsed.kind == SignalKind::kRamp) {
+      ok = (w.size() == 2 || w.size() == 3) && ParseNumber(w[1], parsed.voltsPerHour) &&
+           (w.size() == 2 || ParseNumber(w[2], parsed.volts));
     } else {
       ok = (w.size() == 3 || w.size() == 4) && ParseNumber(w[1], parsed.amplitude) &&
            ParseNumber(w[2], parsed.hertz) && parsed.hertz >= 0 &&
@@ -233,7 +236,8 @@ bool ParseSignal(const std::string& value, SignalSpec& s, std::string& why) {
     }
   }
   if (!ok) {
-    why = "an input must be 'dc VOLTS' or 'sine AMPLITUDE HZ [OFFSET]', not " + Quoted(value);
+    // Short, so that the quoted value still fits the line.
+    why = "an input must be 'dc V', 'sine A HZ [V]', 'ramp V/h [V]', not " + Quoted(value);
     return false;
   }
   s = parsed;

@@ -3,6 +3,7 @@
 #include "sim/sim_config.h"
 #include "sim/sim_config_describe.h"
 #include "sim/sim_config_read.h"
+#include "sim/sim_signal.h"
 
 #include <gtest/gtest.h>
 
@@ -49,6 +50,8 @@ TEST(SimConfigParse, EveryKey) {
                     "input.0 = dc -1.25\n"
                     "input.31 = sine 2 50 0.5\n"
                     "input.7 = sine 1 0.1\n"
+                    "input.8 = ramp 0.036 1.5\n"
+                    "input.9 = ramp -0.001\n"
                     "digital_input = file /tmp/my trigger\n"
                     "fault = stop_after 100\n"
                     "trace = 2\n",
@@ -65,6 +68,13 @@ TEST(SimConfigParse, EveryKey) {
   EXPECT_EQ(c.inputs[31].hertz, 50);
   EXPECT_EQ(c.inputs[31].volts, 0.5);
   EXPECT_EQ(c.inputs[7].volts, 0) << "the offset defaults to 0";
+  EXPECT_EQ(c.inputs[8].kind, SignalKind::kRamp);
+  EXPECT_EQ(c.inputs[8].voltsPerHour, 0.036);
+  EXPECT_EQ(c.inputs[8].volts, 1.5);
+  EXPECT_EQ(c.inputs[9].voltsPerHour, -0.001);
+  EXPECT_EQ(c.inputs[9].volts, 0) << "the ramp starts at 0 V unless given";
+  // 36 mV an hour is 10 uV a second, from its level at start-up.
+  EXPECT_DOUBLE_EQ(SignalVolts(c.inputs[8], 10.0), 1.5001);
   EXPECT_EQ(c.digitalInput, DigitalInputMode::kFile);
   EXPECT_EQ(c.digitalPath, "/tmp/my trigger");
   EXPECT_EQ(c.fault, FaultMode::kStopAfter);
@@ -120,6 +130,8 @@ TEST(SimConfigParse, BadLinesAreRefusedNamingFileLineAndFault) {
       {"input.3 = dc", "an input must be"},
       {"input.3 = sine 1", "an input must be"},
       {"input.3 = sine 1 -5", "an input must be"},
+      {"input.3 = ramp", "an input must be"},
+      {"input.3 = ramp 1 2 3", "an input must be"},
       {"input.3 = square 1 2", "an input must be"},
       {"digital_input = after", "digital_input must be off, on, after N or file PATH"},
       {"digital_input = sometimes", "digital_input must be"},

@@ -22,6 +22,7 @@ double Uniform(uint64_t bits) { return (static_cast<double>(bits >> 11) + 1.0) *
 
 double SignalVolts(const SignalSpec& signal, double seconds) {
   if (signal.kind == SignalKind::kDc) return signal.volts;
+  if (signal.kind == SignalKind::kRamp) return signal.volts + signal.voltsPerHour * seconds / 3600.0;
   return signal.volts + signal.amplitude * std::sin(2 * std::numbers::pi * signal.hertz * seconds);
 }
 

@@ -1,4 +1,4 @@
-// What the simulated board's inputs carry: dc and sine signals over time, and
+// What the simulated board's inputs carry: dc, sine and ramp signals over time, and
 // Gaussian noise that is a fixed function of the seed and the conversion.
 #pragma once
 

@@ -11,6 +11,8 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "board/clock.h"
 #include "board/clock_class.h"
@@ -21,11 +23,15 @@
 #include "cli/cli_report.h"
 #include "cli/command_board.h"
 #include "cli/read_output.h"
+#include "cli/recording_statistics.h"
 #include "cli/run_header.h"
+#include "cli/run_output.h"
 #include "cli/run_start.h"
-#include "measure/noise_statistics.h"
+#include "cli/stats_text.h"
 #include "measure/reading.h"
+#include "recording/recording_parser.h"
 #include "settings/configuration.h"
+#include "stream/stream_output.h"
 
 namespace {
 
@@ -53,38 +59,59 @@ void SleepUntil(uint64_t deadlineMicros) {
   }
 }
 
-// The summary's labels for the figures of the whole run.
-struct SummaryLine {
-  const char* format;
-  double NoiseFigures::*figure;
-};
-constexpr SummaryLine kSummary[] = {
-    {"Maximum             %10.3f mV", &NoiseFigures::maximum},
-    {"Minimum             %10.3f mV", &NoiseFigures::minimum},
-    {"Delta               %10.3f mV", &NoiseFigures::delta},
-    {"Average             %10.3f mV", &NoiseFigures::average},
-    {"Standard deviation  %10.3f mV", &NoiseFigures::standardDeviation},
-    {"Effective resolution  %8.1f bits", &NoiseFigures::effectiveBits},
+// Where the lines go: standard output, flushed line by line as it always
+// was, or the --output file, written as each line is made and forced to
+// the disk every half second, as a scan's is.
+class ReadOutput {
+ public:
+  explicit ReadOutput(StreamOutput& output) : output_(output) {}
+
+  // False when the output cannot take more; failedWrite is then the failed
+  // write's errno, or left 0 when the reader at the other end of a pipe went
+  // away or a stop request cut a write short.
+  bool Emit(const std::string& text, int& failedWrite) {
+    if (output_.standardOutput) {
+      if (std::fwrite(text.data(), 1, text.size(), stdout) == text.size() && std::fflush(stdout) == 0)
+        return true;
+      const int error = errno;
+      if (error != EPIPE && !StopRequested()) failedWrite = error;
+      return false;
+    }
+    size_t written = 0;
+    if ((output_.begun || BeginStreamOutput(output_)) &&
+        WriteStreamOutput(output_, text.data(), text.size(), StopPatience(), written)) {
+      const uint64_t now = TickMicros();
+      if (now - lastSync_ >= kSyncMicros) {
+        lastSync_ = now;
+        if (!SyncStreamOutput(output_)) {
+          failedWrite = errno;
+          return false;
+        }
+      }
+      return true;
+    }
+    const int error = errno;
+    if (error != EPIPE && !StopRequested()) failedWrite = error;
+    return false;
+  }
+
+ private:
+  static constexpr uint64_t kSyncMicros = 500'000;
+  // A pipe or terminal named as the output is waited on until a stop.
+  static StallPatience StopPatience() {
+    return [](uint64_t) { return StopRequested(); };
+  }
+  StreamOutput& output_;
+  uint64_t lastSync_ = 0;
 };
 
-void ReportStatistics(NoiseStatistics& stats, const RunningSpread& spread, uint32_t polarity,
-                      double seconds) {
-  ReportLine("%llu readings in %.3f s", static_cast<unsigned long long>(spread.count), seconds);
-  if (spread.count == 0) return;
-  TakeRunAsWindow(stats, spread, polarity);
-  const NoiseFigures figures = FiguresOf(stats);
-  for (const SummaryLine& line : kSummary) ReportLine(line.format, figures.*line.figure);
-}
-
-// False when the output cannot take more; failedWrite is then the failed
-// write's errno, or left 0 when the reader at the other end of a pipe went
-// away or a stop request cut a write short.
-bool Emit(const std::string& text, int& failedWrite) {
-  if (std::fwrite(text.data(), 1, text.size(), stdout) == text.size() && std::fflush(stdout) == 0)
-    return true;
-  const int error = errno;
-  if (error != EPIPE && !StopRequested()) failedWrite = error;
-  return false;
+// The words of the end line: how the run ended.
+std::string HowItEnded(int status) {
+  if (status == kExitConverterStopped) return "the converter stopped answering";
+  if (status == kExitConnectionLost) return "the connection to the board's server was lost";
+  if (status == kExitStoppedByRequest && FirstStopSignal() != 0)
+    return std::string("stopped by ") + StopSignalName(FirstStopSignal());
+  return "complete";
 }
 
 }  // namespace
@@ -107,7 +134,8 @@ CLI::App* AddReadCommand(CLI::App& app, ReadOptions& options) {
       ->type_name("MS")
       ->check(WholeNumber(0, UINT32_MAX, "milliseconds"));
   AddSharedFormat(*read, options, kReadFormats);
-  AddSharedOption(*read, OptionId::kQuiet, options);
+  AddSharedOption(*read, OptionId::kUnits, options);
+  for (OptionId id : {OptionId::kOutput, OptionId::kForce, OptionId::kQuiet}) AddSharedOption(*read, id, options);
   for (OptionId id : {OptionId::kAt, OptionId::kEvery, OptionId::kStartWhen, OptionId::kPre})
     AddSharedOption(*read, id, options);
   AddSharedOption(*read, OptionId::kRemote, options);
@@ -119,25 +147,9 @@ CLI::App* AddReadCommand(CLI::App& app, ReadOptions& options) {
   return read;
 }
 
-int RunRead(const ReadOptions& options) {
-  if (!CheckStandardOutput(kCommand)) return kExitError;
-  Configuration cfg;
-  ReadCommandSettings(kCommand, cfg);
-  // A read's --codes is its input's code.
-  RunOptions run = options.run;
-  if (run.scan && run.scan->codes) {
-    if (run.scan->codes->size() != 1) {
-      ReportError(kCommand, "--codes: read takes one code, not %zu; scan reads several", run.scan->codes->size());
-      return kExitError;
-    }
-    const uint32_t code = run.scan->codes->front();
-    run.input->channel = (code & kChannelBit) >> 4;
-    run.input->subChannel = code & kSubChannelBits;
-  }
-  run.scan.reset();
-  ApplyRunOptions(run, cfg);
-  const ReadFormat& format = EntryFor(kReadFormats, options.format);
-
+// The run on the board, its lines to output and its statistics to
+// standard error; an exit status.
+static int ReadInto(const ReadOptions& options, const ReadFormat& format, Configuration& cfg, StreamOutput& output) {
   const std::unique_ptr<CommandBoard> command = MakeCommandBoard(options.run.remote);
   if (!command->Start(kCommand)) return command->Lost().empty() ? kExitError : kExitConnectionLost;
   if (const int status = PrepareCommandBoard(*command, kCommand, cfg); status != kExitDone) return status;
@@ -171,8 +183,18 @@ int RunRead(const ReadOptions& options) {
     return kExitStoppedByRequest;
   }
 
-  NoiseStatistics stats;
-  RunningSpread spread;
+  ReadOutput out(output);
+  const ValueText values = ValueTextFor(options.units, cfg.polarity == kBipolarRange ? kBipolarRange : kUnipolarRange,
+                                        cfg.averaging);
+  // The statistics are those of the lines as written, read back by the
+  // recording parser, as adc786 stats reads them from the file.
+  RecordingParser parser;
+  RecordingStatistics statistics;
+  statistics.codes = {std::to_string(cfg.channelCode)};
+  statistics.columns.assign(1, RunStatistics{});
+  statistics.unit = values.unit;
+  statistics.unipolar = values.unipolar;
+  uint64_t readings = 0;
   int failedWrite = 0;
   int status = kExitDone;
   const StartCondition& when = options.start;
@@ -188,10 +210,26 @@ int RunRead(const ReadOptions& options) {
       return kExitStoppedByRequest;
     }
   }
-  ReadHeader header{RunHeaderOf(kCommand, WallClock::now(), cfg), options.intervalMs, cfg.channelCode};
+  ReadHeader header{RunHeaderOf(kCommand, WallClock::now(), cfg), options.intervalMs, cfg.channelCode, values};
   header.run.started = StartedText(when, at, "readings");
   const std::string head = format.head(header);
-  bool going = head.empty() || Emit(head, failedWrite);
+  for (size_t from = 0; from < head.size();) {
+    const size_t newline = head.find('\n', from);
+    ParseRecordingLine(parser, std::string_view(head).substr(from, newline - from));
+    from = newline + 1;
+  }
+  bool going = head.empty() || out.Emit(head, failedWrite);
+  // Writes a reading's line; once written, it counts.
+  auto put = [&](const std::string& line) {
+    if (!out.Emit(line, failedWrite)) return false;
+    ++readings;
+    if (ParseRecordingLine(parser, std::string_view(line).substr(0, line.size() - 1)) == LineKind::kRow) {
+      // read's text names no unit: its values are in the run's.
+      if (parser.header.form == RecordingForm::kReadText) parser.header.unit = values.unit;
+      AddRecordingRow(statistics, parser.values, parser.row.time);
+    }
+    return true;
+  };
   // Readings from before a --start-when crossing wait in a ring made here,
   // before the first reading.
   std::vector<std::pair<uint64_t, double>> ring(when.when ? when.pre.value_or(0) : 0);
@@ -207,7 +245,9 @@ int RunRead(const ReadOptions& options) {
           firstBurst + std::chrono::duration_cast<WallClock::duration>(
                            std::chrono::duration<double>(*when.everySeconds * static_cast<double>(burst)));
       if (burst > 0 && !WaitUntil(kCommand, due, "burst " + std::to_string(burst + 1), options.quiet)) break;
-      going = Emit("# burst " + std::to_string(burst + 1) + ": " + Iso8601(WallClock::now()) + "\n", failedWrite);
+      const std::string line = "# burst " + std::to_string(burst + 1) + ": " + Iso8601(WallClock::now()) + "\n";
+      going = out.Emit(line, failedWrite);
+      if (going) ParseRecordingLine(parser, std::string_view(line).substr(0, line.size() - 1));
       if (!going) break;
     }
     // Each burst's readings count from 1 and its times from its first
@@ -226,6 +266,7 @@ int RunRead(const ReadOptions& options) {
         break;
       }
       if (!reading.Taken()) {
+        AddFailedReading(statistics, 0);
         status = kExitConverterStopped;
         break;
       }
@@ -250,22 +291,16 @@ int RunRead(const ReadOptions& options) {
         for (size_t i = 0; i < ringHeld && going; ++i) {
           const auto& [kept, value] = ring[(ringNext + ring.size() - ringHeld + i) % ring.size()];
           const int64_t number = static_cast<int64_t>(i) - static_cast<int64_t>(ringHeld) + 1;
-          going = Emit(format.line(number, -static_cast<double>(start - kept) / 1e6, value), failedWrite);
-          if (going) {
-            TrackExtremes(stats, value);
-            AddToSpread(spread, value);
-          }
+          going = put(format.line(number, -static_cast<double>(start - kept) / 1e6, value, values));
         }
         if (!going) break;
       }
       const double seconds = static_cast<double>(tick - start) / 1e6;
       // Only a reading that was written counts: one whose line a reader
       // that went away never took is no part of the statistics.
-      going = Emit(format.line(static_cast<int64_t>(taken + 1), seconds, millivolts), failedWrite);
+      going = put(format.line(static_cast<int64_t>(taken + 1), seconds, millivolts, values));
       if (!going) break;
       ++taken;
-      TrackExtremes(stats, millivolts);
-      AddToSpread(spread, millivolts);
       if (options.length.scans && taken >= *options.length.scans) break;
       if (options.intervalMs > 0) {
         const uint64_t next = start + uint64_t{options.intervalMs} * 1000 * taken;
@@ -276,10 +311,19 @@ int RunRead(const ReadOptions& options) {
   }
   const double runSeconds = static_cast<double>(TickMicros() - runStart) / 1e6;
   if (StopRequested()) status = kExitStoppedByRequest;
-  ReportStatistics(stats, spread, cfg.polarity, runSeconds);
+  const std::vector<StatsRow> rows = StatsRowsOf(statistics);
+  // The end, unless the output could take nothing more.
+  if (going) {
+    const std::string tail = format.end(readings, HowItEnded(status), rows);
+    if (!tail.empty()) out.Emit(tail, failedWrite);
+  }
+  if (!options.quiet) {
+    ReportLine("%llu readings in %.3f s", static_cast<unsigned long long>(readings), runSeconds);
+    std::fputs(StatsTable(rows).c_str(), stderr);
+  }
   if (failedWrite != 0) {
-    ReportError(kCommand, "cannot write the readings to standard output (%s); %s", std::strerror(failedWrite),
-                WriteFailureAdvice(failedWrite, "standard output").c_str());
+    ReportError(kCommand, "cannot write the readings to %s (%s); %s", output.name.c_str(), std::strerror(failedWrite),
+                WriteFailureAdvice(failedWrite, output.name).c_str());
     return kExitError;
   }
   if (status == kExitConnectionLost)
@@ -290,5 +334,39 @@ int RunRead(const ReadOptions& options) {
                 "the converter at address %u stopped answering; check the board and "
                 "calibrate it again (adc786 probe)",
                 cfg.adcAddress);
+  return status;
+}
+
+int RunRead(const ReadOptions& options) {
+  Configuration cfg;
+  ReadCommandSettings(kCommand, cfg);
+  // A read's --codes is its input's code.
+  RunOptions run = options.run;
+  if (run.scan && run.scan->codes) {
+    if (run.scan->codes->size() != 1) {
+      ReportError(kCommand, "--codes: read takes one code, not %zu; scan reads several", run.scan->codes->size());
+      return kExitError;
+    }
+    const uint32_t code = run.scan->codes->front();
+    run.input->channel = (code & kChannelBit) >> 4;
+    run.input->subChannel = code & kSubChannelBits;
+  }
+  run.scan.reset();
+  ApplyRunOptions(run, cfg);
+  const ReadFormat& format = EntryFor(kReadFormats, options.format);
+
+  StreamOutput output;
+  if (const int status = OpenRunOutput(kCommand, options, output); status != kExitDone) return status;
+  if (output.standardOutput && !CheckStandardOutput(kCommand)) return kExitError;
+  const int status = ReadInto(options, format, cfg, output);
+  // A file this run made and never began is taken away; one it wrote is
+  // closed, and a close that reports a lost write is a failed run.
+  const bool begun = output.begun;
+  if (!CloseStreamOutput(output) && begun && status != kExitError) {
+    const int error = errno;
+    ReportError(kCommand, "cannot write to %s (%s); %s", output.name.c_str(), std::strerror(error),
+                WriteFailureAdvice(error, output.name).c_str());
+    return kExitError;
+  }
   return status;
 }

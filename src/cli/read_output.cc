@@ -1,6 +1,6 @@
 // The text lines are fixed-width for the eye; the csv ones carry the
-// export's millivolt text without its padding, after '#' comment lines and
-// a header row.
+// value's text without padding, after '#' comment lines and a header row,
+// and end as a scan's csv does: a '# stats:' line, then '# end:'.
 #include "cli/read_output.h"
 
 #include <cstdio>
@@ -11,10 +11,18 @@ namespace {
 
 std::string NoHead(const ReadHeader&) { return ""; }
 
-std::string TextLine(int64_t, double seconds, double millivolts) {
+std::string NoEnd(uint64_t, const std::string&, const std::vector<StatsRow>&) { return ""; }
+
+// Millivolts as they always were, "%10.3f"; another unit or more digits
+// right-aligned in the same ten columns.
+std::string TextLine(int64_t, double seconds, double millivolts, const ValueText& values) {
   char text[96];
-  std::snprintf(text, sizeof text, "%10.6f %10.3f\n", seconds, millivolts);
-  return text;
+  std::snprintf(text, sizeof text, "%10.6f ", seconds);
+  std::string value;
+  AppendMillivoltValue(value, values, millivolts);
+  std::string line = text;
+  if (value.size() < 10) line.append(10 - value.size(), ' ');
+  return line + value + "\n";
 }
 
 std::string CsvHead(const ReadHeader& header) {
@@ -23,21 +31,31 @@ std::string CsvHead(const ReadHeader& header) {
   lines.push_back({"interval", std::to_string(header.intervalMs) + " ms"});
   lines.push_back({"code", std::to_string(code) + " (channel " + std::to_string(code >> 4 & 1) +
                                ", sub-channel " + std::to_string(code & kSubChannelBits) + ")"});
-  return CommentLines(lines) + "reading,time_s,code_" + std::to_string(code) + "_mV\n";
+  return CommentLines(lines) + "reading,time_s,code_" + std::to_string(code) + "_" + UnitName(header.values.unit) +
+         "\n";
 }
 
-std::string CsvLine(int64_t number, double seconds, double millivolts) {
+std::string CsvLine(int64_t number, double seconds, double millivolts, const ValueText& values) {
   char text[96];
   std::snprintf(text, sizeof text, "%lld,%.6f,", static_cast<long long>(number), seconds);
   std::string line = text;
-  AppendMillivolts(line, millivolts);
+  AppendMillivoltValue(line, values, millivolts);
   return line + "\n";
+}
+
+std::string CsvEnd(uint64_t readings, const std::string& how, const std::vector<StatsRow>& stats) {
+  std::string text;
+  for (const StatsRow& row : stats) text += StatsCommentLine(row);
+  return text + "# end: " + std::to_string(readings) + " readings (" + how + ")\n";
 }
 
 }  // namespace
 
 const ReadFormat kReadFormats[2] = {
-    {OutputFormat::kText, "time in seconds and millivolts a line", NoHead, TextLine},
-    {OutputFormat::kCsv, "'#' comment lines, a header row, then reading,time_s,mV rows", CsvHead,
-     CsvLine},
+    {OutputFormat::kText, "time in seconds and the value (millivolts unless --units) a line", NoHead, TextLine,
+     NoEnd},
+    {OutputFormat::kCsv,
+     "'#' comment lines, a header row, then reading,time_s,code_<c>_<unit> rows, a '# stats: ' line and "
+     "'# end: ...'",
+     CsvHead, CsvLine, CsvEnd},
 };

@@ -13,7 +13,7 @@
 #include "recording/recording_parser.h"
 
 struct RecordingStatistics {
-  std::vector<std::string> codes;     // a column's code ("2"), or its name in a text recording
+  std::vector<std::string> codes;  // a column's code ("2"), or its name in a text recording
   std::vector<RunStatistics> columns;
   RecordingUnit unit = RecordingUnit::kMillivolts;
   bool unipolar = false;

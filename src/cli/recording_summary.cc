@@ -50,8 +50,9 @@ bool ResolveBound(const RunBound& bound, const RecordingHeader& header, double& 
   double start = 0.0;
   long offset = 0;
   if (!ParseRecordingStart(header.start, start) || !RecordingStartOffset(header.start, offset)) {
-    error = "it says no start time ('# start:'), so a time of day cannot be placed in it; give seconds "
-            "into the run";
+    error =
+        "it says no start time ('# start:'), so a time of day cannot be placed in it; give seconds "
+        "into the run";
     return false;
   }
   const double local = std::fmod(start + static_cast<double>(offset), 86400.0);
@@ -103,8 +104,9 @@ RecordingSummary SummarizeRecording(int fd, const SummaryRequest& request) {
     const RecordingHeader& header = parser.header;
     const bool bounded = request.from || request.to;
     if (bounded && header.form == RecordingForm::kScanText) {
-      summary.error = "the scan export carries no times, so --from and --to cannot bound it; record with "
-                      "--format csv";
+      summary.error =
+          "the scan export carries no times, so --from and --to cannot bound it; record with "
+          "--format csv";
       return false;
     }
     if (!request.codes.empty() && header.codes.empty()) {
@@ -176,7 +178,8 @@ RecordingSummary SummarizeRecording(int fd, const SummaryRequest& request) {
           for (size_t i = 0; i < chosen.size(); ++i) {
             if (chosen[i] != column) continue;
             for (const auto& [name, value] : parser.stats)
-              if (name == "failed") summary.statistics.columns[i].failed = std::strtoull(value.c_str(), nullptr, 10);
+              if (name == "failed")
+                summary.statistics.columns[i].failed = std::strtoull(value.c_str(), nullptr, 10);
           }
           break;
         }

@@ -38,9 +38,9 @@ struct RecordingSummary {
   uint64_t rows = 0;               // rows read, in the bounds
   bool hasEnd = false;
   RecordingEnd end;
-  bool cutShort = false;           // a last line without its newline, left out
-  uint64_t cutLine = 0;            // its number
-  std::string error;               // the one line that says why the file was refused; empty: read
+  bool cutShort = false;  // a last line without its newline, left out
+  uint64_t cutLine = 0;   // its number
+  std::string error;      // the one line that says why the file was refused; empty: read
 };
 
 // Reads fd to its end. A file that is not a recording, or that cannot be

@@ -27,6 +27,7 @@
 #include "cli/cli_report.h"
 #include "cli/command_board.h"
 #include "cli/progress_line.h"
+#include "cli/run_output.h"
 #include "cli/recording_statistics.h"
 #include "cli/run_header.h"
 #include "cli/scan_output.h"
@@ -52,57 +53,6 @@ constexpr const char* kQueueSeam = "ADC786_QUEUE_SCANS";
 // A second stop signal gives up a write that has made no progress this long.
 constexpr uint64_t kCutShortAfterMs = 2000;
 
-// "adc786 scan, process 4242" from the process's command line; "process
-// 4242" when it cannot be read.
-std::string ProcessText(pid_t pid) {
-  if (pid <= 0) return "a process that has just ended";
-  std::string words;
-  if (std::FILE* file = std::fopen(("/proc/" + std::to_string(pid) + "/cmdline").c_str(), "r")) {
-    char text[256];
-    const size_t got = std::fread(text, 1, sizeof text - 1, file);
-    std::fclose(file);
-    // The program's own name and its command, as the board's lock names them.
-    int word = 0;
-    for (size_t i = 0; i < got && word < 2; ++i) {
-      if (text[i] == '\0') {
-        ++word;
-        if (word < 2) words += ' ';
-      } else {
-        words += text[i];
-      }
-    }
-    const size_t slash = words.rfind('/', words.find(' '));
-    if (slash != std::string::npos) words.erase(0, slash + 1);
-  }
-  const std::string process = "process " + std::to_string(pid);
-  return words.empty() ? process : VisibleText(words) + ", " + process;
-}
-
-int OpenOutput(const ScanOptions& options, StreamOutput& output) {
-  if (!options.output) {
-    output = StandardOutput();
-    return kExitDone;
-  }
-  const char* name = options.output->c_str();
-  int error = 0;
-  switch (OpenStreamOutput(name, options.force, output, error)) {
-    case OpenResult::kOpened:
-      return kExitDone;
-    case OpenResult::kExists:
-      ReportError(kCommand, "%s already exists; give --force to replace it, or another --output", name);
-      return kExitError;
-    case OpenResult::kInUse:
-      ReportError(kCommand, "%s is being written by another run (%s); wait until it has ended, or give another "
-                  "--output", name, ProcessText(output.lockHolder).c_str());
-      return kExitError;
-    case OpenResult::kFailed:
-      break;
-  }
-  const std::string advice =
-      error == ENXIO ? WriteFailureAdvice(error, name) : "choose a file in a folder you may write to";
-  ReportError(kCommand, "cannot write %s (%s); %s", name, std::strerror(error), advice.c_str());
-  return kExitError;
-}
 
 // For a rate that the delay between the data points keeps out of reach,
 // the other way to it: ", or --delay D or less", the longest delay that
@@ -426,7 +376,7 @@ int RunScan(const ScanOptions& given) {
         ValueToMillivolts(options.start.when->millivolts, options.units, cfg.polarity == kUnipolarRange);
 
   StreamOutput output;
-  if (const int status = OpenOutput(options, output); status != kExitDone) return status;
+  if (const int status = OpenRunOutput(kCommand, options, output); status != kExitDone) return status;
   // Also --output - and names that lead to standard output.
   if (output.standardOutput && !CheckStandardOutput(kCommand)) return kExitError;
   Run run;

@@ -115,7 +115,7 @@ TEST(MisplacedOptionAdvice, NamesWhatTheCommandCallsItOrWhoTakesIt) {
       {{"scan", "--seconds=5"}, "did you mean --duration?"},
       {{"scan", "--codes", "0", "--interval", "5"}, "--interval is not an option of scan; read takes it"},
       {{"read", "--listen", "127.0.0.1:0"}, "--listen is not an option of read; serve takes it"},
-      {{"info", "-o", "x"}, "-o is not an option of info; scan and plot take it"},
+      {{"info", "-o", "x"}, "-o is not an option of info; read, scan and plot take it"},
       {{"read", "--points", "2"}, "--points is not an option of read; scan takes it"},
       {{"probe", "--bogus"}, ""},
       {{"read", "--count", "3"}, ""},
@@ -583,8 +583,8 @@ TEST(FormatOption, HelpAndTypeNameComeFromTheTable) {
   OutputFormat format = OutputFormat::kText;
   const CLI::Option* option = AddFormatOption(app, format, kReadFormats);
   EXPECT_EQ(option->get_description(),
-            "text: time in seconds and millivolts a line; csv: '#' comment lines, a header row, then "
-            "reading,time_s,mV rows");
+            "text: time in seconds and the value (millivolts unless --units) a line; csv: '#' comment lines, a "
+            "header row, then reading,time_s,code_<c>_<unit> rows, a '# stats: ' line and '# end: ...'");
   EXPECT_EQ(option->get_type_name(), "text|csv");
 }
 

@@ -22,7 +22,8 @@ constexpr const char* kCommand = "stats";
 
 const FormatChoice kStatsFormats[] = {
     {OutputFormat::kText, "a heading line a file, then a table of a row a code"},
-    {OutputFormat::kCsv, "file,code,n,mean_mV,sd_uV,sd_counts,min_mV,max_mV,pp_uV,bits,drift_uV_per_h,failed rows"},
+    {OutputFormat::kCsv,
+     "file,code,n,mean_mV,sd_uV,sd_counts,min_mV,max_mV,pp_uV,bits,drift_uV_per_h,failed rows"},
     {OutputFormat::kJson, "an array of an object a file, each with its stats array"},
 };
 
@@ -64,18 +65,22 @@ CLI::App* AddStatsCommand(CLI::App& app, StatsOptions& options) {
     RunBound parsed;
     return ParseRunBound(text, parsed, error);
   });
-  stats->add_option("--from", options.from,
-                    "take the rows from this time on: seconds into the run (90, 30m, 8h) or a time of day "
-                    "(14:30, 14:30:15) on the recording's clock")
+  stats
+      ->add_option("--from", options.from,
+                   "take the rows from this time on: seconds into the run (90, 30m, 8h) or a time of day "
+                   "(14:30, 14:30:15) on the recording's clock")
       ->type_name("TIME")
       ->check(bound);
-  stats->add_option("--to", options.to, "take the rows up to this time, as --from")->type_name("TIME")->check(bound);
+  stats->add_option("--to", options.to, "take the rows up to this time, as --from")
+      ->type_name("TIME")
+      ->check(bound);
   AddSharedOption(*stats, OptionId::kCodes, options);
   AddSharedFormat(*stats, options, kStatsFormats);
   stats->footer(
       "The figures are those a run's end gives: the readings, their mean, standard deviation (divisor n, in uV\n"
       "and in counts of the range), extremes, peak to peak, effective bits by the polled mode's rule, and the\n"
-      "drift, the least-squares slope over the rows taken. --codes takes only those codes' columns. A last line without its newline (a run ended by\n"
+      "drift, the least-squares slope over the rows taken. --codes takes only those codes' columns. A last line "
+      "without its newline (a run ended by\n"
       "kill -9) is left out, and said so. The scan export carries no times: no drift, no --from or --to.\n"
       "Text recordings are taken to be in millivolts, on the bipolar range.\n\n"
       "Exit status: 0 done, 1 a file could not be read or is no recording (the others are still read).");

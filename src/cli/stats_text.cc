@@ -11,10 +11,10 @@
 namespace {
 
 struct Field {
-  const char* name;    // as the comment line, the csv and the json name it
-  const char* title;   // the table's column head
-  int width;           // the table's column width
-  int decimals;        // -1: a count
+  const char* name;   // as the comment line, the csv and the json name it
+  const char* title;  // the table's column head
+  int width;          // the table's column width
+  int decimals;       // -1: a count
   double RunFigures::*figure;
   uint64_t RunFigures::*count;
 };
@@ -53,7 +53,8 @@ void Pad(std::string& out, const std::string& text, int width) {
 
 std::string StatsFieldsText(const StatsRow& row) {
   std::string line = "code=" + row.code;
-  for (const Field& field : kFields) line += std::string(" ") + field.name + "=" + Text(field, row.figures, "nan");
+  for (const Field& field : kFields)
+    line += std::string(" ") + field.name + "=" + Text(field, row.figures, "nan");
   return line;
 }
 

@@ -17,20 +17,28 @@ constexpr double kUnipolarStepMv = 0.004768372;
 double StepIn(RecordingUnit unit, bool unipolar) {
   const double mv = unipolar ? kUnipolarStepMv : kBipolarStepMv;
   switch (unit) {
-    case RecordingUnit::kMillivolts: return mv;
-    case RecordingUnit::kMicrovolts: return mv * 1000.0;
-    case RecordingUnit::kVolts: return mv / 1000.0;
-    case RecordingUnit::kCounts: return 1.0;
+    case RecordingUnit::kMillivolts:
+      return mv;
+    case RecordingUnit::kMicrovolts:
+      return mv * 1000.0;
+    case RecordingUnit::kVolts:
+      return mv / 1000.0;
+    case RecordingUnit::kCounts:
+      return 1.0;
   }
   return mv;
 }
 
 double InUnit(RecordingUnit unit, double millivolts) {
   switch (unit) {
-    case RecordingUnit::kMillivolts: return millivolts;
-    case RecordingUnit::kMicrovolts: return millivolts * 1000.0;
-    case RecordingUnit::kVolts: return millivolts / 1000.0;
-    case RecordingUnit::kCounts: return millivolts;  // not reached: counts come from codes
+    case RecordingUnit::kMillivolts:
+      return millivolts;
+    case RecordingUnit::kMicrovolts:
+      return millivolts * 1000.0;
+    case RecordingUnit::kVolts:
+      return millivolts / 1000.0;
+    case RecordingUnit::kCounts:
+      return millivolts;  // not reached: counts come from codes
   }
   return millivolts;
 }

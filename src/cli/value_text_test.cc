@@ -16,16 +16,16 @@ TEST(ValueText, DecimalsFollowTheResolution) {
     int decimals;
   };
   const Case cases[] = {
-      {RecordingUnit::kMillivolts, 128, 1, 3},   // 9.54 uV: today's digits
-      {RecordingUnit::kMillivolts, 0, 1, 3},     // 4.77 uV
-      {RecordingUnit::kMillivolts, 128, 16, 4},  // 0.60 uV
-      {RecordingUnit::kMillivolts, 128, 256, 5}, // 37 nV
+      {RecordingUnit::kMillivolts, 128, 1, 3},    // 9.54 uV: today's digits
+      {RecordingUnit::kMillivolts, 0, 1, 3},      // 4.77 uV
+      {RecordingUnit::kMillivolts, 128, 16, 4},   // 0.60 uV
+      {RecordingUnit::kMillivolts, 128, 256, 5},  // 37 nV
       {RecordingUnit::kMicrovolts, 128, 1, 0},
       {RecordingUnit::kMicrovolts, 0, 1, 0},
       {RecordingUnit::kMicrovolts, 128, 16, 1},
       {RecordingUnit::kVolts, 128, 1, 6},
       {RecordingUnit::kCounts, 128, 1, 0},
-      {RecordingUnit::kCounts, 0, 10, 1},        // a tenth of a count: one decimal, not two
+      {RecordingUnit::kCounts, 0, 10, 1},  // a tenth of a count: one decimal, not two
       {RecordingUnit::kCounts, 128, 16, 2},
       {RecordingUnit::kCounts, 128, 256, 3},
   };

@@ -31,8 +31,8 @@ void AddToRun(RunStatistics& run, double millivolts, double seconds) {
 void AddFailedToRun(RunStatistics& run) { ++run.failed; }
 
 RunFigures FiguresOfRun(const RunStatistics& run, uint32_t polarity) {
-  RunFigures figures{run.count, run.failed, kUnknown, kUnknown, kUnknown, kUnknown,
-                     kUnknown,  kUnknown,   kUnknown, kUnknown};
+  RunFigures figures{run.count, run.failed, kUnknown, kUnknown, kUnknown,
+                     kUnknown,  kUnknown,   kUnknown, kUnknown, kUnknown};
   if (run.count == 0) return figures;
   const double sdMv = std::sqrt(run.squares / static_cast<double>(run.count));
   figures.meanMv = run.mean;

@@ -33,12 +33,12 @@ struct RunFigures {
   uint64_t count;
   uint64_t failed;
   double meanMv;
-  double sdUv;       // standard deviation, divisor n as the polled mode's
-  double sdCounts;   // the same in counts of the range
+  double sdUv;      // standard deviation, divisor n as the polled mode's
+  double sdCounts;  // the same in counts of the range
   double minMv;
   double maxMv;
-  double ppUv;       // peak to peak
-  double bits;       // effective resolution, the polled mode's rule
+  double ppUv;            // peak to peak
+  double bits;            // effective resolution, the polled mode's rule
   double driftUvPerHour;  // least-squares slope; kUnknown without times or two distinct ones
 };
 // The figures; with no reading, every one but the counts is kUnknown.

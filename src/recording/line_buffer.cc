@@ -47,6 +47,4 @@ bool LineBuffer::NextLine(std::string_view& line) {
   return true;
 }
 
-std::string_view LineBuffer::Pending() const {
-  return std::string_view(data_.data() + begin_, end_ - begin_);
-}
+std::string_view LineBuffer::Pending() const { return std::string_view(data_.data() + begin_, end_ - begin_); }

@@ -277,17 +277,21 @@ LineKind ParseCloseComment(RecordingParser& parser, std::string_view line) {
 
 const char* UnitName(RecordingUnit unit) {
   switch (unit) {
-    case RecordingUnit::kMillivolts: return "mV";
-    case RecordingUnit::kMicrovolts: return "uV";
-    case RecordingUnit::kVolts: return "V";
-    case RecordingUnit::kCounts: return "counts";
+    case RecordingUnit::kMillivolts:
+      return "mV";
+    case RecordingUnit::kMicrovolts:
+      return "uV";
+    case RecordingUnit::kVolts:
+      return "V";
+    case RecordingUnit::kCounts:
+      return "counts";
   }
   return "mV";
 }
 
 bool UnitOfName(std::string_view name, RecordingUnit& unit) {
-  for (RecordingUnit each : {RecordingUnit::kMillivolts, RecordingUnit::kMicrovolts, RecordingUnit::kVolts,
-                             RecordingUnit::kCounts}) {
+  for (RecordingUnit each :
+       {RecordingUnit::kMillivolts, RecordingUnit::kMicrovolts, RecordingUnit::kVolts, RecordingUnit::kCounts}) {
     if (name == UnitName(each)) {
       unit = each;
       return true;
@@ -348,9 +352,12 @@ LineKind ParseRecordingLine(RecordingParser& parser, std::string_view line) {
 
 double ValueToMillivolts(double value, RecordingUnit unit, bool unipolar) {
   switch (unit) {
-    case RecordingUnit::kMillivolts: return value;
-    case RecordingUnit::kMicrovolts: return value / 1000.0;
-    case RecordingUnit::kVolts: return value * 1000.0;
+    case RecordingUnit::kMillivolts:
+      return value;
+    case RecordingUnit::kMicrovolts:
+      return value / 1000.0;
+    case RecordingUnit::kVolts:
+      return value * 1000.0;
     case RecordingUnit::kCounts:
       // The scan's own conversion, extended to the fractional means of
       // averaged codes.

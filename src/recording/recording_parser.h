@@ -11,10 +11,10 @@
 #include <vector>
 
 enum class RecordingForm {
-  kUnknown,  // no line seen yet
-  kCsv,      // '#' comment lines, a header row, rows, '# end: ...'
-  kScanText, // the scanning mode's export: "%-5ld " and " %8.3lf" a point
-  kReadText, // adc786 read's text: "%10.6f %10.3f", time and value
+  kUnknown,   // no line seen yet
+  kCsv,       // '#' comment lines, a header row, rows, '# end: ...'
+  kScanText,  // the scanning mode's export: "%-5ld " and " %8.3lf" a point
+  kReadText,  // adc786 read's text: "%10.6f %10.3f", time and value
 };
 
 enum class RecordingUnit { kMillivolts, kMicrovolts, kVolts, kCounts };
@@ -28,9 +28,9 @@ bool UnitOfName(std::string_view name, RecordingUnit& unit);
 // millivolts (what the text forms are written in), its codes are unknown.
 struct RecordingHeader {
   RecordingForm form = RecordingForm::kUnknown;
-  std::string command;  // "scan" or "read"
-  std::string start;    // "# start:" as written ("2027-01-03T15:25:11.106+00:00"); empty: none
-  std::string range;    // "bipolar", "unipolar"; empty: not said
+  std::string command;     // "scan" or "read"
+  std::string start;       // "# start:" as written ("2027-01-03T15:25:11.106+00:00"); empty: none
+  std::string range;       // "bipolar", "unipolar"; empty: not said
   uint32_t averaging = 0;  // 0: not said
   // Every "# key: value" line before the header row, in order, as written.
   std::vector<std::pair<std::string, std::string>> comments;
@@ -50,7 +50,7 @@ struct RecordingHeader {
 // digital input)" at the top.
 struct RecordingEnd {
   uint64_t count = 0;
-  std::string how;     // "complete", "stopped by Ctrl+C", ...
+  std::string how;  // "complete", "stopped by Ctrl+C", ...
   bool fromOldScansLine = false;
 };
 
@@ -72,29 +72,29 @@ struct RecordingRow {
   // Scan or reading number, from 1 (those kept from before a --start-when
   // crossing up to 0); a read text's line number.
   int64_t number = 0;
-  double time = 0.0;    // seconds from the run's start; NaN when the form has none (scan text)
+  double time = 0.0;  // seconds from the run's start; NaN when the form has none (scan text)
 };
 
 struct RecordingError {
-  uint64_t line = 0;      // from 1
-  std::string expected;   // "a row of 6 comma-separated fields (scan,time_s,code_0_mV,...)"
-  std::string found;      // the line, cut to 60 characters
+  uint64_t line = 0;     // from 1
+  std::string expected;  // "a row of 6 comma-separated fields (scan,time_s,code_0_mV,...)"
+  std::string found;     // the line, cut to 60 characters
 };
 // "line 3: expected ...; found 'xyz'".
 std::string ErrorText(const RecordingError& error);
 
 struct RecordingParser {
   RecordingHeader header;
-  uint64_t lines = 0;        // lines parsed so far
-  bool headerDone = false;   // the header is complete: csv at kColumns, text at its first kRow
-  bool ended = false;        // an "# end:" line was read
+  uint64_t lines = 0;       // lines parsed so far
+  bool headerDone = false;  // the header is complete: csv at kColumns, text at its first kRow
+  bool ended = false;       // an "# end:" line was read
   // The last line's content, by its kind; each is overwritten by the next.
   RecordingRow row;
   std::vector<double> values;  // the row's values, in the header's unit, one a value column
   std::pair<std::string, std::string> comment;
   StatsFields stats;
-  RecordingEnd end;            // also set from an old "# scans: n of m (how)" header line
-  bool hasEnd = false;         // end holds an end (an "# end:" line or an old scans line)
+  RecordingEnd end;     // also set from an old "# scans: n of m (how)" header line
+  bool hasEnd = false;  // end holds an end (an "# end:" line or an old scans line)
   RecordingError error;
   // Lines given after an error are refused with the same error.
   bool failed = false;

@@ -57,13 +57,17 @@ TEST(RecordingParser, ReadsAScanCsvHeaderRowsAndEnd) {
         times.push_back(parser.row.time);
         EXPECT_EQ(parser.row.number, static_cast<int64_t>(rows.size()));
         break;
-      case LineKind::kComment: comments.push_back(parser.comment.first + "=" + parser.comment.second); break;
+      case LineKind::kComment:
+        comments.push_back(parser.comment.first + "=" + parser.comment.second);
+        break;
       case LineKind::kStats:
         ASSERT_EQ(parser.stats.size(), 4u);
         EXPECT_EQ(parser.stats[2], (std::pair<std::string, std::string>{"mean_mV", "1666.663"}));
         break;
-      case LineKind::kError: FAIL() << ErrorText(parser.error);
-      default: break;
+      case LineKind::kError:
+        FAIL() << ErrorText(parser.error);
+      default:
+        break;
     }
   }
   const RecordingHeader& header = parser.header;
@@ -133,6 +137,25 @@ TEST(RecordingParser, ReadsTheOldScansLineAsTheEnd) {
   EXPECT_TRUE(parser.end.fromOldScansLine);
   EXPECT_EQ(parser.end.count, 37u);
   EXPECT_EQ(parser.end.how, "stopped by the digital input");
+}
+
+// A read that waited for a crossing keeps readings from before it,
+// numbered up to 0 at times before 0; a run in bursts says each burst's
+// start in a comment.
+TEST(RecordingParser, ReadsRowsFromBeforeACrossingAndBursts) {
+  RecordingParser parser;
+  const std::vector<LineKind> kinds =
+      Kinds(parser,
+            "# adc786: read\nreading,time_s,code_0_mV\n# burst 1: 2027-01-03T15:25:11.106+00:00\n"
+            "-1,-0.000572,1.250\n0,-0.000286,1.240\n1,0.000000,1.260\n");
+  EXPECT_EQ(kinds, (std::vector<LineKind>{LineKind::kHeaderComment, LineKind::kColumns, LineKind::kComment,
+                                          LineKind::kRow, LineKind::kRow, LineKind::kRow}));
+  EXPECT_EQ(parser.comment.first, "burst 1");
+  EXPECT_EQ(parser.row.number, 1);
+  RecordingParser before;
+  Kinds(before, "# adc786: read\nreading,time_s,code_0_mV\n-1,-0.000572,1.250\n");
+  EXPECT_EQ(before.row.number, -1);
+  EXPECT_DOUBLE_EQ(before.row.time, -0.000572);
 }
 
 TEST(RecordingParser, ReadsAReadCsvInAnyUnit) {

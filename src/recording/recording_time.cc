@@ -36,7 +36,8 @@ struct Parts {
 bool Parse(std::string_view text, Parts& parts) {
   if (!Digits(text, 0, 4, parts.year) || text.size() < 19 || text[4] != '-' || !Digits(text, 5, 2, parts.month) ||
       text[7] != '-' || !Digits(text, 8, 2, parts.day) || text[10] != 'T' || !Digits(text, 11, 2, parts.hour) ||
-      text[13] != ':' || !Digits(text, 14, 2, parts.minute) || text[16] != ':' || !Digits(text, 17, 2, parts.second))
+      text[13] != ':' || !Digits(text, 14, 2, parts.minute) || text[16] != ':' ||
+      !Digits(text, 17, 2, parts.second))
     return false;
   if (parts.month < 1 || parts.month > 12 || parts.day < 1 || parts.day > 31 || parts.hour > 23 ||
       parts.minute > 59 || parts.second > 60)

@@ -205,7 +205,7 @@ TEST(ReadStop, ARepeatedOrHangUpSignalKeepsTheStatistics) {
     const CommandResult result = RunAdc786(folder, {"read", "--interval", "1000"}, options);
     ASSERT_FALSE(result.timedOut);
     EXPECT_EQ(result.status, 130) << signal << ": " << result.err;
-    EXPECT_NE(result.err.find("Effective resolution"), std::string::npos) << signal << ": " << result.err;
+    EXPECT_NE(result.err.find("  bits  drift uV/h  failed"), std::string::npos) << signal << ": " << result.err;
     EXPECT_NE(result.err.find(std::to_string(Lines(result.out).size()) + " readings in"), std::string::npos)
         << result.err;
   }

@@ -103,10 +103,13 @@ std::string Repeat(const std::string& line, int times) {
   return text;
 }
 const std::string kReading1250 = " *\\d+\\.\\d{6}   1250\\.000\n";
+// The table of the run's statistics: its head, and the row of code 0,
+// which reads a steady level without noise.
 const std::vector<std::string> kStatistics = {
-    "Maximum               1250.000 mV", "Minimum               1250.000 mV",
-    "Delta                    0.000 mV", "Average               1250.000 mV",
-    "Standard deviation       0.000 mV", "Effective resolution      20.0 bits"};
+    "code          n        mean mV      sd uV  sd counts         min mV         max mV       pp uV  bits  drift "
+    "uV/h  failed\n",
+    "   0        100    1250.000000      0.000      0.000    1250.000000    1250.000000       0.000  20.0       "
+    "0.000       0\n"};
 std::vector<std::string> With(std::vector<std::string> texts,
                               const std::vector<std::string>& more) {
   texts.insert(texts.end(), more.begin(), more.end());
@@ -197,7 +200,9 @@ INSTANTIATE_TEST_SUITE_P(
             "\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d\\.\\d{3}[+-]\\d\\d:\\d\\d\n"
             "# address: 560\n# clock: 3\\.58 MHz class\n# range: bipolar\n# averaging: 1\n"
             "# interval: 0 ms\n# code: 1 \\(channel 0, sub-channel 1\\)\nreading,time_s,code_1_mV\n"
-            "1,0\\.\\d{6},-2500\\.000\n2,0\\.\\d{6},-2500\\.000\n3,0\\.\\d{6},-2500\\.000\n",
+            "1,0\\.\\d{6},-2500\\.000\n2,0\\.\\d{6},-2500\\.000\n3,0\\.\\d{6},-2500\\.000\n"
+            "# stats: code=1 n=3 mean_mV=-2500\\.000000 sd_uV=0\\.000 sd_counts=0\\.000 .* failed=0\n"
+            "# end: 3 readings \\(complete\\)\n",
             {"3 readings in "}},
         CommandCase{"ReadUnipolarAveragedOnChannelOne",
                     "noise_uv = 0\ninput.18 = dc 2.5\n",
@@ -584,7 +589,7 @@ TEST(ScriptedStop, CtrlCInASearchACalibrationOrAReadEndsWith130) {
       EXPECT_EQ(result.out, "");
     }
     if (c.args[0] == "read") {
-      EXPECT_NE(result.err.find("Effective resolution"), std::string::npos) << result.err;
+      EXPECT_NE(result.err.find("  bits  drift uV/h  failed"), std::string::npos) << result.err;
       EXPECT_NE(result.err.find(std::to_string(Lines(result.out).size()) + " readings in"),
                 std::string::npos)
           << result.err;

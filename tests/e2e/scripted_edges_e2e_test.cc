@@ -204,7 +204,9 @@ TEST(RunDescription, ReadAndScanSayWhatTheyReadBeforeTheyStart) {
   EXPECT_EQ(Lines(read.err)[0],
             "adc786 read: code 1 (channel 0 sub 1), bipolar, averaging 1, every 10 ms, 3 readings, about 0.02 s");
   const CommandResult quiet = RunFresh({"read", "--count", "3", "--quiet"});
-  EXPECT_EQ(quiet.err.rfind("3 readings in ", 0), 0u) << quiet.err;
+  // --quiet leaves out the statistics after the run too.
+  EXPECT_EQ(quiet.status, 0) << quiet.err;
+  EXPECT_EQ(quiet.err, "");
 
   CommandFolder folder;
   folder.Write("nt786sim.cfg", kBoard);

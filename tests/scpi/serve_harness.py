@@ -32,7 +32,10 @@ IN_USE = "adc786: the board is in use by another client; try again once it has d
 
 
 def demo_inputs():
-    """The demo board's inputs: {code: ("dc", volts) or ("sine", amplitude, offset)}."""
+    """The demo board's inputs: {code: ("dc", volts) or ("sine", amplitude, offset)}.
+
+    A ramp counts as dc at its start: the demo's rises a few microvolts in
+    the seconds a test takes, far inside any tolerance."""
     inputs = {}
     with open(os.path.join(DEMO_DIR, "nt786sim.cfg")) as f:
         for line in f:
@@ -43,6 +46,8 @@ def demo_inputs():
             code, kind, values = int(match.group(1)), match.group(2), [float(v) for v in match.group(3).split()]
             if kind == "dc":
                 inputs[code] = ("dc", values[0])
+            elif kind == "ramp":
+                inputs[code] = ("dc", values[1] if len(values) > 1 else 0.0)
             else:
                 inputs[code] = ("sine", values[0], values[2] if len(values) > 2 else 0.0)
     return inputs

@@ -31,13 +31,17 @@ LOST_STATUS = 4
 
 def clock_free(text):
     """What the clock decides, set aside: the start time, the times of
-    read's lines, its elapsed time, a calibration's milliseconds."""
+    read's lines, its elapsed time, a calibration's milliseconds, and the
+    drift over read's times."""
     text = re.sub(r"(?m)^# start: .*$", "# start: -", text)
     text = re.sub(r"calibration \d+ ms", "calibration - ms", text)
     text = re.sub(r'"calibration_ms": \d+', '"calibration_ms": -', text)
     text = re.sub(r"(?m)^(\d+),\d+\.\d{6},", r"\1,-,", text)       # read's csv rows
-    text = re.sub(r"(?m)^ +\d+\.\d{6}   ", "  -   ", text)          # read's text lines
+    text = re.sub(r"(?m)^ +\d+\.\d{6} ", "  - ", text)            # read's text lines
     text = re.sub(r"readings in \d+\.\d{3} s", "readings in - s", text)
+    # The drift is the slope over the readings' times.
+    text = re.sub(r"drift_uV_per_h=\S+", "drift_uV_per_h=-", text)
+    text = re.sub(r"(?m)^( +\d+(?: +\S+){8}) +\S+( +\d+)$", r"\1 -\2", text)  # the table's drift
     return text
 
 
@@ -125,7 +129,7 @@ class SameOutput(RemoteCase):
                      ["read", "--count", "5", "--averaging", "3", "--format", "csv"]):
             here, _ = self.assertSameOutput(args)
             self.assertEqual(here[0], 0, here[2])
-            self.assertIn("Effective resolution", here[2])
+            self.assertIn("  bits  drift uV/h  failed", here[2])
 
     def test_info_and_probe(self):
         for args in (["info"], ["info", "--format", "json"], ["probe"]):
