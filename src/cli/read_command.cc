@@ -149,7 +149,8 @@ CLI::App* AddReadCommand(CLI::App& app, ReadOptions& options) {
 
 // The run on the board, its lines to output and its statistics to
 // standard error; an exit status.
-static int ReadInto(const ReadOptions& options, const ReadFormat& format, Configuration& cfg, StreamOutput& output) {
+static int ReadInto(const ReadOptions& options, const ReadFormat& format, Configuration& cfg, StreamOutput& output,
+                    std::optional<WallClock::time_point> at) {
   const std::unique_ptr<CommandBoard> command = MakeCommandBoard(options.run.remote);
   if (!command->Start(kCommand)) return command->Lost().empty() ? kExitError : kExitConnectionLost;
   if (const int status = PrepareCommandBoard(*command, kCommand, cfg); status != kExitDone) return status;
@@ -198,13 +199,7 @@ static int ReadInto(const ReadOptions& options, const ReadFormat& format, Config
   int failedWrite = 0;
   int status = kExitDone;
   const StartCondition& when = options.start;
-  std::optional<WallClock::time_point> at;
-  if (when.at) {
-    std::string error;
-    if (!ParseStartTime(*when.at, WallClock::now(), at.emplace(), error)) {
-      ReportError(kCommand, "--at %s", error.c_str());
-      return kExitError;
-    }
+  if (at) {
     if (!WaitUntil(kCommand, *at, "--at " + *when.at, options.quiet)) {
       ReportStopped(kCommand, "while waiting to start at %s", when.at->c_str());
       return kExitStoppedByRequest;
@@ -338,6 +333,17 @@ static int ReadInto(const ReadOptions& options, const ReadFormat& format, Config
 }
 
 int RunRead(const ReadOptions& options) {
+  // --at is read against the clock as the command starts: a time a second
+  // away is not taken for tomorrow's once the calibration has taken that
+  // second.
+  std::optional<WallClock::time_point> at;
+  if (options.start.at) {
+    std::string error;
+    if (!ParseStartTime(*options.start.at, WallClock::now(), at.emplace(), error)) {
+      ReportError(kCommand, "--at %s", error.c_str());
+      return kExitError;
+    }
+  }
   Configuration cfg;
   ReadCommandSettings(kCommand, cfg);
   // A read's --codes is its input's code.
@@ -358,7 +364,7 @@ int RunRead(const ReadOptions& options) {
   StreamOutput output;
   if (const int status = OpenRunOutput(kCommand, options, output); status != kExitDone) return status;
   if (output.standardOutput && !CheckStandardOutput(kCommand)) return kExitError;
-  const int status = ReadInto(options, format, cfg, output);
+  const int status = ReadInto(options, format, cfg, output, at);
   // A file this run made and never began is taken away; one it wrote is
   // closed, and a close that reports a lost write is a failed run.
   const bool begun = output.begun;

@@ -80,7 +80,8 @@ class RemoteBoard final : public CommandBoard, ReadingBoard {
       return false;
     }
     if (identity.rfind(kIdentityStart, 0) != 0) {
-      ReportError(command, "%s is no adc786 serve: it answered \"%s\"", name_.c_str(), VisibleText(identity).c_str());
+      ReportError(command, "%s is no adc786 serve: it answered \"%s\"", name_.c_str(),
+                  VisibleText(identity).c_str());
       return false;
     }
     // The error queue is the instrument's: what an earlier client left in it
@@ -166,7 +167,8 @@ class RemoteBoard final : public CommandBoard, ReadingBoard {
       list += (p > 1 ? "," : "") + std::to_string(cfg.controlCodes[p] & kInputBits);
     // The period last: the server holds it to the shortest the rest allows.
     setUp_ = range_ + ";:AVER:COUN " + std::to_string(cfg.averaging) + ";:ROUT:SCAN (@" + list +
-             ");:ROUT:CHAN:DEL " + Exact(cfg.interChannelDelay / 1000.0) + ";:TRIG:TIM " + Exact(1.0 / cfg.scanRate);
+             ");:ROUT:CHAN:DEL " + Exact(cfg.interChannelDelay / 1000.0) + ";:TRIG:TIM " +
+             Exact(1.0 / cfg.scanRate);
     if (!Accepted(command, setUp_)) return lost_.empty() ? kExitError : kExitConnectionLost;
     return StopRequested() ? kExitStoppedByRequest : kExitDone;
   }
@@ -177,15 +179,14 @@ class RemoteBoard final : public CommandBoard, ReadingBoard {
   ScanRunEnd Run(Configuration& cfg, ScanQueue& queue, uint64_t scans) override {
     // Beyond what TRIGger:COUNt takes, the run goes on until this side has its scans.
     const bool endless = scans == 0 || scans > UINT32_MAX;
-    const std::string start =
-        "TRIG:COUN " + (endless ? std::string("INF") : std::to_string(scans)) + ";:INIT";
+    const std::string start = "TRIG:COUN " + (endless ? std::string("INF") : std::to_string(scans)) + ";:INIT";
     if (StopRequested() || (runs_++ > 0 && !StillConnected()) || !Accepted(command_, start, false)) {
       const ScanRunEnd end{lost_.empty() ? ScanResult::kStoppedByRequest : kScanConnectionLost, 0};
       queue.MarkEnded(end);
       return end;
     }
-    const ScanRunEnd end =
-        PullRemoteScans(client_, queue, RemoteRun{scans, cfg.pointsPerScan, cfg.polarity, cfg.scanRate, StopWanted});
+    const ScanRunEnd end = PullRemoteScans(
+        client_, queue, RemoteRun{scans, cfg.pointsPerScan, cfg.polarity, cfg.scanRate, StopWanted});
     if (end.result == kScanConnectionLost) LoseBoard();
     return end;
   }

@@ -374,6 +374,17 @@ int RunScan(const ScanOptions& given) {
   if (options.start.when)
     options.start.when->millivolts =
         ValueToMillivolts(options.start.when->millivolts, options.units, cfg.polarity == kUnipolarRange);
+  // --at is read against the clock as the command starts: a time a second
+  // away is not taken for tomorrow's once the calibration has taken that
+  // second.
+  std::optional<WallClock::time_point> at;
+  if (options.start.at) {
+    std::string error;
+    if (!ParseStartTime(*options.start.at, WallClock::now(), at.emplace(), error)) {
+      ReportError(kCommand, "--at %s", error.c_str());
+      return kExitError;
+    }
+  }
 
   StreamOutput output;
   if (const int status = OpenRunOutput(kCommand, options, output); status != kExitDone) return status;
@@ -382,13 +393,8 @@ int RunScan(const ScanOptions& given) {
   Run run;
   const std::unique_ptr<CommandBoard> board = MakeCommandBoard(options.run.remote);
   int status = Prepare(*board, options, cfg, fromFile, run);
-  std::optional<WallClock::time_point> at;
-  if (status == kExitDone && options.start.at) {
-    std::string error;
-    if (!ParseStartTime(*options.start.at, WallClock::now(), at.emplace(), error)) {
-      ReportError(kCommand, "--at %s", error.c_str());
-      status = kExitError;
-    } else if (!WaitUntil(kCommand, *at, "--at " + *options.start.at, options.quiet)) {
+  if (status == kExitDone && at) {
+    if (!WaitUntil(kCommand, *at, "--at " + *options.start.at, options.quiet)) {
       ReportStopped(kCommand, "while waiting to start at %s", options.start.at->c_str());
       status = kExitStoppedByRequest;
     } else {

@@ -141,9 +141,12 @@ ScanRunEnd PullRemoteScans(ScpiClient& client, ScanQueue& queue, const RemoteRun
     }
     if (volts.size() < asked) {
       if (endedBefore) {
-        if (run.scans != 0 && completed >= run.scans) result = ScanResult::kComplete;
-        else if (condition & kEndedByInput) result = ScanResult::kStoppedByInput;
-        else result = aborted ? ScanResult::kStoppedByRequest : EndFromErrors(client);
+        if (run.scans != 0 && completed >= run.scans)
+          result = ScanResult::kComplete;
+        else if (condition & kEndedByInput)
+          result = ScanResult::kStoppedByInput;
+        else
+          result = aborted ? ScanResult::kStoppedByRequest : EndFromErrors(client);
         break;
       }
       if (!ended) std::this_thread::sleep_for(pause);

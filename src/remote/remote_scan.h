@@ -16,10 +16,10 @@
 inline constexpr ScanResult kScanConnectionLost = ScanResult::kConnectionLost;
 
 struct RemoteRun {
-  uint64_t scans = 0;       // scans asked for; 0: until stopped
-  uint32_t points = 1;      // readings per scan
-  uint32_t polarity = 0;    // the range the readings were scaled in
-  double rateHz = 1;        // how often to look for new scans
+  uint64_t scans = 0;        // scans asked for; 0: until stopped
+  uint32_t points = 1;       // readings per scan
+  uint32_t polarity = 0;     // the range the readings were scaled in
+  double rateHz = 1;         // how often to look for new scans
   bool (*stop)() = nullptr;  // a stop request: the remote run is aborted, its scans taken
 };
 

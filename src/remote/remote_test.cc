@@ -23,8 +23,10 @@ TEST(RemoteAddress, TakesHostsAddressesAndPorts) {
     const char* text;
     const char* host;
     const char* port;
-  } good[] = {{"lab-pc", "lab-pc", "5025"},         {"lab-pc:5026", "lab-pc", "5026"},
-              {"192.168.1.20:1", "192.168.1.20", "1"}, {"[::1]", "::1", "5025"},
+  } good[] = {{"lab-pc", "lab-pc", "5025"},
+              {"lab-pc:5026", "lab-pc", "5026"},
+              {"192.168.1.20:1", "192.168.1.20", "1"},
+              {"[::1]", "::1", "5025"},
               {"[fe80::1%eth0]:65535", "fe80::1%eth0", "65535"}};
   for (const auto& c : good) {
     RemoteAddress address;
@@ -33,8 +35,8 @@ TEST(RemoteAddress, TakesHostsAddressesAndPorts) {
     EXPECT_EQ(address.host, c.host);
     EXPECT_EQ(address.port, c.port);
   }
-  for (const char* bad : {"", ":5025", "lab:", "lab:0", "lab:65536", "lab:50x", "::1", "[::1", "[::1]5025",
-                          "la b:5025"}) {
+  for (const char* bad :
+       {"", ":5025", "lab:", "lab:0", "lab:65536", "lab:50x", "::1", "[::1", "[::1]5025", "la b:5025"}) {
     RemoteAddress address;
     std::string error;
     EXPECT_FALSE(ParseRemoteAddress(bad, address, error)) << bad;

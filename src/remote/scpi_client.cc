@@ -176,7 +176,8 @@ RemoteStatus AskWith(ScpiClient& client, std::string_view query, std::string_vie
   line += behind;
   if (const RemoteStatus sent = client.Send(line, timeoutMs); sent != RemoteStatus::kOk) return sent;
   std::string reply;
-  if (const RemoteStatus read = client.ReadLine(reply, timeoutMs, stoppable); read != RemoteStatus::kOk) return read;
+  if (const RemoteStatus read = client.ReadLine(reply, timeoutMs, stoppable); read != RemoteStatus::kOk)
+    return read;
   // The query behind is the last field; no reading, identity or number has a ";".
   const size_t split = reply.rfind(';');
   last = split == std::string::npos ? reply : reply.substr(split + 1);
@@ -184,8 +185,8 @@ RemoteStatus AskWith(ScpiClient& client, std::string_view query, std::string_vie
   return RemoteStatus::kOk;
 }
 
-RemoteStatus Ask(ScpiClient& client, std::string_view query, std::string& answer, uint64_t& errors,
-                 int timeoutMs, bool stoppable) {
+RemoteStatus Ask(ScpiClient& client, std::string_view query, std::string& answer, uint64_t& errors, int timeoutMs,
+                 bool stoppable) {
   std::string count;
   const RemoteStatus status = AskWith(client, query, ":SYST:ERR:COUN?", answer, count, timeoutMs, stoppable);
   errors = status == RemoteStatus::kOk ? std::strtoull(count.c_str(), nullptr, 10) : 0;

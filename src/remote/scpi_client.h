@@ -12,8 +12,8 @@
 
 enum class RemoteStatus {
   kOk,
-  kLost,      // the connection closed, failed or gave no answer in time: Failure() says which
-  kStopped,   // a stop request ended a stoppable wait
+  kLost,     // the connection closed, failed or gave no answer in time: Failure() says which
+  kStopped,  // a stop request ended a stoppable wait
 };
 
 class ScpiClient {
@@ -57,8 +57,8 @@ class ScpiClient {
 // no answer of its own never leaves the client waiting. answer is the
 // query's answer (empty when it gave none, or for a command), errors the
 // entries waiting in the error queue after it.
-RemoteStatus Ask(ScpiClient& client, std::string_view query, std::string& answer, uint64_t& errors,
-                 int timeoutMs, bool stoppable = false);
+RemoteStatus Ask(ScpiClient& client, std::string_view query, std::string& answer, uint64_t& errors, int timeoutMs,
+                 bool stoppable = false);
 // The same with another query that always answers behind it
 // (":STAT:OPER:COND?"): its answer in last.
 RemoteStatus AskWith(ScpiClient& client, std::string_view query, std::string_view behind, std::string& answer,

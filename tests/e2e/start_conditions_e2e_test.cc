@@ -158,11 +158,18 @@ TEST(At, TheWaitIsShownAndCtrlCEndsItAndTheRunStartsAtTheTime) {
   EXPECT_TRUE(Has(waited.err, "stopped by Ctrl+C while waiting to start at")) << waited.err;
   EXPECT_EQ(waited.out, "");
 
+  // A time that comes during the board's calibration of 2.5 s: it is read
+  // as the command starts, not taken for tomorrow's once the board is ready.
   const time_t soon = std::time(nullptr) + 2;
   localtime_r(&soon, &local);
   char when[16];
   std::strftime(when, sizeof when, "%H:%M:%S", &local);
-  const CommandResult started = RunOnTheSine({"read", "-n", "2", "--at", when, "-O", "csv"});
+  CommandFolder folder;
+  folder.Write("nt786sim.cfg", std::string(kSine) + "calibration_ms = 2500\n");
+  CommandOptions briefly;
+  briefly.timeoutSeconds = 30;
+  const CommandResult started = RunAdc786(folder, {"read", "-n", "2", "--at", when, "-O", "csv"}, briefly);
+  EXPECT_FALSE(started.timedOut);
   EXPECT_EQ(started.status, 0) << started.err;
   EXPECT_TRUE(Has(started.err, std::string("waiting until "))) << started.err;
   EXPECT_TRUE(Has(started.out, std::string("# started: at "))) << started.out;
