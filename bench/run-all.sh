@@ -18,5 +18,6 @@ run "$build/export_bench"
 run "$(dirname "$0")/probe_bench.sh" "$build"
 run "$(dirname "$0")/watch_bench.sh" "$build" 20
 run "$(dirname "$0")/plot_bench.sh" "$build" 3000000 3
+run "$(dirname "$0")/stats_bench.sh" "$build" 19000000 3
 run "$build/serve_bench"
 exit $status

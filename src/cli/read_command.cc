@@ -332,7 +332,8 @@ static int ReadInto(const ReadOptions& options, const ReadFormat& format, Config
   return status;
 }
 
-int RunRead(const ReadOptions& options) {
+int RunRead(const ReadOptions& given) {
+  ReadOptions options = given;
   // --at is read against the clock as the command starts: a time a second
   // away is not taken for tomorrow's once the calibration has taken that
   // second.
@@ -359,6 +360,10 @@ int RunRead(const ReadOptions& options) {
   }
   run.scan.reset();
   ApplyRunOptions(run, cfg);
+  // --start-when's level is in the run's units; the run compares millivolts.
+  if (options.start.when)
+    options.start.when->millivolts =
+        ValueToMillivolts(options.start.when->millivolts, options.units, cfg.polarity == kUnipolarRange);
   const ReadFormat& format = EntryFor(kReadFormats, options.format);
 
   StreamOutput output;

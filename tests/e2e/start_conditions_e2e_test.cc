@@ -84,6 +84,7 @@ TEST(StartConditions, OnesThatCanNeverBeMetAreRefusedBeforeTheRun) {
   } cases[] = {
       {{"scan", "-C", "0", "-n", "3", "--start-when", "0", "above", "6000"}, "can never go above 6000 mV"},
       // The level is in the run's units.
+      {{"read", "-n", "3", "--units", "uV", "--start-when", "0", "below", "-5000000"}, "never go below -5000 mV"},
       {{"scan", "-C", "0", "-n", "3", "--units", "V", "--start-when", "0", "above", "6"}, "can never go above 6000 mV"},
       {{"read", "-n", "3", "--start-when", "0", "below", "-5000"}, "can never go below -5000 mV"},
       {{"scan", "-C", "0", "-n", "3", "--range", "unipolar", "--start-when", "0", "below", "-1"}, "can never go below"},
