@@ -5,19 +5,13 @@
 #include <vector>
 
 #include "board/scan_acquisition.h"
-#include "board/testing/board_model.h"
-#include "board/testing/fake_clock.h"
-#include "board/testing/port_double.h"
+#include "board/testing/quiet_board.h"
 #include "support/allocation_count.h"
 
 namespace {
 
 TEST(ScanAllocation, RunAllocatesNothing) {
-  PortDouble port;
-  port.SetLogging(false);
-  FakeClock clock(10);
-  BoardModel board(port, 560, &clock);
-  board.Reserve(1000);
+  QuietBoard board(1000);
   Configuration cfg;
   cfg.pointsPerScan = 3;
   cfg.averaging = 2;
@@ -33,7 +27,7 @@ TEST(ScanAllocation, RunAllocatesNothing) {
   const long allocations = StopCountingAllocations();
   EXPECT_EQ(result, ScanResult::kComplete);
   EXPECT_EQ(allocations, 0);
-  EXPECT_EQ(board.TakenResults().size(), 121u);  // the model saw the whole run
+  EXPECT_EQ(board.model.TakenResults().size(), 121u);  // the model saw the whole run
 }
 
 }  // namespace

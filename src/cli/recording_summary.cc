@@ -72,7 +72,7 @@ bool ParseRunBound(const std::string& text, RunBound& bound, std::string& error)
   char* end = nullptr;
   double value = std::strtod(text.c_str(), &end);
   const std::string unit = end;
-  if (unit == "" || unit == "s") {
+  if (unit.empty() || unit == "s") {
   } else if (unit == "m") {
     value *= 60.0;
   } else if (unit == "h") {

@@ -326,7 +326,7 @@ bool ParseCode(const std::string& text, size_t& at, uint32_t& code) {
 
 }  // namespace
 
-CLI::Validator Quiet(CLI::Validator validator) { return validator.description(""); }
+CLI::Validator Quiet(const CLI::Validator& validator) { return validator.description(""); }
 
 std::string AdcAddressList() {
   return std::to_string(kFirstAdcAddress) + ", " + std::to_string(kFirstAdcAddress + kAdcAddressStep) + ", ... " +

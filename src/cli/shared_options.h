@@ -27,7 +27,7 @@ class Validator;
 
 // A check whose text stays out of --help: each option's own help says
 // what it takes.
-CLI::Validator Quiet(CLI::Validator validator);
+CLI::Validator Quiet(const CLI::Validator& validator);
 
 // The board addresses as the messages name them: "544, 552, ... 624" and
 // "544..624".

@@ -6,20 +6,14 @@
 #include <chrono>
 #include <thread>
 
-#include "board/testing/board_model.h"
-#include "board/testing/fake_clock.h"
-#include "board/testing/port_double.h"
+#include "board/testing/quiet_board.h"
 #include "instrument/streamed_run_source.h"
 #include "support/allocation_count.h"
 
 namespace {
 
 TEST(StreamedRunAllocation, TheSamplingThreadAllocatesNothing) {
-  PortDouble port;
-  port.SetLogging(false);
-  FakeClock clock(10);
-  BoardModel board(port, 560, &clock);
-  board.Reserve(4000);
+  QuietBoard board(4000);
   RunRequest request;
   request.cfg.pointsPerScan = 3;
   request.cfg.averaging = 2;

@@ -30,7 +30,7 @@ TEST(ScanBuffer, ByteCountBeyond32BitsIsRefused) {
   ScanBuffer buffer;
   ASSERT_TRUE(buffer.Allocate(1, 10));
   EXPECT_FALSE(buffer.Allocate(32, 1u << 25));
-  EXPECT_FALSE(buffer.Held());  // the old block is gone, no new one held
+  EXPECT_FALSE(buffer.Held());                    // the old block is gone, no new one held
   EXPECT_FALSE(buffer.Allocate(2, 2147483648u));  // 2^31 entries x 2 wraps to 0 entries
   EXPECT_FALSE(buffer.Held());
 }

@@ -7,9 +7,7 @@
 
 #include <string>
 
-#include "board/testing/board_model.h"
-#include "board/testing/fake_clock.h"
-#include "board/testing/port_double.h"
+#include "board/testing/quiet_board.h"
 #include "stream/scan_stream.h"
 #include "stream/stream_writer.h"
 #include "support/allocation_count.h"
@@ -25,11 +23,7 @@ struct NumberFormat : StreamFormat {
 };
 
 TEST(StreamAllocation, TheSamplingThreadAllocatesNothing) {
-  PortDouble port;
-  port.SetLogging(false);
-  FakeClock clock(10);
-  BoardModel board(port, 560, &clock);
-  board.Reserve(2000);
+  QuietBoard board(2000);
   Configuration cfg;
   cfg.pointsPerScan = 3;
   cfg.averaging = 2;
@@ -55,8 +49,8 @@ TEST(StreamAllocation, TheSamplingThreadAllocatesNothing) {
   EXPECT_EQ(end.completed, 200u);
   EXPECT_EQ(allocations, 0);
   EXPECT_EQ(report.written, 200u);
-  EXPECT_EQ(board.TakenResults().size(), 1 + 200 * 6u);
-  EXPECT_GT(clock.Sleeps(), 0u);
+  EXPECT_EQ(board.model.TakenResults().size(), 1 + 200 * 6u);
+  EXPECT_GT(board.clock.Sleeps(), 0u);
   CloseStreamOutput(out);
 }
 

@@ -91,7 +91,7 @@ std::vector<CellText> DrawWatchScreen(const WatchView& view, int columns, int ro
 
   const double from = ShownFrom(view.run), to = ShownTo(view.run);
   const DotCanvas shape = MakeDotCanvas(style, 0, 0);
-  const size_t dotColumns = static_cast<size_t>(chartWidth * DotsAcross(shape));
+  const size_t dotColumns = static_cast<size_t>(chartWidth) * static_cast<size_t>(DotsAcross(shape));
   const int down = DotsDown(shape);
 
   std::vector<ReadingSpan> spans(shown);

@@ -1,0 +1,23 @@
+// The board of the tests that hold a run to allocating nothing: the model
+// at 560 on a fake clock of 10 us a read, with no port access logged and
+// room for what it records made beforehand, so that the test's own double
+// allocates nothing during the run.
+#pragma once
+
+#include <cstddef>
+
+#include "board/testing/board_model.h"
+#include "board/testing/fake_clock.h"
+#include "board/testing/port_double.h"
+
+struct QuietBoard {
+  PortDouble port;
+  FakeClock clock{10};
+  BoardModel model{port, 560, &clock};
+
+  // Room for this many control writes and results.
+  explicit QuietBoard(size_t accesses) {
+    port.SetLogging(false);
+    model.Reserve(accesses);
+  }
+};
