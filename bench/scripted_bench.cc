@@ -134,7 +134,10 @@ bool MeasureScripted(const ScanCase& c, bool progress, Stats& startLag, std::str
   }
   uint64_t pauseUs = 0;
   ScanLayout layout;
-  const ScanTiming timing = AnalyseRun(accesses, c, rate, completed, InfoOf(c.clockClass), 0, layout, pauseUs);
+  // The build's own adc786 counts microseconds: its grid is read from the
+  // earliest scan, as the streamed runs' is.
+  const ScanTiming timing =
+      AnalyseRun(accesses, c, rate, completed, InfoOf(c.clockClass), 0, layout, pauseUs, true);
   startLag = Summarise(timing.startLagUs);
   char text[160];
   snprintf(text, sizeof text, "%u of %u scans, grid unit %s", completed, c.scans,

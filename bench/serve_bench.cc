@@ -360,13 +360,13 @@ bool StartLags(const std::string& tracePath, const ReadRun& run, Stats& lag) {
   layout.points = 1;
   layout.averaging = 1;
   layout.periodUs = run.periodS * 1e6;
+  // The build's own server counts microseconds: its grid is read from the
+  // earliest scan, as the streamed runs' is, never taken for a millisecond
+  // clock because a stop of the thread before scan 0 made the rest look early.
+  layout.originAtEarliest = true;
   const size_t inRun = std::min(conversions.size(), 1 + static_cast<size_t>(run.scans));
   const std::vector<TraceConversion> ofRun(conversions.begin(), conversions.begin() + static_cast<long>(inRun));
-  ScanTiming timing = AnalyseScanRun(ofRun, layout);
-  if (Summarise(timing.startLagUs).min < -2.0) {
-    layout.gridUnitUs = 1000;
-    timing = AnalyseScanRun(ofRun, layout);
-  }
+  const ScanTiming timing = AnalyseScanRun(ofRun, layout);
   lag = Summarise(timing.startLagUs);
   return lag.n > 0;
 }

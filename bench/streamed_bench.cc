@@ -34,9 +34,13 @@
 
 namespace {
 
-enum class Way { kInMemory, kFile, kDevNull, kSlowPipe };
-constexpr const char* kWayNames[] = {"in memory (spins)", "streamed to a file", "streamed to /dev/null",
-                                     "streamed to a slow pipe"};
+enum class Way { kInMemory, kFile, kFileSpinning, kDevNull, kSlowPipe };
+constexpr const char* kWayNames[] = {"in memory (spins)", "streamed to a file", "to a file, --spin",
+                                     "streamed to /dev/null", "streamed to a slow pipe"};
+
+// A sleeping run's p99 start lag may exceed the spinning one's by this much
+// on this machine (the bar the scripted scan's sleeping waits are held to).
+constexpr double kSleepingP99MarginUs = 50;
 
 const ScanCase kStreamedCases[] = {
     {"1 point, 1000 Hz", "clock = 3.58MHz\n", 1, 1, 0, 1000.0, 2000, ClockClass::k3_58MHz},
@@ -100,20 +104,22 @@ bool RunStreamed(const ScanCase& c, Way way, ChildReport& report) {
     output.fd = fds[1];
     output.name = "the pipe";
     output.mayStall = true;
-  } else if (OpenStreamOutput(way == Way::kFile ? "run.csv" : "/dev/null", true, output, error) != OpenResult::kOpened) {
+  } else if (OpenStreamOutput(way == Way::kDevNull ? "/dev/null" : "run.csv", true, output, error) !=
+             OpenResult::kOpened) {
     return Fail(report, "cannot open the output");
   }
   const std::vector<uint32_t> codes(cfg.PointCodes().begin(), cfg.PointCodes().end());
   const ScanHeader header{RunHeaderOf("scan", std::chrono::system_clock::now(), cfg),
-                          cfg.scanRate, cfg.interChannelDelay, codes, c.scans, cfg.polarity,
-                          (1.0 / cfg.scanRate) * 1000.0, {}, nullptr, {}, nullptr};
+                          cfg.scanRate, cfg.interChannelDelay, codes, c.scans, cfg.polarity, {}, nullptr, {},
+                          nullptr};
   const std::unique_ptr<StreamFormat> format = kScanFormats[1].make(header);
   ScanQueue queue(QueueScansFor(cfg.scanRate, 10), c.points);
   StreamWriter writer(queue, *format, output);
+  const bool spin = way == Way::kFileSpinning;
   StartRunWatch();
-  PrepareStreamedRun(cfg);
+  PrepareStreamedRun(cfg, spin);
   const double wall = WallSeconds(), cpu = ThreadCpuSeconds();
-  const ScanRunEnd end = RunScanStream(cfg, queue, c.scans);
+  const ScanRunEnd end = RunScanStream(cfg, queue, c.scans, StreamRunWaits{spin, false});
   report.runCpuSeconds = ThreadCpuSeconds() - cpu;
   report.runSeconds = WallSeconds() - wall;
   StopRunWatch();
@@ -224,7 +230,8 @@ void BenchStreamed(int repeat) {
   if (repeat > 1)
     printf("Each row pools %d runs, taken in turn with the other rows' (so the machine's spells fall on all).\n",
            repeat);
-  constexpr Way kWays[] = {Way::kInMemory, Way::kFile, Way::kDevNull, Way::kSlowPipe};
+  constexpr Way kWays[] = {Way::kInMemory, Way::kFile, Way::kFileSpinning, Way::kDevNull, Way::kSlowPipe};
+  int barsMet = 0, bars = 0;
   for (const ScanCase& c : kStreamedCases) {
     printf("\n%s, %u scans%s\n", c.name, c.scans, repeat > 1 ? " a run" : "");
     printf("  %-26s %8s %8s %8s %6s %8s   %8s %8s %8s   %9s %9s  %s\n", "", "lag mean", "p99", "max", "late",
@@ -260,7 +267,19 @@ void BenchStreamed(int repeat) {
       if (!p.failure.empty()) printf("  (a run %s)", p.failure.c_str());
       printf("\n");
     }
+    // The bar: a sleeping run to a file against the same run spinning.
+    const Pooled& sleeping = pooled[1];
+    const Pooled& spinning = pooled[2];
+    if (sleeping.runs > 0 && spinning.runs > 0) {
+      const double bar = Summarise(spinning.lags).p99 + kSleepingP99MarginUs;
+      const double p99 = Summarise(sleeping.lags).p99;
+      const bool met = p99 <= bar;
+      ++bars;
+      barsMet += met ? 1 : 0;
+      printf("  p99 bar (--spin's p99 + %.0f us): %.1f us; sleeping %.1f us: %s\n", kSleepingP99MarginUs, bar, p99,
+             met ? "met" : "MISSED");
+    }
     fflush(stdout);
   }
-  printf("\nload average at the end %s\n", LoadAverage().c_str());
+  printf("\np99 bar met in %d of %d set-ups; load average at the end %s\n", barsMet, bars, LoadAverage().c_str());
 }

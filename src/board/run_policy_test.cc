@@ -4,6 +4,7 @@
 // without losing a scan.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <vector>
@@ -24,14 +25,22 @@ constexpr uint64_t kStep = 10;
 // queue whose reader never reads looks like to the run.
 class SlotStore : public ScanStore {
  public:
-  SlotStore(size_t slots, uint32_t points) : codes_(slots * points), slots_(slots), points_(points) {}
+  SlotStore(size_t slots, uint32_t points) : codes_(slots * points), slots_(slots), points_(points) {
+    starts_.reserve(slots);
+  }
   uint32_t* NextScan() override { return published_ < slots_ ? &codes_[published_ * points_] : nullptr; }
-  void Publish() override { ++published_; }
+  void Publish(uint64_t startMicros) override {
+    starts_.push_back(startMicros);
+    ++published_;
+  }
   size_t Published() const { return published_; }
   const std::vector<uint32_t>& Codes() const { return codes_; }
+  // Each published scan's start, as the run gave it.
+  const std::vector<uint64_t>& Starts() const { return starts_; }
 
  private:
   std::vector<uint32_t> codes_;
+  std::vector<uint64_t> starts_;
   size_t slots_;
   uint32_t points_;
   size_t published_ = 0;
@@ -231,6 +240,87 @@ TEST(GridTime, StaysOnTheMicrosecondAfterAMonthAndPastTwoToTheThirtyTwoScans) {
       EXPECT_GT(std::fabs(static_cast<double>(summed - exact)), 1e-3) << "a running sum would not drift";
     }
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The machine stops the run for 3 s after its fifth scan (a stall, SIGSTOP):
+// the scans that catch up in a burst carry the times they really started,
+// each within a few clock steps of its first status read, and the run counts
+// them late with the latest's distance from the grid; the scans before it
+// were on time.
+TEST_F(RunPolicyTest, AStallShowsInTheScansOwnStartsAndIsCountedLate) {
+  Configure(1, 10.0, 0);
+  SlotStore store(60, 1);
+  bool stalled = false;
+  clock.SetOnRead([&](uint64_t) {
+    if (!stalled && store.Published() == 5) {
+      stalled = true;
+      clock.Advance(3000000);
+    }
+  });
+  const ScanRunEnd end = RunScans(cfg, store, ScanGrid{60, WaitPolicy::kSleepThenSpin, nullptr});
+  clock.SetOnRead(nullptr);
+  ASSERT_EQ(end.result, ScanResult::kComplete);
+  const auto& taken = board.TakenResults();
+  ASSERT_EQ(store.Starts().size(), 60u);
+  uint64_t late = 0;
+  double mostLate = 0;
+  for (size_t k = 0; k < 60; ++k) {
+    const double start = static_cast<double>(store.Starts()[k]);
+    const double firstRead = static_cast<double>(taken[1 + k].waitMicros - taken[1].waitMicros);
+    EXPECT_NEAR(start, firstRead, 5.0 * kStep) << "scan " << k;
+    const double lateBy = start - static_cast<double>(k) * 1e5;
+    // Late: more than a tenth of the period after its grid time.
+    if (k < 5) {
+      EXPECT_LT(lateBy, 10000.0) << "scan " << k;
+    }
+    if (lateBy > 10000.0) ++late;
+    mostLate = std::max(mostLate, lateBy);
+  }
+  // The stall came in the wait for scan 6, 0.1 s before it was due: about
+  // 29 periods of the 3 s were caught up late.
+  EXPECT_GE(late, 25u);
+  EXPECT_EQ(end.late, late);
+  EXPECT_NEAR(end.mostLateMicros, mostLate, 1e-6);
+  EXPECT_GT(end.mostLateMicros, 2.8e6);
+}
+
+// A run that is to end at its first late scan ends there, before taking it:
+// the scans before are kept, and the late one is counted with its lateness.
+TEST_F(RunPolicyTest, ARunToEndAtALateScanEndsBeforeTakingIt) {
+  Configure(1, 10.0, 0);
+  SlotStore store(60, 1);
+  bool stalled = false;
+  clock.SetOnRead([&](uint64_t) {
+    if (!stalled && store.Published() == 5) {
+      stalled = true;
+      clock.Advance(3000000);
+    }
+  });
+  ScanGrid grid{60, WaitPolicy::kSleepThenSpin, nullptr};
+  grid.endAtLateScan = true;
+  const ScanRunEnd end = RunScans(cfg, store, grid);
+  clock.SetOnRead(nullptr);
+  EXPECT_EQ(end.result, ScanResult::kLate);
+  EXPECT_EQ(end.completed, 5u);
+  EXPECT_EQ(end.late, 1u);
+  EXPECT_GT(end.mostLateMicros, 2.8e6);
+  EXPECT_EQ(board.TakenResults().size(), 1 + 5u);
+  EXPECT_EQ(board.Hold(), 0u);
+}
+
+// A run on time has no late scan, and its scans start on their grid times.
+TEST_F(RunPolicyTest, ARunOnTimeHasNoLateScan) {
+  Configure(2, 10.0, 20);
+  SlotStore store(20, 2);
+  const ScanRunEnd end = RunScans(cfg, store, ScanGrid{20, WaitPolicy::kSleepThenSpin, nullptr});
+  EXPECT_EQ(end.result, ScanResult::kComplete);
+  EXPECT_EQ(end.late, 0u);
+  for (size_t k = 0; k < store.Starts().size(); ++k)
+    EXPECT_NEAR(static_cast<double>(store.Starts()[k]), static_cast<double>(k) * 1e5, 2.0 * kStep) << k;
 }
 
 }  // namespace

@@ -48,13 +48,15 @@ bool RunWaits::Delay(uint32_t delayMs) {
   return true;
 }
 
-bool RunWaits::UntilGridTime(double scanDeadline) {
+bool RunWaits::UntilGridTime(double scanDeadline, uint64_t& reached) {
   if (policy_ != WaitPolicy::kSpin && scanDeadline < 1.8e19 &&
       !SleepBefore(static_cast<uint64_t>(std::ceil(scanDeadline))))
     return false;
-  while (static_cast<double>(TickMicros()) < scanDeadline)
+  for (;;) {
+    reached = TickMicros();
+    if (static_cast<double>(reached) >= scanDeadline) return true;
     if (stop_.Requested()) return false;
-  return true;
+  }
 }
 
 bool RunWaits::Settling(const Configuration& cfg) {

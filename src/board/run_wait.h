@@ -46,8 +46,9 @@ class RunWaits {
 
   // The inter-channel delay, delayMs from now on the microsecond clock.
   bool Delay(uint32_t delayMs);
-  // Until the clock reads scanDeadline (microseconds) or more.
-  bool UntilGridTime(double scanDeadline);
+  // Until the clock reads scanDeadline (microseconds) or more; reached gets
+  // that reading, the moment the wait ended (no extra read of the clock).
+  bool UntilGridTime(double scanDeadline, uint64_t& reached);
   // The settling time of the current clock class, from now.
   bool Settling(const Configuration& cfg);
 

@@ -15,9 +15,15 @@ namespace {
 
 void SelectEntry(const Configuration& cfg, uint32_t entry) { SelectInput(cfg, cfg.PointCode(entry)); }
 
-ScanRunEnd Finish(Configuration& cfg, uint64_t completedScans, ScanResult result) {
+// How late the run's scans were so far.
+struct Lateness {
+  uint64_t late = 0;
+  double mostMicros = 0;
+};
+
+ScanRunEnd Finish(Configuration& cfg, uint64_t completedScans, ScanResult result, const Lateness& lateness = {}) {
   ReleaseHold(cfg.adcAddress);
-  return {result, completedScans};
+  return {result, completedScans, lateness.late, lateness.mostMicros};
 }
 
 enum class Conversion { kRead, kTimedOut, kInputActive, kStopRequested };
@@ -36,14 +42,14 @@ Conversion Convert(Configuration& cfg, const RunStop& stop, uint32_t& code) {
   return Conversion::kRead;
 }
 
-ScanRunEnd Ended(Configuration& cfg, uint64_t completedScans, Conversion conversion) {
+ScanRunEnd Ended(Configuration& cfg, uint64_t completedScans, Conversion conversion, const Lateness& lateness) {
   switch (conversion) {
     case Conversion::kTimedOut:
-      return Finish(cfg, completedScans, ScanResult::kTimedOut);
+      return Finish(cfg, completedScans, ScanResult::kTimedOut, lateness);
     case Conversion::kInputActive:
-      return Finish(cfg, completedScans, ScanResult::kStoppedByInput);
+      return Finish(cfg, completedScans, ScanResult::kStoppedByInput, lateness);
     default:
-      return Finish(cfg, completedScans, ScanResult::kStoppedByRequest);
+      return Finish(cfg, completedScans, ScanResult::kStoppedByRequest, lateness);
   }
 }
 
@@ -54,7 +60,7 @@ class BufferStore : public ScanStore {
   BufferStore(uint32_t* buffer, uint32_t points, std::atomic<uint32_t>* progress)
       : next_(buffer), points_(points), progress_(progress) {}
   uint32_t* NextScan() override { return next_; }
-  void Publish() override {
+  void Publish(uint64_t) override {
     next_ += points_;
     ++published_;
     if (progress_ != nullptr) progress_->store(published_, std::memory_order_relaxed);
@@ -68,6 +74,8 @@ class BufferStore : public ScanStore {
 };
 
 }  // namespace
+
+double LateScanMicros(double periodMicros) { return std::clamp(periodMicros / 10.0, 1e4, 1e6); }
 
 double GridTimeMicros(double t0, uint64_t k, double periodMicros) {
   return t0 + static_cast<double>(k) * periodMicros;
@@ -95,7 +103,7 @@ ScanRunEnd RunScans(Configuration& cfg, ScanStore& store, const ScanGrid& grid) 
   // selects the first again and lets it settle, so that data point 1 is
   // always converted on its own input after its delay.
   uint32_t code = 0;
-  if (Conversion c = Convert(cfg, stop, code); c != Conversion::kRead) return Ended(cfg, 0, c);
+  if (Conversion c = Convert(cfg, stop, code); c != Conversion::kRead) return Ended(cfg, 0, c, {});
   if (averaging == 1) {
     SelectEntry(cfg, 2);
     SelectEntry(cfg, 1);
@@ -103,16 +111,29 @@ ScanRunEnd RunScans(Configuration& cfg, ScanStore& store, const ScanGrid& grid) 
   }
 
   uint64_t completedScans = 0;
-  const double t0 = static_cast<double>(TickMicros());
+  // Scan 1 starts with the clock reading that is its grid time; each later
+  // one with the reading that ended its grid wait.
+  const uint64_t start = TickMicros();
+  const double t0 = static_cast<double>(start);
+  uint64_t scanStart = start;
+  Lateness lateness;
+  const double lateAfter = LateScanMicros(scanPeriodMicros);
   for (;;) {
     const double scanDeadline = GridTimeMicros(t0, completedScans + 1, scanPeriodMicros);
+    const double late = static_cast<double>(scanStart) - GridTimeMicros(t0, completedScans, scanPeriodMicros);
+    if (late > lateAfter) {
+      ++lateness.late;
+      lateness.mostMicros = std::max(lateness.mostMicros, late);
+      if (grid.endAtLateScan) return Finish(cfg, completedScans, ScanResult::kLate, lateness);
+    }
     uint32_t* scan = store.NextScan();
-    if (scan == nullptr) return Finish(cfg, completedScans, ScanResult::kStoreFull);
+    if (scan == nullptr) return Finish(cfg, completedScans, ScanResult::kStoreFull, lateness);
     for (uint32_t pointIndex = 1; pointIndex <= points;) {
       // 64 bits: no count of 20-bit codes can overflow the sum.
       uint64_t pointSum = 0;
       for (uint32_t conversionCount = 1; conversionCount <= averaging; ++conversionCount) {
-        if (Conversion c = Convert(cfg, stop, code); c != Conversion::kRead) return Ended(cfg, completedScans, c);
+        if (Conversion c = Convert(cfg, stop, code); c != Conversion::kRead)
+          return Ended(cfg, completedScans, c, lateness);
         // The next point's input (after the last point, the wrap-around
         // entry) is selected at the last conversion of a point.
         if (conversionCount == averaging) SelectEntry(cfg, ++pointIndex);
@@ -123,20 +144,21 @@ ScanRunEnd RunScans(Configuration& cfg, ScanStore& store, const ScanGrid& grid) 
       if (stopped) {
         // The delay after the last point only lets the next scan's first
         // input settle: a scan whose points are all converted is kept.
-        if (pointIndex <= points) return Finish(cfg, completedScans, ScanResult::kStoppedByRequest);
-        store.Publish();
-        return Finish(cfg, completedScans + 1, ScanResult::kStoppedByRequest);
+        if (pointIndex <= points) return Finish(cfg, completedScans, ScanResult::kStoppedByRequest, lateness);
+        store.Publish(scanStart - start);
+        return Finish(cfg, completedScans + 1, ScanResult::kStoppedByRequest, lateness);
       }
     }
     ++completedScans;
-    store.Publish();
-    if (completedScans == grid.scans) return Finish(cfg, completedScans, ScanResult::kComplete);
-    if (!waits.UntilGridTime(scanDeadline)) return Finish(cfg, completedScans, ScanResult::kStoppedByRequest);
+    store.Publish(scanStart - start);
+    if (completedScans == grid.scans) return Finish(cfg, completedScans, ScanResult::kComplete, lateness);
+    if (!waits.UntilGridTime(scanDeadline, scanStart))
+      return Finish(cfg, completedScans, ScanResult::kStoppedByRequest, lateness);
   }
 }
 
 ScanResult AcquireScans(Configuration& cfg, uint32_t* buffer, std::atomic<uint32_t>* progress) {
-  ScanRunEnd end{ScanResult::kTimedOut, 0};
+  ScanRunEnd end{ScanResult::kTimedOut, 0, 0, 0};
   if (buffer == nullptr || cfg.scansPerRun < 1) {
     ReleaseHold(cfg.adcAddress);
   } else {

@@ -18,7 +18,15 @@ enum class ScanResult : uint16_t {
   kStoppedByRequest = 3,   // a stop request (board/stop_request.h, or the run's own) came
   kStoreFull = 4,          // the store had no room for the next scan
   kConnectionLost = 5,     // a run on a served board (remote/): its connection was lost
+  kLate = 6,               // a scan was late, and the run was to end at one (ScanGrid)
 };
+
+// A scan is late when it starts more than this after its time on the grid:
+// a tenth of the period, at least 10 ms and at most a second. A sleeping
+// wait, even on a busy machine, stays well inside it (a few milliseconds
+// late at worst); a stop of the run's thread (a stall of the machine,
+// SIGSTOP) that makes the run catch up in a burst passes it at once.
+double LateScanMicros(double periodMicros);
 
 // Where a run puts its scans, one after the other. Called on the run's own
 // thread between two conversions: an implementation must not allocate,
@@ -29,8 +37,10 @@ struct ScanStore {
   // starts; nullptr when there is none, which ends the run with
   // ScanResult::kStoreFull. The points of a scan cut short stay there unpublished.
   virtual uint32_t* NextScan() = 0;
-  // The scan NextScan gave room for has all its points.
-  virtual void Publish() = 0;
+  // The scan NextScan gave room for has all its points. startMicros: when
+  // it started (its first conversion's first status read), on the run's
+  // clock from the run's start (scan 1's grid time).
+  virtual void Publish(uint64_t startMicros) = 0;
 };
 
 // The length and the manner of a run.
@@ -38,11 +48,18 @@ struct ScanGrid {
   uint64_t scans = 1;                   // 0: until something stops it
   WaitPolicy wait = WaitPolicy::kSpin;  // the grid wait, the delays
   const std::atomic<bool>* stop = nullptr;  // this run's own stop, beside the board layer's
+  // The run ends at the first late scan, before taking it (ScanResult::kLate).
+  bool endAtLateScan = false;
 };
 
 struct ScanRunEnd {
   ScanResult result;
   uint64_t completed;  // scans published
+  // Scans that started more than LateScanMicros after their grid time (with
+  // endAtLateScan, the one that ended the run), and the latest start's
+  // distance from its grid time.
+  uint64_t late = 0;
+  double mostLateMicros = 0;
 };
 
 // Scan k (from 0) starts at the first status read on or after t0 + k x the

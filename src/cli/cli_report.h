@@ -14,6 +14,7 @@ enum ExitStatus : int {
   kExitStoppedByInput = 2,      // the board's digital input ended the run (scan)
   kExitConverterStopped = 3,    // the converter stopped delivering results (read, scan)
   kExitConnectionLost = 4,      // the connection to a --remote board's server was lost
+  kExitLateScan = 5,            // a scan was late, and --strict-timing ends the run there (scan)
   kExitStoppedByRequest = 130,  // Ctrl+C, SIGTERM or SIGHUP
 };
 
@@ -34,8 +35,8 @@ inline constexpr const char* kReadExitHelp =
 inline constexpr const char* kScanExitHelp =
     "Exit status: 0 done, 1 error (bad option, no board, calibration failed, the board in use by "
     "another program, output not writable or not kept up with), 2 stopped by the board's digital "
-    "input, 3 the converter stopped answering, 4 the connection to the --remote server lost, 130 stopped "
-    "by Ctrl+C, SIGTERM or SIGHUP.";
+    "input, 3 the converter stopped answering, 4 the connection to the --remote server lost, 5 a scan was "
+    "late (--strict-timing), 130 stopped by Ctrl+C, SIGTERM or SIGHUP.";
 inline constexpr const char* kServeExitHelp =
     "Exit status: 1 error (bad option, an address it cannot listen on, no board, calibration "
     "failed, the board in use by another program), 130 ended by Ctrl+C, SIGTERM or SIGHUP.";

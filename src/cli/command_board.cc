@@ -19,17 +19,19 @@ class LocalBoard final : public CommandBoard {
   }
   BoardCheck Check(Configuration& cfg) override { return CheckBoard(cfg); }
   ReadingBoard& Readings() override { return readings_; }
+  void SetWaits(const StreamRunWaits& waits) override { waits_ = waits; }
   int StartRun(const char*, Configuration& cfg, uint64_t) override {
-    PrepareStreamedRun(cfg);
+    PrepareStreamedRun(cfg, waits_.spin);
     return StopRequested() ? kExitStoppedByRequest : kExitDone;
   }
-  void Resettle(Configuration& cfg) override { PrepareStreamedRun(cfg); }
+  void Resettle(Configuration& cfg) override { PrepareStreamedRun(cfg, waits_.spin); }
   ScanRunEnd Run(Configuration& cfg, ScanQueue& queue, uint64_t scans) override {
-    return RunScanStream(cfg, queue, scans);
+    return RunScanStream(cfg, queue, scans, waits_);
   }
 
  private:
   ConverterBoard readings_;
+  StreamRunWaits waits_;
 };
 
 }  // namespace

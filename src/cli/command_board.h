@@ -13,6 +13,7 @@
 #include "measure/reading.h"
 #include "settings/configuration.h"
 #include "stream/scan_queue.h"
+#include "stream/scan_stream.h"
 
 class CommandBoard {
  public:
@@ -30,6 +31,10 @@ class CommandBoard {
   // read: the board's readings; a remote board's Read gives NaN once the
   // board is lost (Lost()).
   virtual ReadingBoard& Readings() = 0;
+  // scan: how this machine's run waits (--spin) and whether it ends at its
+  // first late scan (--strict-timing); asked before StartRun. A remote
+  // board's server runs its own waits.
+  virtual void SetWaits(const StreamRunWaits&) {}
   // scan: the run set up and its first input settled; an ExitStatus.
   virtual int StartRun(const char* command, Configuration& cfg, uint64_t scans) = 0;
   // scan: the first input settled again, after a wait between the set-up

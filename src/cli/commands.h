@@ -40,6 +40,8 @@ int RunRead(const ReadOptions& options);
 // --duration or --continuous.
 struct ScanOptions : SharedValues {
   std::optional<std::string> rate;  // Hz, or "max"
+  bool strictTiming = false;        // the run ends at its first late scan
+  bool spin = false;                // every wait spins (no sleeping waits)
 };
 
 CLI::App* AddScanCommand(CLI::App& app, ScanOptions& options);

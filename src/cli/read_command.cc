@@ -4,6 +4,9 @@
 #include "board/stop_request.h"
 #include "cli/commands.h"
 
+#include <poll.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
@@ -50,11 +53,21 @@ uint64_t MicrosAfter(uint64_t startMicros, double seconds) {
   return startMicros + static_cast<uint64_t>(micros);
 }
 
-// Sleeps until the deadline or a stop request.
-void SleepUntil(uint64_t deadlineMicros) {
+// True once standard output is a pipe, socket or terminal whose reader has
+// gone (poll's POLLERR, POLLHUP): a write would fail, and the run ends now
+// rather than at its next reading (| head -n 1 at one reading an hour).
+bool ReaderGone() {
+  pollfd watched{STDOUT_FILENO, 0, 0};
+  return ::poll(&watched, 1, 0) > 0 && (watched.revents & (POLLERR | POLLHUP)) != 0;
+}
+
+// Sleeps until the deadline or a stop request; false when the output's
+// reader went away meanwhile.
+bool SleepUntil(uint64_t deadlineMicros) {
   for (;;) {
+    if (ReaderGone()) return false;
     const uint64_t now = TickMicros();
-    if (now >= deadlineMicros || StopRequested()) return;
+    if (now >= deadlineMicros || StopRequested()) return true;
     SleepUntilMicros(std::min(deadlineMicros, now + kSleepSliceMicros));
   }
 }
@@ -275,7 +288,7 @@ static int ReadInto(const ReadOptions& options, const ReadFormat& format, Config
             ringNext = (ringNext + 1) % ring.size();
             ringHeld = std::min(ringHeld + 1, ring.size());
           }
-          if (options.intervalMs > 0) SleepUntil(tick + uint64_t{options.intervalMs} * 1000);
+          if (options.intervalMs > 0 && !SleepUntil(tick + uint64_t{options.intervalMs} * 1000)) going = false;
           continue;
         }
         // The crossing: its reading is the run's first, those kept before it
@@ -299,7 +312,7 @@ static int ReadInto(const ReadOptions& options, const ReadFormat& format, Config
       if (options.length.scans && taken >= *options.length.scans) break;
       if (options.intervalMs > 0) {
         const uint64_t next = start + uint64_t{options.intervalMs} * 1000 * taken;
-        SleepUntil(std::min(next, end));
+        if (!SleepUntil(std::min(next, end))) break;
       }
     }
     if (!when.everySeconds || StopRequested() || status != kExitDone) break;

@@ -180,6 +180,7 @@ int Prepare(CommandBoard& board, const ScanOptions& options, Configuration& cfg,
   if (!options.quiet)
     ReportNote(kCommand, "%s", ScanDescription(cfg, run.scans, ExpectedSeconds(cfg, run)).c_str());
   WarnIfUnsettled(cfg);
+  board.SetWaits(StreamRunWaits{options.spin, options.strictTiming});
   if (const int status = board.StartRun(kCommand, cfg, run.scans); status != kExitStoppedByRequest) return status;
   ReportStopped(kCommand, "before the first scan");
   return kExitStoppedByRequest;
@@ -195,7 +196,6 @@ ScanHeader HeaderOf(const ScanOptions& options, const Configuration& cfg, Run& r
           std::vector<uint32_t>(cfg.PointCodes().begin(), cfg.PointCodes().end()),
           run.scans,
           cfg.polarity,
-          (1.0 / cfg.scanRate) * 1000.0,
           ValueTextFor(options.units, cfg.polarity, 1),
           &run.statistics,
           {},
@@ -233,7 +233,9 @@ void AcquireBurst(CommandBoard& board, Configuration& cfg, StreamFormat& inner, 
   run.burstEnded = ended;
   const uint64_t written = started.when ? format.Written() : run.end.run.completed;
   if (ended) format.SetLast(before + written);
-  run.end.written = writer.Finish(run.end.run.completed, EndText(run.end));
+  run.end.rateHz = cfg.scanRate;
+  run.end.written =
+      writer.Finish(run.end.run.completed, EndText(run.end), run.end.run.late, run.end.run.mostLateMicros);
   run.end.run.completed = before + written;
 }
 
@@ -356,6 +358,12 @@ CLI::App* AddScanCommand(CLI::App& app, ScanOptions& options) {
   AddSharedOption(*scan, OptionId::kQuiet, options);
   for (OptionId id : {OptionId::kAt, OptionId::kEvery, OptionId::kStartWhen, OptionId::kPre})
     AddSharedOption(*scan, id, options);
+  scan->add_flag("--strict-timing", options.strictTiming,
+                 "end the run at the first late scan (one that starts more than a tenth of the period, at "
+                 "least 10 ms, after its time on the rate's grid), with exit status 5");
+  scan->add_flag("--spin", options.spin,
+                 "spin in every wait instead of sleeping: the least start lag, for a whole core of the "
+                 "processor");
   AddSharedOption(*scan, OptionId::kRemote, options);
   scan->footer(
       std::string("Options not given take their value from 786ewin.cfg, which is never written.\n"

@@ -29,17 +29,29 @@ std::string CsvHeaderRow(const uint32_t* codes, uint32_t points, RecordingUnit u
   return row + "\n";
 }
 
-void AppendCsvRow(std::string& out, int64_t number, double scanPeriodMs, const uint32_t* codes, uint32_t points,
+void AppendCsvRow(std::string& out, int64_t number, int64_t startMicros, const uint32_t* codes, uint32_t points,
                   const ValueText& text) {
   char start[64];
-  const int length = std::snprintf(start, sizeof start, "%lld,%.6f", static_cast<long long>(number),
-                                   static_cast<double>(number - 1) * scanPeriodMs / 1000.0);
+  // Before scan 1 (kept from before a crossing) a time is negative.
+  const uint64_t magnitude = startMicros < 0 ? uint64_t{0} - static_cast<uint64_t>(startMicros)
+                                             : static_cast<uint64_t>(startMicros);
+  const int length = std::snprintf(start, sizeof start, "%lld,%s%llu.%06llu", static_cast<long long>(number),
+                                   startMicros < 0 ? "-" : "", static_cast<unsigned long long>(magnitude / 1000000),
+                                   static_cast<unsigned long long>(magnitude % 1000000));
   out.append(start, length > 0 ? static_cast<size_t>(length) : 0);
   for (uint32_t p = 0; p < points; ++p) {
     out += ',';
     AppendCodeValue(out, text, static_cast<double>(codes[p]));
   }
   out += '\n';
+}
+
+std::string CsvLateLine(uint64_t late, double mostLateMicros, double rateHz) {
+  char line[160];
+  std::snprintf(line, sizeof line, "# late: %llu scan%s more than %g ms after %s grid time, the latest by %.3f ms\n",
+                static_cast<unsigned long long>(late), late == 1 ? "" : "s", LateScanMicros(1e6 / rateHz) / 1000.0,
+                late == 1 ? "its" : "their", mostLateMicros / 1000.0);
+  return line;
 }
 
 // The text format is the scanning mode's export, line for line; the csv one
@@ -76,7 +88,7 @@ class TextFormat : public StreamFormat {
   explicit TextFormat(const ScanHeader& header)
       : header_(header), points_(static_cast<uint32_t>(header.codes.size())) {}
   void Begin(std::string&) override {}
-  void Scan(uint64_t number, const uint32_t* codes, std::string& out) override {
+  void Scan(uint64_t number, int64_t startMicros, const uint32_t* codes, std::string& out) override {
     char line[kMaxScanLine];
     const int64_t shown =
         static_cast<int64_t>(number) - (header_.numberShift != nullptr ? *header_.numberShift : 0);
@@ -97,9 +109,8 @@ class TextFormat : public StreamFormat {
         LineKind::kRow)
       return;
     if (number == 1) StartStatistics(header_, parser_);
-    // The export carries no time; the run knows each scan's on its grid.
-    AddRecordingRow(*header_.statistics, parser_.values,
-                    static_cast<double>(shown - 1) * header_.scanPeriodMs / 1000.0);
+    // The export carries no time; the run knows when each scan started.
+    AddRecordingRow(*header_.statistics, parser_.values, static_cast<double>(startMicros) * 1e-6);
   }
   void End(uint64_t, const std::string&, std::string&) override {}
 
@@ -138,15 +149,17 @@ class CsvFormat : public StreamFormat {
     ParseLines(parser_, out, from);
     StartStatistics(header_, parser_);
   }
-  void Scan(uint64_t number, const uint32_t* codes, std::string& out) override {
+  void Scan(uint64_t number, int64_t startMicros, const uint32_t* codes, std::string& out) override {
     const size_t from = out.size();
     const int64_t shown =
         static_cast<int64_t>(number) - (header_.numberShift != nullptr ? *header_.numberShift : 0);
-    AppendCsvRow(out, shown, header_.scanPeriodMs, codes, static_cast<uint32_t>(header_.codes.size()),
-                 header_.values);
+    AppendCsvRow(out, shown, startMicros, codes, static_cast<uint32_t>(header_.codes.size()), header_.values);
     if (header_.statistics == nullptr) return;
     if (ParseRecordingLine(parser_, std::string_view(out).substr(from, out.size() - from - 1)) == LineKind::kRow)
       AddRecordingRow(*header_.statistics, parser_.values, parser_.row.time);
+  }
+  void Late(uint64_t late, double mostLateMicros, std::string& out) override {
+    out += CsvLateLine(late, mostLateMicros, header_.rateHz);
   }
   void End(uint64_t scans, const std::string& how, std::string& out) override {
     if (header_.statistics != nullptr)
@@ -182,6 +195,7 @@ StartedFormat::StartedFormat(StreamFormat& inner, ScanQueue& queue, const Starte
   if (settings_.when) {
     watch_.emplace(*settings_.when);
     ring_.assign(settings_.pre * settings_.points, 0);
+    ringStarts_.assign(settings_.pre, 0);
   } else {
     crossed_ = true;
   }
@@ -193,7 +207,7 @@ void StartedFormat::Begin(std::string& out) {
   burstLineDue_ = false;
 }
 
-void StartedFormat::Scan(uint64_t number, const uint32_t* codes, std::string& out) {
+void StartedFormat::Scan(uint64_t number, int64_t startMicros, const uint32_t* codes, std::string& out) {
   // A later burst's output has begun already, and the writer asks for no
   // head: its line comes before its first scan.
   if (burstLineDue_) {
@@ -202,7 +216,7 @@ void StartedFormat::Scan(uint64_t number, const uint32_t* codes, std::string& ou
   }
   if (!watch_) {
     ++written_;
-    inner_.Scan(number, codes, out);
+    inner_.Scan(number, startMicros, codes, out);
     return;
   }
   if (TookAll()) return;
@@ -211,22 +225,25 @@ void StartedFormat::Scan(uint64_t number, const uint32_t* codes, std::string& ou
       if (settings_.pre == 0) return;
       std::copy(codes, codes + settings_.points,
                 ring_.begin() + static_cast<ptrdiff_t>(ringNext_ * settings_.points));
+      ringStarts_[ringNext_] = startMicros;
       ringNext_ = (ringNext_ + 1) % settings_.pre;
       if (ringHeld_ < settings_.pre) ++ringHeld_;
       return;
     }
-    // The crossing scan is scan 1; those kept before it are numbered up to 0.
+    // The crossing scan is scan 1 and starts at time 0; those kept before
+    // it are numbered up to 0, and their times are negative.
     crossed_ = true;
+    origin_ = startMicros;
     if (settings_.numberShift != nullptr) *settings_.numberShift = static_cast<int64_t>(ringHeld_);
     for (uint64_t i = 0; i < ringHeld_; ++i) {
       const uint64_t slot = (ringNext_ + settings_.pre - ringHeld_ + i) % settings_.pre;
-      inner_.Scan(i + 1, ring_.data() + slot * settings_.points, out);
+      inner_.Scan(i + 1, ringStarts_[slot] - origin_, ring_.data() + slot * settings_.points, out);
       ++written_;
     }
   }
   ++after_;
   ++written_;
-  inner_.Scan(ringHeld_ + after_, codes, out);
+  inner_.Scan(ringHeld_ + after_, startMicros - origin_, codes, out);
   if (TookAll()) queue_.AskToStop();
 }
 
@@ -253,6 +270,8 @@ int StatusOf(const ScanEnd& end) {
       return kExitConverterStopped;
     case ScanResult::kStoreFull:
       return kExitError;
+    case ScanResult::kLate:
+      return kExitLateScan;
     case ScanResult::kConnectionLost:
       return kExitConnectionLost;
     default:
@@ -272,6 +291,8 @@ std::string EndText(const ScanEnd& end) {
       return "the converter stopped answering";
     case ScanResult::kStoreFull:
       return "the output could not keep up";
+    case ScanResult::kLate:
+      return "scan " + std::to_string(end.run.completed + 1) + " was late";
     case ScanResult::kConnectionLost:
       return "the connection to the server was lost";
     default:
@@ -279,7 +300,20 @@ std::string EndText(const ScanEnd& end) {
   }
 }
 
-int ReportScanEnd(const ScanEnd& end, const StreamOutput& output) {
+namespace {
+
+// Late scans, in a run that went on past them: how many, and how late.
+void ReportLate(const ScanEnd& end) {
+  if (end.run.late == 0 || end.run.result == ScanResult::kLate) return;
+  ReportWarning(kCommand,
+                "%llu of %llu scans started late, more than %g ms after their time on the rate's grid, the "
+                "latest by %.3f ms; time_s gives when each started (--strict-timing ends a run at the first)",
+                Count(end.run.late), Count(end.run.completed), LateScanMicros(1e6 / end.rateHz) / 1000.0,
+                end.run.mostLateMicros / 1000.0);
+}
+
+// The line of how the run ended, first of all that is said of it.
+int ReportHowItEnded(const ScanEnd& end, const StreamOutput& output) {
   const char* where = output.name.c_str();
   const uint64_t taken = end.run.completed;
   const uint64_t written = end.written.written;
@@ -320,6 +354,14 @@ int ReportScanEnd(const ScanEnd& end, const StreamOutput& output) {
   std::string scans = std::to_string(taken);
   if (end.asked > 0) scans += " of " + std::to_string(end.asked);
   const bool begun = output.standardOutput || written > 0 || output.begun;
+  if (end.run.result == ScanResult::kLate) {
+    ReportError(kCommand,
+                "scan %llu started %.3f ms after its time on the rate's grid (more than %g ms; "
+                "--strict-timing): %s scans completed, %s %s",
+                Count(taken + 1), end.run.mostLateMicros / 1000.0, LateScanMicros(1e6 / end.rateHz) / 1000.0,
+                scans.c_str(), begun ? "written to" : "nothing written to", where);
+    return StatusOf(end);
+  }
   if (end.run.result == ScanResult::kConnectionLost) {
     ReportError(kCommand, "%s: %s scans completed, %s %s; check the server and the network", end.lost.c_str(),
                 scans.c_str(), begun ? "written to" : "nothing written to", where);
@@ -328,4 +370,12 @@ int ReportScanEnd(const ScanEnd& end, const StreamOutput& output) {
   ReportError(kCommand, "%s: %s scans completed, %s %s", EndText(end).c_str(), scans.c_str(),
               begun ? "written to" : "nothing written to", where);
   return StatusOf(end);
+}
+
+}  // namespace
+
+int ReportScanEnd(const ScanEnd& end, const StreamOutput& output) {
+  const int status = ReportHowItEnded(end, output);
+  ReportLate(end);
+  return status;
 }

@@ -20,8 +20,9 @@
 #include "stream/stream_writer.h"
 
 // The csv form of a scan: its header row, and one row per scan,
-// "scan,time_s,code_<c>_mV,...", time_s being the scan's time on the run's
-// grid (the unit is the one asked for: mV, uV, V or counts).
+// "scan,time_s,code_<c>_mV,...", time_s being when the scan started, on
+// the run's clock from the run's start (the unit is the one asked for: mV,
+// uV, V or counts).
 // The header row: "scan,time_s,code_0_mV,code_16_mV,code_0_mV_2". A code
 // that comes again gets its count, so that every column has a name of its
 // own (a dictionary reader would otherwise keep only the last).
@@ -29,11 +30,16 @@
 std::string CsvHeaderRow(const uint32_t* codes, uint32_t points, RecordingUnit unit = RecordingUnit::kMillivolts);
 
 // Appends scan `number`'s row (from 1; those kept from before a crossing
-// up to 0). Its time is (number - 1) x the period, exact to the
-// microsecond for any number a run can reach; each value in text's unit
-// and digits.
-void AppendCsvRow(std::string& out, int64_t number, double scanPeriodMs, const uint32_t* codes, uint32_t points,
+// up to 0), started startMicros after the run's start (before scan 1's, for
+// those kept from before a crossing): its time in seconds to the
+// microsecond, exact at any length; each value in text's unit and digits.
+void AppendCsvRow(std::string& out, int64_t number, int64_t startMicros, const uint32_t* codes, uint32_t points,
                   const ValueText& text);
+
+// The csv's line before its end when scans were late:
+// "# late: 30 scans more than 10 ms after their grid time, the latest by 2870.312 ms"
+// (the run's rate says what makes a scan late).
+std::string CsvLateLine(uint64_t late, double mostLateMicros, double rateHz);
 
 // What adc786 scan writes, in each of its formats: the run's header as one
 // record, and a table of the formats, each making the stream writer's
@@ -48,7 +54,6 @@ struct ScanHeader {
   std::vector<uint32_t> codes;
   uint64_t scans;  // 0: until stopped
   uint32_t polarity;
-  double scanPeriodMs;  // the run's grid, for the scans' times
   ValueText values{};   // the csv's unit and digits
   // Filled by the format, on the writer's thread, with each scan as it was
   // written; read once the writer has finished. May be null.
@@ -89,7 +94,10 @@ class StartedFormat : public StreamFormat {
  public:
   StartedFormat(StreamFormat& inner, ScanQueue& queue, const StartedScans& settings);
   void Begin(std::string& out) override;
-  void Scan(uint64_t number, const uint32_t* codes, std::string& out) override;
+  void Scan(uint64_t number, int64_t startMicros, const uint32_t* codes, std::string& out) override;
+  void Late(uint64_t late, double mostLateMicros, std::string& out) override {
+    if (last_) inner_.Late(late, mostLateMicros, out);
+  }
   void End(uint64_t scans, const std::string& how, std::string& out) override;
 
   // Before the writer's Finish: the run's last burst writes the end line,
@@ -109,6 +117,8 @@ class StartedFormat : public StreamFormat {
   StartedScans settings_;
   std::optional<CrossingWatch> watch_;
   std::vector<uint32_t> ring_;  // pre scans of points codes each
+  std::vector<int64_t> ringStarts_;  // and when each started
+  int64_t origin_ = 0;               // the crossing scan's start: time 0
   uint64_t ringNext_ = 0;
   uint64_t ringHeld_ = 0;
   bool crossed_ = false;
@@ -126,16 +136,17 @@ struct ScanEnd {
   ScanRunEnd run;        // how the sampling run ended, and its scans
   uint64_t asked = 0;    // scans asked for; 0: until stopped
   int stopSignal = 0;    // the first stop signal, 0 for none
+  double rateHz = 0;     // the run's rate, for what makes a scan late
   WriterReport written;  // what reached the output
   std::string lost;      // a remote run's lost connection, as the message names it
 };
 
 // The words for how the run ended: "complete", "stopped by Ctrl+C",
 // "stopped by SIGHUP", "stopped by the digital input", "the converter
-// stopped answering", "the output could not keep up".
+// stopped answering", "the output could not keep up", "scan 19 was late".
 std::string EndText(const ScanEnd& end);
 
 // Tells on standard error what the user must know (nothing for a complete
-// run, or for a reader of standard output that went away, as `| head` does)
-// and returns the exit status.
+// run whose scans were all on time, or for a reader of standard output that
+// went away, as `| head` does) and returns the exit status.
 int ReportScanEnd(const ScanEnd& end, const StreamOutput& output);

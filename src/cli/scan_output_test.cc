@@ -26,15 +26,15 @@ TEST(ScanCsv, ARowPerScanOnTheGridWithTheExportsValues) {
   const std::vector<uint32_t> codes{0, 1, 524288, 1048575, 524288, 0};
   std::string text;
   const ValueText bipolar = ValueTextFor(RecordingUnit::kMillivolts, 128, 1);
-  AppendCsvRow(text, 1, 1000.0 / 3.0, codes.data(), 3, bipolar);
-  AppendCsvRow(text, 2, 1000.0 / 3.0, codes.data() + 3, 3, bipolar);
-  AppendCsvRow(text, 1, 1.0, codes.data(), 2, ValueTextFor(RecordingUnit::kMillivolts, 0, 1));
+  AppendCsvRow(text, 1, 0, codes.data(), 3, bipolar);
+  AppendCsvRow(text, 2, 333334, codes.data() + 3, 3, bipolar);
+  AppendCsvRow(text, 1, 7, codes.data(), 2, ValueTextFor(RecordingUnit::kMillivolts, 0, 1));
   // The export's digits, but a zero has no sign in a csv: mid-scale, 0.086
   // uV below zero, is 0.000 there and -0.000 in the export.
   EXPECT_EQ(text,
             "1,0.000000,-5000.000,-4999.990,0.000\n"
-            "2,0.333333,4999.990,0.000,-5000.000\n"
-            "1,0.000000,0.000,0.005\n");
+            "2,0.333334,4999.990,0.000,-5000.000\n"
+            "1,0.000007,0.000,0.005\n");
 }
 
 // Past 2^32 scans the number goes on and the time stays exact to the
@@ -43,11 +43,11 @@ TEST(ScanCsv, NumbersAndTimesPastTwoToTheThirtyTwoScans) {
   const uint32_t code = 524288;
   std::string text;
   const ValueText unipolar = ValueTextFor(RecordingUnit::kMillivolts, 0, 1);
-  AppendCsvRow(text, (uint64_t{1} << 32) + 2, 1.0, &code, 1, unipolar);
+  AppendCsvRow(text, (uint64_t{1} << 32) + 2, uint64_t{4294967297} * 1000, &code, 1, unipolar);
   EXPECT_EQ(text, "4294967298,4294967.297000,2500.000\n");
   text.clear();
-  AppendCsvRow(text, 7776001, 1000.0 / 3.0, &code, 1, unipolar);  // 30 days at 3 scans a second
-  EXPECT_EQ(text, "7776001,2592000.000000,2500.000\n");
+  AppendCsvRow(text, 7776001, uint64_t{2592000} * 1000000 + 1, &code, 1, unipolar);  // 30 days and a microsecond
+  EXPECT_EQ(text, "7776001,2592000.000001,2500.000\n");
 }
 
 ScanHeader Header(uint64_t scans) {
@@ -57,7 +57,6 @@ ScanHeader Header(uint64_t scans) {
           {0, 16, 0},
           scans,
           128,
-          500.0,
           {},
           nullptr,
           {},
@@ -68,7 +67,8 @@ std::string Lines(StreamFormat& format, uint64_t scans, const std::string& how) 
   std::string text;
   format.Begin(text);
   const uint32_t codes[] = {524288, 524288, 0};
-  for (uint64_t s = 1; s <= scans; ++s) format.Scan(s, codes, text);
+  for (uint64_t s = 1; s <= scans; ++s) format.Scan(s, (s - 1) * 500000 + 3, codes, text);
+  if (scans == 2) format.Late(1, 2870312.5, text);
   format.End(scans, how, text);
   return text;
 }
@@ -85,7 +85,8 @@ TEST(ScanCsvFormat, CommentsFirstThenRowsThenHowTheRunEnded) {
             "# adc786: scan\n# start: \n# address: 560\n# clock: 3.58 MHz class\n# range: bipolar\n"
             "# averaging: 1\n# rate: 2.000000 Hz\n# delay: 150 ms\n# codes: 0 16 0\n# scans: 3\n"
             "scan,time_s,code_0_mV,code_16_mV,code_0_mV_2\n"
-            "1,0.000000,0.000,0.000,-5000.000\n2,0.500000,0.000,0.000,-5000.000\n"
+            "1,0.000003,0.000,0.000,-5000.000\n2,0.500003,0.000,0.000,-5000.000\n"
+            "# late: 1 scan more than 50 ms after its grid time, the latest by 2870.312 ms\n"
             "# end: 2 scans (stopped by SIGTERM)\n");
   EXPECT_NE(Lines(*csv.make(Header(0)), 0, "complete").find("# scans: until stopped\n"), std::string::npos);
 }

@@ -136,7 +136,9 @@ ScanRunEnd PullRemoteScans(ScpiClient& client, ScanQueue& queue, const RemoteRun
       uint32_t* codes = queue.NextScan();
       if (codes == nullptr) break;
       for (uint32_t p = 0; p < points; ++p) codes[p] = ScanCodeOf(volts[s * points + p], run.polarity);
-      queue.Publish();
+      // The server's readings carry no time: a scan's is its place on the
+      // rate's grid.
+      queue.Publish(static_cast<uint64_t>(std::llround(static_cast<double>(completed) * 1e6 / run.rateHz)));
       ++completed;
     }
     if (volts.size() < asked) {

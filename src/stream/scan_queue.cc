@@ -20,7 +20,8 @@ size_t PowerOfTwoAtLeast(size_t n) {
 ScanQueue::ScanQueue(size_t scans, uint32_t points)
     : capacity_(PowerOfTwoAtLeast(scans < 1 ? 1 : scans)),
       points_(points),
-      codes_(new uint32_t[capacity_ * points]()) {}
+      codes_(new uint32_t[capacity_ * points]()),
+      starts_(new uint64_t[capacity_]()) {}
 
 uint32_t* ScanQueue::NextScan() {
   const uint64_t published = published_.load(std::memory_order_relaxed);
@@ -28,7 +29,8 @@ uint32_t* ScanQueue::NextScan() {
   return &codes_[Slot(published) * points_];
 }
 
-void ScanQueue::Publish() {
+void ScanQueue::Publish(uint64_t startMicros) {
+  starts_[Slot(published_.load(std::memory_order_relaxed))] = startMicros;
   published_.store(published_.load(std::memory_order_relaxed) + 1, std::memory_order_release);
 }
 
@@ -44,6 +46,10 @@ size_t ScanQueue::Available() const {
 
 const uint32_t* ScanQueue::Codes(size_t i) const {
   return &codes_[Slot(released_.load(std::memory_order_relaxed) + i) * points_];
+}
+
+uint64_t ScanQueue::StartMicros(size_t i) const {
+  return starts_[Slot(released_.load(std::memory_order_relaxed) + i)];
 }
 
 void ScanQueue::Release(size_t count) {

@@ -34,7 +34,7 @@ class ScanQueue final : public ScanStore {
   // Room for the next scan, or nullptr while the queue is full.
   uint32_t* NextScan() override;
   // The scan NextScan gave room for is complete; the reader may take it.
-  void Publish() override;
+  void Publish(uint64_t startMicros) override;
   // After the run: how it ended. Seen by the reader once it has seen the
   // run's last scan.
   void MarkEnded(const ScanRunEnd& end);
@@ -48,6 +48,8 @@ class ScanQueue final : public ScanStore {
   uint64_t FirstNumber() const { return released_.load(std::memory_order_relaxed) + 1; }
   // The points' codes of available scan i (0: the oldest); i < Available().
   const uint32_t* Codes(size_t i) const;
+  // When it started, in microseconds from the run's start (ScanStore).
+  uint64_t StartMicros(size_t i) const;
   // Gives the oldest count scans back to the producer.
   void Release(size_t count);
   // Copies up to max scans into codes (max x Points() entries), releases
@@ -70,6 +72,7 @@ class ScanQueue final : public ScanStore {
   size_t capacity_;
   uint32_t points_;
   std::unique_ptr<uint32_t[]> codes_;
+  std::unique_ptr<uint64_t[]> starts_;
   // Each counter on a cache line of its own, so that the two sides do not
   // slow each other down through the line they would share.
   alignas(64) std::atomic<uint64_t> published_{0};

@@ -15,7 +15,7 @@ void PublishScan(ScanQueue& queue, uint32_t value) {
   uint32_t* room = queue.NextScan();
   ASSERT_NE(room, nullptr);
   for (uint32_t p = 0; p < queue.Points(); ++p) room[p] = value * 100 + p;
-  queue.Publish();
+  queue.Publish(0);
 }
 
 TEST(ScanQueue, HoldsAPowerOfTwoAndGivesNoRoomWhenFull) {
@@ -82,7 +82,7 @@ TEST(ScanQueue, AReaderOnAnotherThreadSeesEveryScanWholeAndInOrder) {
       uint32_t* room = queue.NextScan();
       if (room == nullptr) continue;
       for (uint32_t p = 0; p < 4; ++p) room[p] = static_cast<uint32_t>(s * 4 + p);
-      queue.Publish();
+      queue.Publish(0);
       ++s;
     }
   });

@@ -14,7 +14,9 @@ void NoWait(const Configuration&) {}
 
 }  // namespace
 
-void PrepareStreamedRun(Configuration& cfg) { PrepareSamplingRun(cfg, SleepThroughSettling); }
+void PrepareStreamedRun(Configuration& cfg, bool spin) {
+  PrepareSamplingRun(cfg, spin ? WaitSettling : SleepThroughSettling);
+}
 
 bool PrepareStreamedRun(Configuration& cfg, const ScanQueue& queue) {
   PrepareSamplingRun(cfg, NoWait);
@@ -22,10 +24,11 @@ bool PrepareStreamedRun(Configuration& cfg, const ScanQueue& queue) {
   return waits.Settling(cfg);
 }
 
-ScanRunEnd RunScanStream(Configuration& cfg, ScanQueue& queue, uint64_t scans) {
+ScanRunEnd RunScanStream(Configuration& cfg, ScanQueue& queue, uint64_t scans, StreamRunWaits waits) {
   const int slack = prctl(PR_GET_TIMERSLACK, 0, 0, 0, 0);
   prctl(PR_SET_TIMERSLACK, 1, 0, 0, 0);
-  const ScanRunEnd end = RunScans(cfg, queue, ScanGrid{scans, WaitPolicy::kSleepThenSpin, queue.ReaderStop()});
+  const WaitPolicy policy = waits.spin ? WaitPolicy::kSpin : WaitPolicy::kSleepThenSpin;
+  const ScanRunEnd end = RunScans(cfg, queue, ScanGrid{scans, policy, queue.ReaderStop(), waits.endAtLateScan});
   if (slack > 0) prctl(PR_SET_TIMERSLACK, static_cast<unsigned long>(slack), 0, 0, 0);
   queue.MarkEnded(end);
   return end;

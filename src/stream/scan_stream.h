@@ -15,7 +15,8 @@
 // The start of the run (board/sampling_run.h) with the settling wait asleep;
 // a stop request (board/stop_request.h) ends that wait early, and the caller
 // then looks at StopRequested() before it runs.
-void PrepareStreamedRun(Configuration& cfg);
+// spin: the settling wait spins to its end instead.
+void PrepareStreamedRun(Configuration& cfg, bool spin = false);
 // The same, with the settling wait ended early also by the queue's reader
 // (ScanQueue::AskToStop), for a reader that may end the run before it has
 // started: false when a stop came, and the run must not start.
@@ -23,7 +24,7 @@ bool PrepareStreamedRun(Configuration& cfg, const ScanQueue& queue);
 
 // Runs `scans` scans (0: until something stops it) into queue on the calling
 // thread: the grid of the board's run, its waits asleep until a millisecond
-// before their end (board/run_wait.h). It ends as the board's run ends, at a
+// before their end (board/run_wait.h), or spinning throughout. It ends as the board's run ends, at a
 // stop request, when the queue's reader asks it to (ScanQueue::AskToStop),
 // or with ScanResult::kStoreFull when the queue has no room for the next scan; every
 // scan it completed is in the queue, in order. Then marks the queue ended.
@@ -39,4 +40,10 @@ bool PrepareStreamedRun(Configuration& cfg, const ScanQueue& queue);
 //   first, each with cfg.pointsPerScan raw codes; queue.AskToStop() to end
 //   the run; once queue.Ended() and nothing is Available(), run.join() and
 //   queue.End() says how it ended.
-ScanRunEnd RunScanStream(Configuration& cfg, ScanQueue& queue, uint64_t scans);
+// How a streamed run waits, and whether it ends at its first late scan
+// (ScanResult::kLate, board/scan_acquisition.h).
+struct StreamRunWaits {
+  bool spin = false;  // every wait spins: the least start lag, a core for the whole run
+  bool endAtLateScan = false;
+};
+ScanRunEnd RunScanStream(Configuration& cfg, ScanQueue& queue, uint64_t scans, StreamRunWaits waits = {});

@@ -16,7 +16,7 @@ namespace {
 
 struct NumberFormat : StreamFormat {
   void Begin(std::string& out) override { out += "scan\n"; }
-  void Scan(uint64_t number, const uint32_t* codes, std::string& out) override {
+  void Scan(uint64_t number, int64_t, const uint32_t* codes, std::string& out) override {
     out += std::to_string(number) + " " + std::to_string(codes[0]) + "\n";
   }
   void End(uint64_t, const std::string& how, std::string& out) override { out += how + "\n"; }

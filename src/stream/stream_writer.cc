@@ -56,11 +56,13 @@ StreamWriter::~StreamWriter() {
   if (thread_.joinable()) Finish(queue_.Published(), "stopped");
 }
 
-WriterReport StreamWriter::Finish(uint64_t taken, const std::string& how) {
+WriterReport StreamWriter::Finish(uint64_t taken, const std::string& how, uint64_t late, double mostLateMicros) {
   {
     std::lock_guard<std::mutex> lock(mutex_);
     taken_ = taken;
     how_ = how;
+    late_ = late;
+    mostLateMicros_ = mostLateMicros;
     finishedAt_ = std::chrono::steady_clock::now();
     finishing_.store(true);
   }
@@ -127,7 +129,7 @@ void StreamWriter::Run() {
       }
       const uint64_t first = queue_.FirstNumber();
       for (size_t i = 0; i < available; ++i) {
-        format_.Scan(first + i, queue_.Codes(i), text);
+        format_.Scan(first + i, static_cast<int64_t>(queue_.StartMicros(i)), queue_.Codes(i), text);
         ends.push_back(text.size());
       }
       if (!Write(text, ends.data(), ends.size())) break;
@@ -160,12 +162,16 @@ void StreamWriter::Run() {
       format_.Begin(text);
     }
     std::string how;
-    uint64_t taken = 0;
+    uint64_t taken = 0, late = 0;
+    double mostLateMicros = 0;
     {
       std::lock_guard<std::mutex> lock(mutex_);
       how = how_;
       taken = taken_;
+      late = late_;
+      mostLateMicros = mostLateMicros_;
     }
+    if (late > 0) format_.Late(late, mostLateMicros, text);
     format_.End(taken, how, text);
     if (ok && Write(text, nullptr, 0) && unsynced_ && !SyncStreamOutput(output_)) Fail(errno);
   }

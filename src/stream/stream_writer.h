@@ -55,11 +55,12 @@ class StreamWriter {
   StreamWriter(const StreamWriter&) = delete;
   StreamWriter& operator=(const StreamWriter&) = delete;
 
-  // After the run: writes what the queue still holds, then the format's end
-  // with the run's count and `how`, and ends the thread. On a failed write
+  // After the run: writes what the queue still holds, then (when scans were
+  // late) the format's lateness, the format's end with the run's count and
+  // `how`, and ends the thread. On a failed write
   // the thread has already asked the run to stop (ScanQueue::AskToStop) and
   // writes nothing more.
-  WriterReport Finish(uint64_t taken, const std::string& how);
+  WriterReport Finish(uint64_t taken, const std::string& how, uint64_t late = 0, double mostLateMicros = 0);
 
  private:
   void Run();
@@ -84,6 +85,8 @@ class StreamWriter {
   std::atomic<bool> finishing_{false};
   std::chrono::steady_clock::time_point finishedAt_;  // written before finishing_
   uint64_t taken_ = 0;
+  uint64_t late_ = 0;
+  double mostLateMicros_ = 0;
   std::string how_;
   std::thread thread_;
 };

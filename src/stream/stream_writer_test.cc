@@ -26,7 +26,7 @@ namespace {
 struct LineFormat : StreamFormat {
   uint32_t points = 2;
   void Begin(std::string& out) override { out += "head\n"; }
-  void Scan(uint64_t number, const uint32_t* codes, std::string& out) override {
+  void Scan(uint64_t number, int64_t, const uint32_t* codes, std::string& out) override {
     out += std::to_string(number) + ":";
     for (uint32_t p = 0; p < points; ++p) out += (p > 0 ? "," : "") + std::to_string(codes[p]);
     out += "\n";
@@ -54,7 +54,7 @@ bool Produce(ScanQueue& queue, uint64_t n) {
     }
     room[0] = static_cast<uint32_t>(s);
     room[1] = static_cast<uint32_t>(s + 1);
-    queue.Publish();
+    queue.Publish(s * 1000);
     ++s;
   }
   return true;
@@ -168,7 +168,7 @@ TEST(StreamWriter, AStalledOutputIsGivenUpDuringTheRunOnlyWhenTheCallerSays) {
     uint32_t* room = queue.NextScan();
     room[0] = static_cast<uint32_t>(s);
     room[1] = static_cast<uint32_t>(s + 1);
-    queue.Publish();
+    queue.Publish(s * 1000);
   }
   EXPECT_FALSE(queue.ReaderStop()->load());
   impatient = true;
@@ -299,16 +299,16 @@ TEST(StreamWriter, AFileIsSyncedEveryIntervalWhileScansComeAndAfterItsEnd) {
   LineFormat format;
   const WriterSettings settings;
   StreamWriter writer(queue, format, out, settings);
-  // A scan every 10 ms for 2 s, as a slow run gives them.
+  // A scan every 10 ms for 3 s, as a slow run gives them.
   const auto start = std::chrono::steady_clock::now();
-  const uint64_t scans = 200;
+  const uint64_t scans = 300;
   for (uint64_t s = 1; s <= scans; ++s) {
     std::this_thread::sleep_until(start + std::chrono::milliseconds(10 * s));
     uint32_t* room = queue.NextScan();
     ASSERT_NE(room, nullptr);
     room[0] = static_cast<uint32_t>(s);
     room[1] = static_cast<uint32_t>(s + 1);
-    queue.Publish();
+    queue.Publish(s * 1000);
   }
   const auto lastScan = std::chrono::steady_clock::now();
   const std::vector<SyncSeen> duringRun = seen;
@@ -318,12 +318,13 @@ TEST(StreamWriter, AFileIsSyncedEveryIntervalWhileScansComeAndAfterItsEnd) {
   syncs = nullptr;
   ASSERT_FALSE(report.failed);
   const std::string text = ScopedTempFolder::Contents(folder.Path("run.txt"));
-  ASSERT_EQ(text, Expected(scans) + "end 200 complete\n");
+  ASSERT_EQ(text, Expected(scans) + "end 300 complete\n");
   // The gaps, from the run's start to its last scan: none much longer than
-  // the interval (a poll, and a busy machine's slack, beside it).
-  // Half a second, as the writer's settings document it.
+  // the interval, half a second as the writer's settings document it (a
+  // poll, and a loaded machine's slack, beside it).
   const auto interval = std::chrono::milliseconds(500);
-  const auto slack = std::chrono::milliseconds(settings.pollMs + 250);
+  const auto slack = std::chrono::milliseconds(settings.pollMs + 1000);
+  EXPECT_GE(duringRun.size(), 2u);
   auto before = start;
   for (const SyncSeen& sync : duringRun) {
     EXPECT_LE(sync.at - before, interval + slack);

@@ -9,10 +9,12 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <regex>
 #include <string>
 #include <thread>
@@ -211,6 +213,99 @@ TEST(ReadStop, ARepeatedOrHangUpSignalKeepsTheStatistics) {
   }
 }
 
+// --- a run the machine stops ---------------------------------------------
+
+// Stops the program for 1.5 s once the file holds 5 rows (SIGSTOP, SIGCONT),
+// as a stall of the machine would.
+void StallAtRow5(const CommandFolder& folder, CommandOptions& options) {
+  auto stoppedAt = std::make_shared<std::chrono::steady_clock::time_point>();
+  auto resumed = std::make_shared<bool>(false);
+  options.whileRunning = [&folder, stoppedAt, resumed](pid_t pid, const CommandResult&) {
+    if (*resumed) return;
+    if (*stoppedAt == std::chrono::steady_clock::time_point{}) {
+      if (!HasRows(folder, "run.csv", 5)) return;
+      ::kill(pid, SIGSTOP);
+      *stoppedAt = std::chrono::steady_clock::now();
+    } else if (std::chrono::steady_clock::now() - *stoppedAt >= std::chrono::milliseconds(1500)) {
+      ::kill(pid, SIGCONT);
+      *resumed = true;
+    }
+  };
+}
+
+// The "# late:" line among the comments after the last row and before the
+// end; empty when there is none there.
+std::string LateLineOf(const std::string& csv) {
+  const std::vector<std::string> lines = Lines(csv);
+  for (size_t i = lines.size(); i-- > 0 && lines[i].rfind("#", 0) == 0;)
+    if (lines[i].rfind("# late: ", 0) == 0 && i + 1 < lines.size()) return lines[i];
+  return "";
+}
+
+// The scans taken in the burst after a stall carry the times they were
+// taken, not their grid times, and the run's end says how many were late
+// and by how much at most: on standard error, and in the csv before its end.
+TEST(ScanTiming, ScansAfterAStallCarryTheirOwnTimesAndAreCountedLate) {
+  CommandFolder folder;
+  folder.Write("nt786sim.cfg", kBoard);
+  CommandOptions options;
+  StallAtRow5(folder, options);
+  const CommandResult result = RunAdc786(
+      folder, {"scan", "--codes", "0", "--rate", "10", "--scans", "40", "--format", "csv", "-o", "run.csv"}, options);
+  ASSERT_FALSE(result.timedOut);
+  EXPECT_EQ(result.status, 0) << result.err;
+  const std::string text = folder.Read("run.csv");
+  const auto rows = CsvRows(text);
+  ASSERT_EQ(rows.size(), 41u) << text;
+  double mostLate = 0, before = -1;
+  for (size_t k = 1; k < rows.size(); ++k) {
+    const double time = std::stod(rows[k][1]);
+    EXPECT_GT(time, before) << "row " << k;
+    before = time;
+    mostLate = std::max(mostLate, time - static_cast<double>(k - 1) * 0.1);
+  }
+  EXPECT_GT(mostLate, 1.0) << "no time shows the stall";
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(result.err, m,
+                                std::regex("adc786 scan: warning: (\\d+) of 40 scans started late, more than 10 ms "
+                                           "after their time on the rate's grid, the latest by ([\\d.]+) ms; ")))
+      << result.err;
+  EXPECT_GE(std::stoi(m[1]), 5);
+  EXPECT_NEAR(std::stod(m[2]) / 1000.0, mostLate, 0.002);
+  EXPECT_EQ(LateLineOf(text), "# late: " + m[1].str() + " scans more than 10 ms after their grid time, the "
+                               "latest by " + m[2].str() + " ms");
+  EXPECT_EQ(Lines(text).back(), "# end: 40 scans (complete)");
+}
+
+// --strict-timing ends the run at its first late scan, with its own status
+// and message, and the csv's end names the scan.
+TEST(ScanTiming, StrictTimingEndsTheRunAtItsFirstLateScan) {
+  CommandFolder folder;
+  folder.Write("nt786sim.cfg", kBoard);
+  CommandOptions options;
+  StallAtRow5(folder, options);
+  const CommandResult result = RunAdc786(folder,
+                                         {"scan", "--codes", "0", "--rate", "10", "--scans", "40", "--format", "csv",
+                                          "-o", "run.csv", "--strict-timing"},
+                                         options);
+  ASSERT_FALSE(result.timedOut);
+  EXPECT_EQ(result.status, 5) << result.err;
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(result.err, m,
+                                std::regex("adc786 scan: scan (\\d+) started [\\d.]+ ms after its time on the rate's "
+                                           "grid \\(more than 10 ms; --strict-timing\\): (\\d+) of 40 scans "
+                                           "completed, written to run.csv\n")))
+      << result.err;
+  const int late = std::stoi(m[1]), completed = std::stoi(m[2]);
+  EXPECT_EQ(late, completed + 1);
+  const std::string text = folder.Read("run.csv");
+  EXPECT_EQ(CsvRows(text).size(), static_cast<size_t>(completed) + 1);
+  EXPECT_EQ(Lines(text).back(), "# end: " + m[2].str() + " scans (scan " + m[1].str() + " was late)");
+  // How late it was, before the end.
+  EXPECT_EQ(LateLineOf(text).rfind("# late: 1 scan more than 10 ms after its grid time, the latest by ", 0), 0u)
+      << text;
+}
+
 // --- the output's reader -------------------------------------------------
 
 // `| head` ends the run at once, cleanly, as it ends read.
@@ -225,7 +320,7 @@ TEST(ScanStream, APipelinesReaderThatLeavesEndsTheRunCleanly) {
       RunAdc786(folder, {"scan", "--codes", "0", "--rate", "max", "--continuous", "--quiet"}, options);
   ASSERT_FALSE(result.timedOut) << "the run went on without its reader";
   EXPECT_EQ(result.status, 0) << result.err;
-  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(WithoutLateScans(result.err), "");
   EXPECT_EQ(Lines(result.out).size(), 20u);
 }
 
@@ -244,6 +339,19 @@ TEST(ScanStream, AReaderThatLeavesBetweenSlowScansEndsTheRunAtOnce) {
   EXPECT_EQ(result.status, 0) << result.err;
   EXPECT_EQ(result.err, "");
   EXPECT_EQ(result.out, "1      1250.000\n");
+}
+
+// read too: between readings 10 minutes apart, | head -n 1 ends it at once.
+TEST(ReadStream, AReaderThatLeavesBetweenSlowReadingsEndsTheRunAtOnce) {
+  CommandFolder folder;
+  folder.Write("nt786sim.cfg", kBoard);
+  CommandOptions options;
+  options.prefix = {"bash", "-c", "\"$0\" \"$@\" | head -n 1; exit ${PIPESTATUS[0]}"};
+  options.timeoutSeconds = 60;
+  const CommandResult result = RunAdc786(folder, {"read", "--interval", "600000", "--quiet"}, options);
+  ASSERT_FALSE(result.timedOut) << "the run waited for its next reading to find its reader gone";
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(Lines(result.out).size(), 1u) << result.out;
 }
 
 // A reader stopped while the run ends is waited for from the run's end, not
@@ -336,7 +444,7 @@ TEST(ScanStream, AReaderThatNeverReadsStopsTheRunAndNoScanIsLost) {
                                            "(\\d+) written; .*--output")))
       << result.err;
   const long taken = std::stol(m[1]), written = std::stol(m[2]);
-  EXPECT_EQ(Lines(result.err).size(), 1u) << result.err;
+  EXPECT_EQ(Lines(WithoutLateScans(result.err)).size(), 1u) << result.err;
   ExpectConsecutiveRows(result.out, 3);
   EXPECT_EQ(static_cast<long>(CsvRows(WholeLines(result.out)).size()) - 1, written) << result.out;
   // The queue held the rest.
@@ -391,10 +499,10 @@ TEST(ScanStream, AFullDeviceStopsTheRunWithItsMessage) {
       RunAdc786(folder, {"scan", "--codes", "0", "--rate", "max", "--scans", "100000", "--output", "/dev/full", "--quiet"});
   ASSERT_FALSE(result.timedOut);
   EXPECT_EQ(result.status, 1);
-  EXPECT_TRUE(std::regex_search(result.err, std::regex("^adc786 scan: cannot write to /dev/full \\(No space left on "
+  EXPECT_TRUE(std::regex_search(WithoutLateScans(result.err), std::regex("^adc786 scan: cannot write to /dev/full \\(No space left on "
                                                        "device\\): 0 of \\d+ scans written; free some space")))
       << result.err;
-  EXPECT_EQ(Lines(result.err).size(), 1u) << result.err;
+  EXPECT_EQ(Lines(WithoutLateScans(result.err)).size(), 1u) << result.err;
 }
 
 TEST(ScanStream, AFullFileSystemStopsTheRunAndKeepsWholeRows) {
@@ -539,7 +647,7 @@ TEST(ScanStream, RowsOnTheProgressLinesTerminalDrawNoLine) {
   EXPECT_EQ(result.status, 0) << result.err;
   std::string rows;
   for (int s = 1; s <= 6; ++s) rows += std::to_string(s) + "      1250.000\r\n";
-  EXPECT_EQ(result.err, rows);
+  EXPECT_EQ(WithoutLateScans(result.err), rows);
 }
 
 // A stop in the settling wait before the first scan says so, as a stop in

@@ -22,6 +22,19 @@ inline std::vector<std::string> Lines(const std::string& text) {
   return lines;
 }
 
+// text less what a scan's end says of late scans (the warning on standard
+// error, the csv's "# late:" line): a run on a loaded machine (a whole test
+// suite at once) may have some at the highest rate, and a case about
+// something else leaves them out.
+inline std::string WithoutLateScans(const std::string& text) {
+  std::string kept;
+  for (const std::string& line : Lines(text)) {
+    if (line.rfind("# late: ", 0) == 0 || line.find(" scans started late, more than ") != std::string::npos) continue;
+    kept += line + "\n";
+  }
+  return text.empty() || text.back() == '\n' || kept.empty() ? kept : kept.substr(0, kept.size() - 1);
+}
+
 // The rows of a csv text that are not comments.
 inline std::vector<std::vector<std::string>> CsvRows(const std::string& text) {
   std::vector<std::vector<std::string>> rows;

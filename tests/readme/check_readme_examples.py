@@ -18,6 +18,7 @@ import tempfile
 
 NUMBER = re.compile(r"[-+]?\d+(?:\.\d+)?")
 CALIBRATION = re.compile(r"calibration (\d+) ms")
+LATE_SCANS = re.compile(r"^# late: | scans started late, more than ")
 TIME_OF_DAY = re.compile(r"\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d(?:\.\d+)?[+-]\d\d:\d\d")
 
 
@@ -92,7 +93,9 @@ def main():
             for command, expected in session:
                 run = subprocess.run(["bash", "-c", command], cwd=folder, env=env, stdout=subprocess.PIPE,
                                      stderr=subprocess.STDOUT, text=True, timeout=300)
-                actual = run.stdout.splitlines()
+                # A loaded machine may make a run's scans late, which its end
+                # then tells; the examples show runs on time.
+                actual = [line for line in run.stdout.splitlines() if not LATE_SCANS.search(line)]
                 if not output_matches(expected, actual):
                     failures += 1
                     print(f"{page} example: $ {command}\n--- the page shows\n" + "\n".join(expected) +

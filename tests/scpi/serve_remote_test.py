@@ -31,14 +31,17 @@ LOST_STATUS = 4
 
 def clock_free(text):
     """What the clock decides, set aside: the start time, the times of
-    read's lines, its elapsed time, a calibration's milliseconds, and the
-    drift over read's times."""
+    read's lines (and scan's), its elapsed time, a calibration's
+    milliseconds, the drift over those times, late scans."""
     text = re.sub(r"(?m)^# start: .*$", "# start: -", text)
     text = re.sub(r"calibration \d+ ms", "calibration - ms", text)
     text = re.sub(r'"calibration_ms": \d+', '"calibration_ms": -', text)
     text = re.sub(r"(?m)^(\d+),\d+\.\d{6},", r"\1,-,", text)       # read's csv rows
     text = re.sub(r"(?m)^ +\d+\.\d{6} ", "  - ", text)            # read's text lines
     text = re.sub(r"readings in \d+\.\d{3} s", "readings in - s", text)
+    # How late a busy machine made a run's scans: the scan's csv line and
+    # its warning (a served board's scans carry their grid times).
+    text = re.sub(r"(?m)^(# late: .*| *adc786 scan: warning: .* scans started late, .*)\n", "", text)
     # The drift is the slope over the readings' times.
     text = re.sub(r"drift_uV_per_h=\S+", "drift_uV_per_h=-", text)
     text = re.sub(r"(?m)^( +\d+(?: +\S+){8}) +\S+( +\d+)$", r"\1 -\2", text)  # the table's drift
