@@ -61,7 +61,9 @@ run: program
 	@for f in demo/*; do [ -e "$(DEMO_DIR)/$$(basename $$f)" ] || cp "$$f" "$(DEMO_DIR)/"; done
 	@cd $(DEMO_DIR) && ../adc786
 
+# The benchmarks compare with other programs: datamash (stats_bench.sh).
 bench: build
+	@scripts/install-deps.sh datamash
 	@bench/run-all.sh $(BUILD)
 
 # The checks of .clang-tidy over the whole tree, in a clang build folder of

@@ -7,6 +7,10 @@
 # of RUNS runs of each and the ratios; the pictures stay in OUT_DIR.
 #
 #   bench/plot_bench.sh [BUILD_DIR] [SCANS] [RUNS] [OUT_DIR]   (default build, 3000000, 3, a temporary folder)
+#
+# gnuplot's cairo terminal strokes every segment of a noisy series (code 1
+# here): it takes minutes where the others take seconds. A run of it that
+# passes GNUPLOT_LIMIT seconds (1800) is cut off and shown as "> LIMIT".
 set -euo pipefail
 build=$(realpath "${1:-build}")
 scans=${2:-3000000}
@@ -68,10 +72,13 @@ median() {
 
 ours=$(median "$build/adc786" plot "$csv" -o "$out/adc786.png")
 svg=$(median "$build/adc786" plot "$csv" -o "$out/adc786.svg")
-gnu=$(median gnuplot -e "$gp")
+limit=${GNUPLOT_LIMIT:-1800}
+gnu=$(median timeout "$limit" gnuplot -e "$gp")
+[ -s "$out/gnuplot.png" ] || gnu=">$limit"
 mpl=$(median /usr/bin/python3 "$work/mpl.py" "$csv" "$out/matplotlib.png")
 awk -v o="$ours" -v s="$svg" -v g="$gnu" -v m="$mpl" -v r="$runs" 'BEGIN {
-  printf "median of %d runs: adc786 plot %.3f s (svg %.3f s), gnuplot pngcairo %.3f s, matplotlib %.3f s\n", r, o, s, g, m
-  printf "gnuplot / adc786: %.1fx, matplotlib / adc786: %.1fx\n", g / o, m / o
+  printf "median of %d runs: adc786 plot %.3f s (svg %.3f s), gnuplot pngcairo %s s, matplotlib %.3f s\n", r, o, s, g, m
+  cut = substr(g, 1, 1) == ">"
+  printf "gnuplot / adc786: %s%.1fx, matplotlib / adc786: %.1fx\n", cut ? "more than " : "", (cut ? substr(g, 2) : g) / o, m / o
 }'
 echo "pictures in $out"

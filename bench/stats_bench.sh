@@ -11,6 +11,7 @@
 #
 #   bench/stats_bench.sh [BUILD_DIR] [SCANS] [RUNS]   (default build, 19000000, 3)
 set -euo pipefail
+command -v datamash >/dev/null || { echo "stats_bench.sh needs GNU datamash (apt-get install datamash)" >&2; exit 1; }
 build=$(realpath "${1:-build}")
 scans=${2:-19000000}
 runs=${3:-3}

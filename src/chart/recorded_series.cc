@@ -56,7 +56,7 @@ bool ChooseSeries(const RecordingParser& parser, const std::vector<uint32_t>& co
 
 double RowTime(const RecordingParser& parser, const SeriesChoice& choice) {
   if (choice.timed && std::isfinite(parser.row.time)) return parser.row.time;
-  return static_cast<double>(parser.row.number) - 1.0;
+  return static_cast<double>(parser.row.number);
 }
 
 void RowMillivolts(const RecordingParser& parser, const SeriesChoice& choice, std::vector<double>& out) {

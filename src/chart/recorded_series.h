@@ -26,7 +26,7 @@ bool ChooseSeries(const RecordingParser& parser, const std::vector<uint32_t>& co
                   std::string& error);
 
 // The row's time: seconds from the run's start, or for a recording
-// without times the scan number less one.
+// without times its scan number.
 double RowTime(const RecordingParser& parser, const SeriesChoice& choice);
 // The row's chosen values in millivolts, in the choice's order.
 void RowMillivolts(const RecordingParser& parser, const SeriesChoice& choice, std::vector<double>& out);

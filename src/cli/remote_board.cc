@@ -4,6 +4,8 @@
 // lock is the server's: it serves one client at a time.
 #include <charconv>
 #include <cmath>
+#include <cstdarg>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -56,32 +58,31 @@ class RemoteBoard final : public CommandBoard, ReadingBoard {
     command_ = command;
     std::string error;
     if (!client_.Connect(address_, kConnectTimeoutMs, error)) {
-      ReportError(command,
-                  "cannot connect to %s (%s); check that adc786 serve runs there and listens on an address "
-                  "this machine reaches (adc786 serve --listen)",
-                  name_.c_str(), error.c_str());
+      Say(command,
+          "cannot connect to %s (%s); check that adc786 serve runs there and listens on an address "
+          "this machine reaches (adc786 serve --listen)",
+          name_.c_str(), error.c_str());
       return false;
     }
     std::string identity;
     RemoteStatus status = client_.Send("*IDN?", kAnswerTimeoutMs);
     if (status == RemoteStatus::kOk) status = client_.ReadLine(identity, kAnswerTimeoutMs, true);
     if (status == RemoteStatus::kStopped) {
-      ReportStopped(command, "while connecting to %s", name_.c_str());
+      if (!reopening_) ReportStopped(command, "while connecting to %s", name_.c_str());
       return false;
     }
     if (status != RemoteStatus::kOk) {
-      ReportError(command, "%s did not answer as adc786 serve does (%s); check the address and port",
-                  name_.c_str(), client_.Failure().c_str());
+      Say(command, "%s did not answer as adc786 serve does (%s); check the address and port", name_.c_str(),
+          client_.Failure().c_str());
       return false;
     }
     if (identity.rfind(kServerNote, 0) == 0) {
-      ReportError(command, "%s refused the connection: %s", name_.c_str(),
-                  VisibleText(identity.substr(std::char_traits<char>::length(kServerNote))).c_str());
+      Say(command, "%s refused the connection: %s", name_.c_str(),
+          VisibleText(identity.substr(std::char_traits<char>::length(kServerNote))).c_str());
       return false;
     }
     if (identity.rfind(kIdentityStart, 0) != 0) {
-      ReportError(command, "%s is no adc786 serve: it answered \"%s\"", name_.c_str(),
-                  VisibleText(identity).c_str());
+      Say(command, "%s is no adc786 serve: it answered \"%s\"", name_.c_str(), VisibleText(identity).c_str());
       return false;
     }
     // The error queue is the instrument's: what an earlier client left in it
@@ -89,12 +90,12 @@ class RemoteBoard final : public CommandBoard, ReadingBoard {
     std::string answer;
     uint64_t errors = 0;
     if (!Asked("*CLS;:FORM ASC;:SYST:BOAR:ADDR?", answer, errors)) {
-      ReportError(command, "%s; check the server and the network, and try again", lost_.c_str());
+      Say(command, "%s; check the server and the network, and try again", lost_.c_str());
       return false;
     }
     if (answer.empty()) {
-      ReportError(command, "%s does not tell its board's address (SYSTem:BOARd:ADDRess?); update adc786 there",
-                  name_.c_str());
+      Say(command, "%s does not tell its board's address (SYSTem:BOARd:ADDRess?); update adc786 there",
+          name_.c_str());
       return false;
     }
     address_number_ = static_cast<uint32_t>(std::strtoul(answer.c_str(), nullptr, 10));
@@ -208,13 +209,32 @@ class RemoteBoard final : public CommandBoard, ReadingBoard {
   }
 
   // A new connection after a lost one, with setUp sent again; false, with
-  // the connection lost, when none can be made.
+  // the connection lost, when none can be made: its message says both.
   bool Reopen(const std::string& setUp) {
     const std::string lost = lost_;
     lost_.clear();
-    if (Start(command_) && Accepted(command_, setUp, false)) return true;
-    if (lost_.empty()) lost_ = lost;
+    reopening_ = true;
+    reopenFailure_.clear();
+    const bool reopened = Start(command_) && Accepted(command_, setUp, false);
+    reopening_ = false;
+    if (reopened) return true;
+    lost_ = lost + (reopenFailure_.empty() ? "" : ", and connecting again failed: " + reopenFailure_);
     return false;
+  }
+
+  // A failure of Start: its error line, or while reopening the reason kept
+  // for the lost connection's line.
+  __attribute__((format(printf, 3, 4))) void Say(const char* command, const char* format, ...) {
+    char text[1024];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    // The reason alone, without its advice, goes into the lost line.
+    if (reopening_)
+      reopenFailure_ = std::string(text).substr(0, std::string(text).find("; "));
+    else
+      ReportError(command, "%s", text);
   }
 
   // False when the server refused a part of line (a negative error; its
@@ -260,6 +280,8 @@ class RemoteBoard final : public CommandBoard, ReadingBoard {
   std::string range_;  // the range's setting, as Check sent it
   std::string setUp_;  // the run's settings, as StartRun sent them
   uint64_t runs_ = 0;  // runs started
+  bool reopening_ = false;
+  std::string reopenFailure_;
 };
 
 }  // namespace

@@ -108,7 +108,10 @@ class TextFormat : public StreamFormat {
     if (ParseRecordingLine(parser_, std::string_view(line, static_cast<size_t>(end - line - 1))) !=
         LineKind::kRow)
       return;
-    if (number == 1) StartStatistics(header_, parser_);
+    // Once: a run in bursts numbers each burst from 1, and its statistics
+    // are the whole run's.
+    if (!started_) StartStatistics(header_, parser_);
+    started_ = true;
     // The export carries no time; the run knows when each scan started.
     AddRecordingRow(*header_.statistics, parser_.values, static_cast<double>(startMicros) * 1e-6);
   }
@@ -118,6 +121,7 @@ class TextFormat : public StreamFormat {
   ScanHeader header_;
   uint32_t points_;
   RecordingParser parser_;
+  bool started_ = false;
 };
 
 // Blank-separated, so that every comment line is a single csv field.

@@ -38,6 +38,7 @@ std::string CsvField(const std::string& text) {
 }
 
 std::string EndWords(const RecordingSummary& summary) {
+  if (summary.header.form != RecordingForm::kCsv) return "the text form says nothing of how the run ended";
   if (!summary.hasEnd) return "no end line: cut short, or still going";
   const char* what = summary.header.command == "read" ? " readings (" : " scans (";
   return std::to_string(summary.end.count) + what + summary.end.how + ")";

@@ -243,6 +243,14 @@ LineKind ParseTextRow(RecordingParser& parser, std::string_view line) {
   return LineKind::kRow;
 }
 
+// "# burst 2: 2027-01-03T16:54:10.743+00:00", the one comment that a text
+// recording holds.
+bool IsBurstLine(const std::pair<std::string, std::string>& comment) {
+  const std::string& key = comment.first;
+  return key.size() > 6 && key.compare(0, 6, "burst ") == 0 &&
+         key.find_first_not_of("0123456789", 6) == std::string::npos;
+}
+
 LineKind ParseCloseComment(RecordingParser& parser, std::string_view line) {
   auto comment = CommentOf(line);
   if (comment.first == "end") {
@@ -320,6 +328,11 @@ LineKind ParseRecordingLine(RecordingParser& parser, std::string_view line) {
     if (line.empty()) return LineKind::kBlank;
     if (line[0] != '#') return ParseTextRow(parser, line);
     auto comment = CommentOf(line);
+    // A text recording of a run in bursts starts each with its line.
+    if (IsBurstLine(comment)) {
+      parser.comment = std::move(comment);
+      return LineKind::kComment;
+    }
     if (comment.first != "adc786" || (comment.second != "scan" && comment.second != "read"))
       return Fail(parser, line, "a recording's first line, '# adc786: scan' or '# adc786: read'");
     header.form = RecordingForm::kCsv;
@@ -329,7 +342,12 @@ LineKind ParseRecordingLine(RecordingParser& parser, std::string_view line) {
 
   if (header.form != RecordingForm::kCsv) {
     if (line.empty()) return LineKind::kBlank;
-    if (line[0] == '#') return Fail(parser, line, TextExpected(header.form));
+    if (line[0] == '#') {
+      auto comment = CommentOf(line);
+      if (!IsBurstLine(comment)) return Fail(parser, line, TextExpected(header.form));
+      parser.comment = std::move(comment);
+      return LineKind::kComment;
+    }
     return ParseTextRow(parser, line);
   }
 

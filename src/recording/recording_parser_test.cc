@@ -180,6 +180,13 @@ TEST(RecordingParser, ReadsBothTextForms) {
   EXPECT_TRUE(std::isnan(scan.row.time));
   EXPECT_EQ(scan.values, (std::vector<double>{1.25, 0.009, 4.096}));
 
+  // A run in bursts says each burst's start, also in text.
+  RecordingParser bursts;
+  EXPECT_EQ(Kinds(bursts, "# burst 1: 2027-01-03T16:54:09.743+00:00\n1      1249.990\n"
+                          "# burst 2: 2027-01-03T16:54:10.743+00:00\n1      1250.019\n"),
+            (std::vector<LineKind>{LineKind::kComment, LineKind::kRow, LineKind::kComment, LineKind::kRow}));
+  EXPECT_EQ(bursts.header.form, RecordingForm::kScanText);
+
   RecordingParser read;
   Kinds(read, "  0.000007   1250.003\n  0.000233  -1250.000\n");
   EXPECT_EQ(read.header.form, RecordingForm::kReadText);

@@ -7,10 +7,12 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/inotify.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
+#include <string>
 #include <string_view>
 
 #include "chart/dot_canvas.h"
@@ -47,6 +49,15 @@ bool Leaves(int key, const WatchView& view) {
 
 bool ReadWaiting(WatchSource& source, WatchView& view) {
   bool read = false;
+  // A file made shorter than what was read of it was written afresh (a new
+  // run with --force): what is drawn is no longer what it holds.
+  struct stat info {};
+  const off_t at = source.pipe ? 0 : lseek(source.fd, 0, SEEK_CUR);
+  if (!source.pipe && fstat(source.fd, &info) == 0 && at > 0 && info.st_size < at) {
+    view.problem =
+        "the file was cut to " + std::to_string(info.st_size) + " bytes while it was followed; watch it again";
+    return true;
+  }
   for (;;) {
     if (ReadingDone(view)) return read;
     const long got = source.buffer.ReadFrom(source.fd);

@@ -149,7 +149,7 @@ std::vector<CellText> DrawWatchScreen(const WatchView& view, int columns, int ro
   const int axisRow = rows - 2;
   cells.push_back({0, axisRow, view.choice.timed ? "seconds of the run" : "scans"});
   for (const TimeTick& tick : TimeTicks(from, to, chartWidth)) {
-    const std::string label = view.choice.timed ? tick.label : Format("%.0f", tick.time + 1.0);
+    const std::string label = view.choice.timed ? tick.label : Format("%.0f", tick.time);
     cells.push_back({chartLeft + tick.column, axisRow, "|" + label});
   }
   return cells;

@@ -2,6 +2,8 @@
 // strip at the right time, a file followed as it grows, a run piped in, a
 // resize, the keys that leave with the terminal as it was, and a file that
 // is no recording refused before the screen is taken.
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -145,11 +147,30 @@ TEST(Watch, QEscAndCtrlCLeaveWhileTheRunGoesOn) {
   }
 }
 
+// Written afresh under watch (a new run with --force): said, not drawn.
+TEST(Watch, AFileWrittenAfreshIsSaidSo) {
+  TmuxSession tmux;
+  tmux.WriteFile("run.csv", Header() + Rows(1, 300));
+  ASSERT_TRUE(tmux.StartShellLine(Watched("C", "run.csv")));
+  ASSERT_TRUE(tmux.WaitForText("300 scans", -1, 0)) << tmux.Dump();
+  tmux.WriteFile("run.csv", Header());
+  ASSERT_TRUE(tmux.WaitForText("stopped reading: the file was cut to", 0, 24)) << tmux.Dump();
+  tmux.Type("q");
+  int status = -1;
+  ASSERT_TRUE(tmux.WaitForExit(status)) << tmux.Dump();
+  EXPECT_EQ(status, 0);
+}
+
 TEST(Watch, WhatIsNoRecordingIsRefusedInOneLineBeforeTheScreen) {
   TmuxSession tmux;
   tmux.WriteFile("notes.txt", "shopping list\n");
+  // A recording its user may not read: refused as that user meets it.
+  tmux.WriteFile("locked.csv", Header());
+  ASSERT_EQ(chmod((tmux.WorkDir() + "/locked.csv").c_str(), 0600), 0);
   ASSERT_TRUE(tmux.StartShellLine(Watched("C", "notes.txt") +
-                                  "; echo $? > first.status; $ADC786 watch missing.csv 2> missing.err"));
+                                  "; echo $? > first.status; $ADC786 watch missing.csv 2> missing.err; "
+                                  "setpriv --reuid=65534 --regid=65534 --clear-groups $ADC786 watch locked.csv "
+                                  "2> locked.err"));
   int status = -1;
   ASSERT_TRUE(tmux.WaitForExit(status)) << tmux.Dump();
   EXPECT_EQ(status, 1);
@@ -158,6 +179,7 @@ TEST(Watch, WhatIsNoRecordingIsRefusedInOneLineBeforeTheScreen) {
   EXPECT_EQ(err.find('\n'), err.size() - 1) << err;
   EXPECT_TRUE(Has(err, "adc786 watch: notes.txt is not a recording adc786 can read: line 1")) << err;
   EXPECT_TRUE(Has(tmux.ReadFile("missing.err"), "adc786 watch: missing.csv: No such file or directory"));
+  EXPECT_EQ(tmux.ReadFile("locked.err"), "adc786 watch: locked.csv: Permission denied\n");
   // The shell's screen was never taken: no chart was drawn on it.
   for (const std::string& row : tmux.Screen()) EXPECT_FALSE(Has(row, "adc786 watch:")) << tmux.Dump();
 }

@@ -234,6 +234,21 @@ class RunEnds(RemoteCase):
         self.assertIn(f"adc786 read: ", err)
         self.assertIn(self.remote, err)
 
+    def test_a_read_that_loses_its_server(self):
+        run = self.client.start(["read", "--remote", self.remote])
+        seen = [run.stdout.readline() for _ in range(20)]
+        self.assertTrue(all(seen), seen)
+        self.server.process.kill()
+        out, err = finish(run, seen)
+        self.assertEqual(run.returncode, LOST_STATUS, err)
+        # The statistics of every reading written, then the line that says why it ended.
+        lines = out.splitlines()
+        self.assertIn(f"{len(lines)} readings in ", err)
+        self.assertRegex(err.splitlines()[-1], rf"^adc786 read: the connection to {re.escape(self.remote)} was lost "
+                                               r"\([^)]+\)(, and connecting again failed: [^;]+)?; the readings "
+                                               r"before it are written")
+        self.assertEqual(len([l for l in err.splitlines() if l.startswith("adc786 read: ")]), 2, err)
+
     def test_waits_longer_than_the_idle_timeout_connect_again(self):
         # A server that closes idle clients after 2 s, and a remote read and
         # scan that wait 3 s between readings or bursts.
