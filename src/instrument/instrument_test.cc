@@ -110,13 +110,18 @@ std::string Ask(Instrument& instrument, std::string_view line) { return RunLine(
 
 std::vector<std::string> Errors(Instrument& instrument) { return DrainErrors(instrument.Status()); }
 
-class InstrumentTest : public ::testing::Test {
+// An instrument on the recording board with the demo's set-up, its status
+// clear; Runs is what carries out its runs.
+template <typename Runs>
+class InstrumentOn : public ::testing::Test {
  protected:
   RecordingBoard board;
-  NoRunSource noRuns;
-  Instrument instrument{board, noRuns, DemoStartUp()};
+  Runs runs;
+  Instrument instrument{board, runs, DemoStartUp()};
   void SetUp() override { instrument.Status().Clear(); }
 };
+
+using InstrumentTest = InstrumentOn<NoRunSource>;
 
 TEST_F(InstrumentTest, IdentifiesItself) {
   EXPECT_EQ(Ask(instrument, "*IDN?").rfind("adc786,Model 786,0,", 0), 0u);
@@ -335,13 +340,7 @@ TEST_F(InstrumentTest, WithoutRunSupportARunIsRefusedAndNothingWaits) {
                                                          "-230,\"Data corrupt or stale;no finished run\""}));
 }
 
-class RunCommandsTest : public ::testing::Test {
- protected:
-  RecordingBoard board;
-  ScriptedRuns runs;
-  Instrument instrument{board, runs, DemoStartUp()};
-  void SetUp() override { instrument.Status().Clear(); }
-};
+using RunCommandsTest = InstrumentOn<ScriptedRuns>;
 
 TEST_F(RunCommandsTest, InitiateHandsTheSetUpToTheRunSource) {
   Ask(instrument, "ROUT:SCAN (@5,17,5);:ROUT:CHAN:DEL 0.2;:AVER:COUN 4;:TRIG:TIM 2;COUN 7;:INIT");

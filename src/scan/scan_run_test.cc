@@ -48,6 +48,17 @@ std::string Trimmed(std::string row) {
   return row;
 }
 
+// Space at the next key the stage waits for, noting in shown whether rows
+// row and row + 1 then said first and second.
+void PressSpaceNoting(MemoryScreen& screen, int row, const char* first, const char* second, bool& shown) {
+  screen.PressKeyWhen(
+      [&screen, row, first, second, &shown] {
+        shown = Trimmed(screen.Row(row)) == first && Trimmed(screen.Row(row + 1)) == second;
+        return true;
+      },
+      ' ');
+}
+
 TEST(RunScanStage, CompleteRunReportAndRetry) {
   FakeClock clock;
   ScriptedBoard board;
@@ -56,13 +67,8 @@ TEST(RunScanStage, CompleteRunReportAndRetry) {
   MemoryScreen& screen = console.screen();
   Stage stage(2, 5);
   bool startPrompt = false;
-  screen.PressKeyWhen(
-      [&] {
-        startPrompt = Trimmed(screen.Row(1)) == "Sampling will take     0.10 seconds" &&
-                      Trimmed(screen.Row(2)) == "press a key to start scanning, ESC to exit";
-        return true;
-      },
-      ' ');
+  PressSpaceNoting(screen, 1, "Sampling will take     0.10 seconds", "press a key to start scanning, ESC to exit",
+                   startPrompt);
   std::vector<std::string> report;
   screen.PressKeyWhen(
       [&] {
@@ -146,13 +152,7 @@ TEST(RunScanStage, NoBoardAnswerGoesBackToTheMenu) {
   Stage stage(1, 10);
   bool told = false;
   screen.Type(" ");
-  screen.PressKeyWhen(
-      [&] {
-        told = Trimmed(screen.Row(5)) == "Unable to find Model 786" &&
-               Trimmed(screen.Row(6)) == "press any key to continue";
-        return true;
-      },
-      ' ');
+  PressSpaceNoting(screen, 5, "Unable to find Model 786", "press any key to continue", told);
   RunOutcome outcome = RunOutcome::kRetry;
   ASSERT_TRUE(RunUntilScriptEnds([&] { outcome = RunScanStage(stage.cfg, stage.buffer, 1.0); }));
   EXPECT_TRUE(told) << screen.Row(5);

@@ -60,6 +60,13 @@ struct Before {
   std::string skipped;  // why this machine cannot hold the case; empty: it runs
 };
 
+// The save wrote the new text into the file that stood there, not a new one
+// put in its place.
+void ExpectWrittenInPlace(const std::string& file, const Before& before, const std::string& newText) {
+  EXPECT_EQ(Contents(file), newText);
+  EXPECT_EQ(Lstat(file).st_ino, before.inode);
+}
+
 struct SaveCase {
   const char* what;
   bool asNobody;   // the save runs as the unprivileged user (as root: nobody)
@@ -194,8 +201,7 @@ const std::vector<SaveCase>& Cases() {
        true,
        [](const std::string& folder, const Before& before, const std::string& newText) {
          const std::string file = folder + "/" + kSavedName;
-         EXPECT_EQ(Contents(file), newText);
-         EXPECT_EQ(Lstat(file).st_ino, before.inode);
+         ExpectWrittenInPlace(file, before, newText);
          EXPECT_EQ(Names(folder), std::set<std::string>{kSavedName});
        }},
       {"a file saved by root keeps its owner, group and mode", false, true,
@@ -309,8 +315,7 @@ const std::vector<SaveCase>& Cases() {
        true,
        [](const std::string& folder, const Before& before, const std::string& newText) {
          const std::string file = folder + "/" + kSavedName;
-         EXPECT_EQ(Contents(file), newText);
-         EXPECT_EQ(Lstat(file).st_ino, before.inode);
+         ExpectWrittenInPlace(file, before, newText);
          EXPECT_EQ(Attribute(file, "security.note"), "root's");
          EXPECT_EQ(Names(folder), std::set<std::string>{kSavedName});
        }},
