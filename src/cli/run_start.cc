@@ -15,30 +15,21 @@
 #include "board/stop_request.h"
 #include "cli/cli_report.h"
 #include "cli/run_header.h"
+#include "recording/recording_time.h"
 
 namespace {
 
-bool Digits(const std::string& text, size_t at, size_t count, int& value) {
-  if (at + count > text.size()) return false;
-  value = 0;
-  for (size_t i = at; i < at + count; ++i) {
-    if (text[i] < '0' || text[i] > '9') return false;
-    value = value * 10 + (text[i] - '0');
-  }
-  return true;
-}
-
 // "HH:MM" or "HH:MM:SS" at text[at...] to its end.
 bool TimeOfDay(const std::string& text, size_t at, tm& when) {
-  int hour = 0, minute = 0, second = 0;
+  long hour = 0, minute = 0, second = 0;
   const size_t length = text.size() - at;
   if (length != 5 && length != 8) return false;
-  if (!Digits(text, at, 2, hour) || text[at + 2] != ':' || !Digits(text, at + 3, 2, minute)) return false;
-  if (length == 8 && (text[at + 5] != ':' || !Digits(text, at + 6, 2, second))) return false;
+  if (!ReadDigits(text, at, 2, hour) || text[at + 2] != ':' || !ReadDigits(text, at + 3, 2, minute)) return false;
+  if (length == 8 && (text[at + 5] != ':' || !ReadDigits(text, at + 6, 2, second))) return false;
   if (hour > 23 || minute > 59 || second > 59) return false;
-  when.tm_hour = hour;
-  when.tm_min = minute;
-  when.tm_sec = second;
+  when.tm_hour = static_cast<int>(hour);
+  when.tm_min = static_cast<int>(minute);
+  when.tm_sec = static_cast<int>(second);
   return true;
 }
 
@@ -74,13 +65,13 @@ bool ParseStartTime(const std::string& text, WallClock::time_point now, WallCloc
   localtime_r(&nowSeconds, &when);
   const bool dated = text.size() > 10 && (text[10] == 'T' || text[10] == ' ');
   if (dated) {
-    int year = 0, month = 0, day = 0;
-    if (!Digits(text, 0, 4, year) || text[4] != '-' || !Digits(text, 5, 2, month) || text[7] != '-' ||
-        !Digits(text, 8, 2, day) || month < 1 || month > 12 || day < 1 || day > 31)
+    long year = 0, month = 0, day = 0;
+    if (!ReadDigits(text, 0, 4, year) || text[4] != '-' || !ReadDigits(text, 5, 2, month) || text[7] != '-' ||
+        !ReadDigits(text, 8, 2, day) || month < 1 || month > 12 || day < 1 || day > 31)
       return false;
-    when.tm_year = year - 1900;
-    when.tm_mon = month - 1;
-    when.tm_mday = day;
+    when.tm_year = static_cast<int>(year - 1900);
+    when.tm_mon = static_cast<int>(month - 1);
+    when.tm_mday = static_cast<int>(day);
     if (!TimeOfDay(text, 11, when)) return false;
   } else if (!TimeOfDay(text, 0, when)) {
     return false;

@@ -297,18 +297,6 @@ void Acquire(CommandBoard& board, const ScanOptions& options, Configuration& cfg
   }
 }
 
-// The check of a text option: empty when it passes, else CLI11 shows the
-// reason after the option's name.
-template <typename Parse>
-CLI::Validator Checked(Parse parse) {
-  return CLI::Validator(
-      [parse](std::string& text) {
-        std::string error;
-        return parse(text, error) ? std::string() : error;
-      },
-      "");
-}
-
 }  // namespace
 
 CLI::App* AddScanCommand(CLI::App& app, ScanOptions& options) {

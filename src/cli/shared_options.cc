@@ -80,18 +80,6 @@ std::vector<SharedOption> MakeRows() {
   };
 }
 
-// The check of a text option: empty when it passes, else CLI11 shows the
-// reason after the option's name.
-template <typename Parse>
-CLI::Validator Checked(Parse parse) {
-  return CLI::Validator(
-      [parse](std::string& text) {
-        std::string error;
-        return parse(text, error) ? std::string() : error;
-      },
-      "");
-}
-
 // A text option whose value is parsed into target: the check turns a bad
 // text away with the parser's reason, so the option only ever sets a good one.
 template <typename T>

@@ -29,6 +29,18 @@ class Validator;
 // what it takes.
 CLI::Validator Quiet(const CLI::Validator& validator);
 
+// The check of a text option by parse(text, error): empty when it passes,
+// else CLI11 shows the reason after the option's name.
+template <typename Parse>
+CLI::Validator Checked(Parse parse) {
+  return CLI::Validator(
+      [parse](std::string& text) {
+        std::string error;
+        return parse(text, error) ? std::string() : error;
+      },
+      "");
+}
+
 // The board addresses as the messages name them: "544, 552, ... 624" and
 // "544..624".
 std::string AdcAddressList();

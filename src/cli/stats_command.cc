@@ -44,16 +44,6 @@ std::string EndWords(const RecordingSummary& summary) {
   return std::to_string(summary.end.count) + what + summary.end.how + ")";
 }
 
-template <typename Check>
-CLI::Validator Checked(Check check) {
-  return CLI::Validator(
-      [check](std::string& text) {
-        std::string error;
-        return check(text, error) ? std::string() : error;
-      },
-      "");
-}
-
 }  // namespace
 
 CLI::App* AddStatsCommand(CLI::App& app, StatsOptions& options) {

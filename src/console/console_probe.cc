@@ -62,19 +62,8 @@ int main(int argc, char** argv) {
     std::signal(SIGHUP, SIG_IGN);
   if (std::strcmp(mode, "longwait-nointr") == 0) std::signal(SIGINT, SIG_IGN);
   int columns = 0, rows = 0;
-  switch (OpenTerminal(columns, rows)) {
-    case TerminalStatus::kOpened:
-      break;
-    case TerminalStatus::kNotATerminal:
-      ReportNoConsoleAndWait();
-      return 1;
-    case TerminalStatus::kUnknownType:
-      ReportNoConsoleAndWait(UnknownTerminalAdvice().c_str());
-      return 1;
-    case TerminalStatus::kTooSmall:
-      std::printf("adc786 needs a terminal of at least 80x25; this one is %dx%d.\n", columns, rows);
-      return 1;
-  }
+  const TerminalStatus opened = OpenTerminal(columns, rows);
+  if (!SayWhyNotOpened(opened, columns, rows, stdout)) return 1;
   SetInputLostHandler(EndOnLostInput);
   MoveCursor(0, 0);
   Print("READY %dx%d", columns, rows);

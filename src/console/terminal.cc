@@ -363,6 +363,23 @@ void ReportNoConsoleAndWait(const char* why) {
   if (terminal) tcsetattr(STDIN_FILENO, TCSANOW, &saved);
 }
 
+bool SayWhyNotOpened(TerminalStatus status, int width, int height, std::FILE* out) {
+  switch (status) {
+    case TerminalStatus::kOpened:
+      return true;
+    case TerminalStatus::kNotATerminal:
+      ReportNoConsoleAndWait();
+      break;
+    case TerminalStatus::kUnknownType:
+      ReportNoConsoleAndWait(UnknownTerminalAdvice().c_str());
+      break;
+    case TerminalStatus::kTooSmall:
+      std::fprintf(out, "adc786 needs a terminal of at least 80x25; this one is %dx%d.\n", width, height);
+      break;
+  }
+  return false;
+}
+
 std::string UnknownTerminalAdvice() {
   const char* term = std::getenv("TERM");
   const std::string fix = "start it as TERM=xterm-256color adc786";

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdio>
 #include <string>
 
 enum class TerminalStatus {
@@ -54,6 +55,10 @@ bool TerminalIsOpen();
 // terminal's modes are changed only while the key is read from a terminal
 // that is also the output, and put back after it.
 void ReportNoConsoleAndWait(const char* why = nullptr);
+// After an OpenTerminal that did not open, what the program says before it
+// ends with status 1: the notice without a console, the TERM advice, or
+// the size it needs (on out); true, saying nothing, when it opened.
+bool SayWhyNotOpened(TerminalStatus status, int width, int height, std::FILE* out);
 // For kUnknownType: the one line that names the TERM that could not be
 // used and the fix ("TERM=xterm-256color adc786", or the package with the
 // entry).

@@ -7,16 +7,6 @@
 
 namespace {
 
-bool Digits(std::string_view text, size_t at, size_t count, long& value) {
-  if (at + count > text.size()) return false;
-  value = 0;
-  for (size_t i = at; i < at + count; ++i) {
-    if (text[i] < '0' || text[i] > '9') return false;
-    value = value * 10 + (text[i] - '0');
-  }
-  return true;
-}
-
 // Days from 1970-01-01 to a date of the proleptic Gregorian calendar.
 long DaysFromCivil(long year, long month, long day) {
   year -= month <= 2 ? 1 : 0;
@@ -34,10 +24,10 @@ struct Parts {
 };
 
 bool Parse(std::string_view text, Parts& parts) {
-  if (!Digits(text, 0, 4, parts.year) || text.size() < 19 || text[4] != '-' || !Digits(text, 5, 2, parts.month) ||
-      text[7] != '-' || !Digits(text, 8, 2, parts.day) || text[10] != 'T' || !Digits(text, 11, 2, parts.hour) ||
-      text[13] != ':' || !Digits(text, 14, 2, parts.minute) || text[16] != ':' ||
-      !Digits(text, 17, 2, parts.second))
+  if (!ReadDigits(text, 0, 4, parts.year) || text.size() < 19 || text[4] != '-' ||
+      !ReadDigits(text, 5, 2, parts.month) || text[7] != '-' || !ReadDigits(text, 8, 2, parts.day) ||
+      text[10] != 'T' || !ReadDigits(text, 11, 2, parts.hour) || text[13] != ':' ||
+      !ReadDigits(text, 14, 2, parts.minute) || text[16] != ':' || !ReadDigits(text, 17, 2, parts.second))
     return false;
   if (parts.month < 1 || parts.month > 12 || parts.day < 1 || parts.day > 31 || parts.hour > 23 ||
       parts.minute > 59 || parts.second > 60)
@@ -61,8 +51,8 @@ bool Parse(std::string_view text, Parts& parts) {
   }
   long hours = 0;
   long minutes = 0;
-  if (at + 6 != text.size() || (text[at] != '+' && text[at] != '-') || !Digits(text, at + 1, 2, hours) ||
-      text[at + 3] != ':' || !Digits(text, at + 4, 2, minutes))
+  if (at + 6 != text.size() || (text[at] != '+' && text[at] != '-') || !ReadDigits(text, at + 1, 2, hours) ||
+      text[at + 3] != ':' || !ReadDigits(text, at + 4, 2, minutes))
     return false;
   parts.offset = (text[at] == '-' ? -1 : 1) * (hours * 3600 + minutes * 60);
   return true;
@@ -83,5 +73,15 @@ bool RecordingStartOffset(std::string_view text, long& offsetSeconds) {
   Parts parts;
   if (!Parse(text, parts)) return false;
   offsetSeconds = parts.offset;
+  return true;
+}
+
+bool ReadDigits(std::string_view text, size_t at, size_t count, long& value) {
+  if (at + count > text.size()) return false;
+  value = 0;
+  for (size_t i = at; i < at + count; ++i) {
+    if (text[i] < '0' || text[i] > '9') return false;
+    value = value * 10 + (text[i] - '0');
+  }
   return true;
 }

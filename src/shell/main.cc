@@ -60,20 +60,8 @@ int main(int argc, char** argv) {
   // file behind, nor does the board's lock.
   SetFatalSignalCleanup(CleanUpOnFatalSignal);
   int columns = 0, rows = 0;
-  switch (OpenTerminal(columns, rows)) {
-    case TerminalStatus::kNotATerminal:
-      ReportNoConsoleAndWait();
-      return 1;
-    case TerminalStatus::kUnknownType:
-      ReportNoConsoleAndWait(UnknownTerminalAdvice().c_str());
-      return 1;
-    case TerminalStatus::kTooSmall:
-      std::fprintf(stderr, "adc786 needs a terminal of at least 80x25; this one is %dx%d.\n", columns,
-                   rows);
-      return 1;
-    case TerminalStatus::kOpened:
-      break;
-  }
+  const TerminalStatus opened = OpenTerminal(columns, rows);
+  if (!SayWhyNotOpened(opened, columns, rows, stderr)) return 1;
   SetInputLostHandler(EndOnInputLost);
   // Ctrl+C or a lost terminal in the board search, a calibration or a
   // sampling run ends that wait through its own way out.
