@@ -347,17 +347,8 @@ static int ReadInto(const ReadOptions& options, const ReadFormat& format, Config
 
 int RunRead(const ReadOptions& given) {
   ReadOptions options = given;
-  // --at is read against the clock as the command starts: a time a second
-  // away is not taken for tomorrow's once the calibration has taken that
-  // second.
   std::optional<WallClock::time_point> at;
-  if (options.start.at) {
-    std::string error;
-    if (!ParseStartTime(*options.start.at, WallClock::now(), at.emplace(), error)) {
-      ReportError(kCommand, "--at %s", error.c_str());
-      return kExitError;
-    }
-  }
+  if (!ReadStartTime(kCommand, options.start, at)) return kExitError;
   Configuration cfg;
   ReadCommandSettings(kCommand, cfg);
   // A read's --codes is its input's code.

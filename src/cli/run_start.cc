@@ -106,6 +106,14 @@ bool ParseStartTime(const std::string& text, WallClock::time_point now, WallCloc
   return true;
 }
 
+bool ReadStartTime(const char* command, const StartCondition& start, std::optional<WallClock::time_point>& at) {
+  if (!start.at) return true;
+  std::string error;
+  if (ParseStartTime(*start.at, WallClock::now(), at.emplace(), error)) return true;
+  ReportError(command, "--at %s", error.c_str());
+  return false;
+}
+
 bool ParseLevelCrossing(const std::vector<std::string>& words, LevelCrossing& crossing, std::string& error) {
   error = "CODE above|below LEVEL: a control code 0..31, above or below, and a level in mV";
   if (words.size() != 3) return false;

@@ -32,6 +32,11 @@ struct StartCondition {
 // date and time that has passed is refused. False with the reason.
 bool ParseStartTime(const std::string& text, WallClock::time_point now, WallClock::time_point& at,
                     std::string& error);
+// --at, read against the clock as the command starts: a time a second away
+// is not taken for tomorrow's once the calibration has taken that second.
+// at stays empty without --at; false, once the command has said why, when
+// the time is refused.
+bool ReadStartTime(const char* command, const StartCondition& start, std::optional<WallClock::time_point>& at);
 // The three words of --start-when: a code 0..31, above or below, and a
 // level in millivolts. False with the reason.
 bool ParseLevelCrossing(const std::vector<std::string>& words, LevelCrossing& crossing, std::string& error);

@@ -386,17 +386,8 @@ int RunScan(const ScanOptions& given) {
   if (options.start.when)
     options.start.when->millivolts =
         ValueToMillivolts(options.start.when->millivolts, options.units, cfg.polarity == kUnipolarRange);
-  // --at is read against the clock as the command starts: a time a second
-  // away is not taken for tomorrow's once the calibration has taken that
-  // second.
   std::optional<WallClock::time_point> at;
-  if (options.start.at) {
-    std::string error;
-    if (!ParseStartTime(*options.start.at, WallClock::now(), at.emplace(), error)) {
-      ReportError(kCommand, "--at %s", error.c_str());
-      return kExitError;
-    }
-  }
+  if (!ReadStartTime(kCommand, options.start, at)) return kExitError;
 
   StreamOutput output;
   if (const int status = OpenRunOutput(kCommand, options, output); status != kExitDone) return status;

@@ -92,6 +92,25 @@ CLI::Validator Checked(Parse parse) {
       "");
 }
 
+// A text option whose value is parsed into target: the check turns a bad
+// text away with the parser's reason, so the option only ever sets a good one.
+template <typename T>
+CLI::Option* AddParsedOption(CLI::App& command, const std::string& names, const std::string& help,
+                             std::optional<T>& target, bool (*parse)(const std::string&, T&, std::string&)) {
+  return command
+      .add_option_function<std::string>(
+          names,
+          [&target, parse](const std::string& text) {
+            std::string error;
+            parse(text, target.emplace(), error);
+          },
+          help)
+      ->check(Checked([parse](const std::string& text, std::string& error) {
+        T value{};
+        return parse(text, value, error);
+      }));
+}
+
 // The option's names, with the old one where this command keeps it.
 std::string NamesFor(const CLI::App& command, const SharedOption& row) {
   std::string names = row.names;
@@ -199,38 +218,12 @@ CLI::Option* AddSharedOption(CLI::App& command, OptionId id, SharedValues& value
       return command.add_flag(names, values.force, row.help);
     case OptionId::kQuiet:
       return command.add_flag(names, values.quiet, row.help);
-    case OptionId::kDuration: {
-      RunLength& length = values.length;
-      option = command
-                   .add_option_function<std::string>(
-                       names,
-                       [&length](const std::string& text) {
-                         std::string error;
-                         ParseDuration(text, length.durationSeconds.emplace(), error);
-                       },
-                       row.help)
-                   ->check(Checked([](const std::string& text, std::string& error) {
-                     double seconds = 0;
-                     return ParseDuration(text, seconds, error);
-                   }));
+    case OptionId::kDuration:
+      option = AddParsedOption(command, names, row.help, values.length.durationSeconds, ParseDuration);
       break;
-    }
-    case OptionId::kScans: {
-      RunLength& length = values.length;
-      option = command
-                   .add_option_function<std::string>(
-                       names,
-                       [&length](const std::string& text) {
-                         std::string error;
-                         ParseScanCount(text, length.scans.emplace(), error);
-                       },
-                       row.help)
-                   ->check(Checked([](const std::string& text, std::string& error) {
-                     uint64_t n = 0;
-                     return ParseScanCount(text, n, error);
-                   }));
+    case OptionId::kScans:
+      option = AddParsedOption(command, names, row.help, values.length.scans, ParseScanCount);
       break;
-    }
     case OptionId::kAt: {
       std::optional<std::string>& at = values.start.at;
       option = command
@@ -242,22 +235,9 @@ CLI::Option* AddSharedOption(CLI::App& command, OptionId id, SharedValues& value
                    }));
       break;
     }
-    case OptionId::kEvery: {
-      std::optional<double>& every = values.start.everySeconds;
-      option = command
-                   .add_option_function<std::string>(
-                       names,
-                       [&every](const std::string& text) {
-                         std::string error;
-                         ParseDuration(text, every.emplace(), error);
-                       },
-                       row.help)
-                   ->check(Checked([](const std::string& text, std::string& error) {
-                     double seconds = 0;
-                     return ParseDuration(text, seconds, error);
-                   }));
+    case OptionId::kEvery:
+      option = AddParsedOption(command, names, row.help, values.start.everySeconds, ParseDuration);
       break;
-    }
     case OptionId::kStartWhen: {
       std::optional<LevelCrossing>& when = values.start.when;
       option = command

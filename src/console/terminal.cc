@@ -179,6 +179,20 @@ TerminalStatus ProbeTerminal(int& width, int& height) {
   return sized ? TerminalStatus::kOpened : TerminalStatus::kNotATerminal;
 }
 
+// Either way of opening ends here: the size is the screen's, and a fatal
+// signal or the program's exit puts the terminal back as it was.
+void MarkOpen(int& width, int& height) {
+  width = COLS;
+  height = LINES;
+  g_open = 1;
+  InstallSignalHandlers();
+  static bool atExitSet = false;
+  if (!atExitSet) {
+    std::atexit(CloseTerminal);
+    atExitSet = true;
+  }
+}
+
 }  // namespace
 
 void SetFatalSignalCleanup(FatalSignalCleanup cleanup) { g_cleanup = cleanup; }
@@ -215,16 +229,7 @@ TerminalStatus OpenTerminal(int& width, int& height) {
   if (std::getenv("ESCDELAY") == nullptr) set_escdelay(25);
   g_window = newwin(LINES, kScreenColumns, 0, 0);
   g_backend = new CursesBackend(g_window, STDIN_FILENO);
-  width = COLS;
-  height = LINES;
-
-  g_open = 1;
-  InstallSignalHandlers();
-  static bool atExitSet = false;
-  if (!atExitSet) {
-    std::atexit(CloseTerminal);
-    atExitSet = true;
-  }
+  MarkOpen(width, height);
   wrefresh(g_window);  // enters the alternate screen now, blank
   SetConsoleBackend(g_backend);
   return TerminalStatus::kOpened;
@@ -299,15 +304,7 @@ TerminalStatus OpenWholeTerminal(int& width, int& height) {
     start_color();
     use_default_colors();
   }
-  width = COLS;
-  height = LINES;
-  g_open = 1;
-  InstallSignalHandlers();
-  static bool atExitSet = false;
-  if (!atExitSet) {
-    std::atexit(CloseTerminal);
-    atExitSet = true;
-  }
+  MarkOpen(width, height);
   refresh();
   return TerminalStatus::kOpened;
 }
