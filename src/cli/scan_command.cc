@@ -226,6 +226,10 @@ void AcquireBurst(CommandBoard& board, Configuration& cfg, StreamFormat& inner, 
   run.end.lost = board.Lost();
   // The reader's stop of a crossing run that has its scans is its end.
   if (format.TookAll()) run.end.run.result = ScanResult::kComplete;
+  // Bursts end only when stopped: a Ctrl+C that came while a short burst
+  // ran is the run's stop even if that burst got all its scans.
+  if (bursts && StopRequested() && run.end.run.result == ScanResult::kComplete)
+    run.end.run.result = ScanResult::kStoppedByRequest;
   // Bursts go on until stopped: no number of scans is asked of them all.
   run.end.asked = bursts ? 0 : run.scans;
   run.end.stopSignal = FirstStopSignal();

@@ -59,6 +59,8 @@ struct Client {
   std::unique_ptr<Session> session;
   bool inputEnded = false;  // the client sent its last byte (it may still read)
   bool gone = false;        // the connection is broken
+  // Since when the server has owed the client nothing: its last bytes, or
+  // the end of the work (a long *TST?, a calibration) they asked for.
   Steady::time_point lastInput = Steady::now();
 
   // Sends what the socket takes now.
@@ -105,13 +107,19 @@ struct Client {
       // Not reading, and the connection is broken both ways.
       gone = true;
     }
+    const bool owed = Owes();
     for (;;) {
       session->Work();
       Flush();
       if (gone || session->Ended() || session->Waiting() || !session->Unsent().empty() || session->WantsInput())
         break;
     }
+    // The time the client waited for its answers is no idle time.
+    if (owed || Owes()) lastInput = Steady::now();
   }
+
+  // A command not yet handled, one waiting, or an answer not yet sent.
+  bool Owes() const { return !session->AllHandled() || !session->Unsent().empty(); }
 
   // A client that has closed its sending side (nc -N, socat, a shutdown)
   // is served until every command it sent is answered and sent, a
@@ -200,7 +208,7 @@ class Server {
   // Sent nothing for the idle time, with nothing going on for it: no run,
   // no command waiting, no answer left to send.
   bool Idle() const {
-    if (options_.idleTimeout.count() <= 0 || client_->session->Waiting() || instrument_.RunGoingOn()) return false;
+    if (options_.idleTimeout.count() <= 0 || client_->Owes() || instrument_.RunGoingOn()) return false;
     return Steady::now() - client_->lastInput >= options_.idleTimeout;
   }
 

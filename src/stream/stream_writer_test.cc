@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <csignal>
@@ -302,8 +303,14 @@ TEST(StreamWriter, AFileIsSyncedEveryIntervalWhileScansComeAndAfterItsEnd) {
   // A scan every 10 ms for 3 s, as a slow run gives them.
   const auto start = std::chrono::steady_clock::now();
   const uint64_t scans = 300;
+  // When this thread woke for each scan: a loaded machine that stops the
+  // process stops the writer too, and the time it was stopped is no gap of
+  // the writer's own.
+  std::vector<std::chrono::steady_clock::time_point> woke{start};
+  woke.reserve(scans + 1);
   for (uint64_t s = 1; s <= scans; ++s) {
     std::this_thread::sleep_until(start + std::chrono::milliseconds(10 * s));
+    woke.push_back(std::chrono::steady_clock::now());
     uint32_t* room = queue.NextScan();
     ASSERT_NE(room, nullptr);
     room[0] = static_cast<uint32_t>(s);
@@ -324,13 +331,26 @@ TEST(StreamWriter, AFileIsSyncedEveryIntervalWhileScansComeAndAfterItsEnd) {
   // poll, and a loaded machine's slack, beside it).
   const auto interval = std::chrono::milliseconds(500);
   const auto slack = std::chrono::milliseconds(settings.pollMs + 1000);
+  // Whatever of a gap this thread too spent stopped (woken later than its
+  // 10 ms step) is left out of it.
+  const auto stoppedWithin = [&woke](std::chrono::steady_clock::time_point from,
+                                     std::chrono::steady_clock::time_point to) {
+    std::chrono::steady_clock::duration stopped{};
+    for (size_t i = 1; i < woke.size(); ++i) {
+      if (woke[i] <= from || woke[i - 1] >= to) continue;
+      const auto step = std::min(woke[i], to) - std::max(woke[i - 1], from);
+      if (step > std::chrono::milliseconds(10)) stopped += step - std::chrono::milliseconds(10);
+    }
+    return stopped;
+  };
   EXPECT_GE(duringRun.size(), 2u);
   auto before = start;
   for (const SyncSeen& sync : duringRun) {
-    EXPECT_LE(sync.at - before, interval + slack);
+    EXPECT_LE(sync.at - before - stoppedWithin(before, sync.at), interval + slack);
     before = sync.at;
   }
-  EXPECT_LE(lastScan - before, interval + slack) << duringRun.size() << " syncs while scans came";
+  EXPECT_LE(lastScan - before - stoppedWithin(before, lastScan), interval + slack)
+      << duringRun.size() << " syncs while scans came";
   // The last sync saw the whole file, the end included, and came before
   // the close.
   ASSERT_FALSE(seen.empty());

@@ -159,14 +159,16 @@ TEST(At, TheWaitIsShownAndCtrlCEndsItAndTheRunStartsAtTheTime) {
   EXPECT_TRUE(Has(waited.err, "stopped by Ctrl+C while waiting to start at")) << waited.err;
   EXPECT_EQ(waited.out, "");
 
-  // A time that comes during the board's calibration of 2.5 s: it is read
+  // A time that comes during the board's calibration of 8 s: it is read
   // as the command starts, not taken for tomorrow's once the board is ready.
-  const time_t soon = std::time(nullptr) + 2;
+  // It is whole seconds 4 s ahead or more, so that a loaded machine slow to
+  // start the command cannot let it pass before it is read.
+  const time_t soon = std::time(nullptr) + 5;
   localtime_r(&soon, &local);
   char when[16];
   std::strftime(when, sizeof when, "%H:%M:%S", &local);
   CommandFolder folder;
-  folder.Write("nt786sim.cfg", std::string(kSine) + "calibration_ms = 2500\n");
+  folder.Write("nt786sim.cfg", std::string(kSine) + "calibration_ms = 8000\n");
   CommandOptions briefly;
   briefly.timeoutSeconds = 30;
   const CommandResult started = RunAdc786(folder, {"read", "-n", "2", "--at", when, "-O", "csv"}, briefly);

@@ -141,6 +141,20 @@ class ServeIdleTimeout(unittest.TestCase):
         self.assertEqual(busy.ask("*OPC?;:DATA:POIN?"), "1;300")
         busy.close()
 
+    def test_a_client_waiting_for_its_long_commands_is_not_idle(self):
+        server = Server(("--listen", "127.0.0.1:0", "--idle-timeout", "1s"))
+        self.addCleanup(server.stop)
+        client = server.connect()
+        client.sock.settimeout(START_TIMEOUT)
+        started = time.monotonic()
+        client.send("*TST?;*TST?;*TST?\n")
+        self.assertEqual(client.read_line(), "0;0;0")
+        # The self-tests took longer than the idle time, and the client that
+        # waited for them is still served.
+        self.assertGreater(time.monotonic() - started, 1.0)
+        self.assertTrue(client.ask("*IDN?").startswith(IDENTITY_PREFIX))
+        client.close()
+
     def test_zero_means_never_and_a_bad_time_is_refused(self):
         server = Server(("--listen", "127.0.0.1:0", "--idle-timeout", "0"))
         self.addCleanup(server.stop)
