@@ -88,10 +88,8 @@ std::string ShowJson(const Configuration& cfg) {
       json.Number(std::strtod(value.c_str(), nullptr));
     else
       json.Number(static_cast<int64_t>(std::strtoll(value.c_str(), nullptr, 10)));
-    json.Key("unit");
-    json.String(row.unit);
-    json.Key("meaning");
-    json.String(row.meaning);
+    json.Field("unit", row.unit);
+    json.Field("meaning", row.meaning);
     json.EndObject();
   }
   json.EndObject();

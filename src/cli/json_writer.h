@@ -20,6 +20,19 @@ class JsonWriter {
   // or an infinity, which JSON cannot hold, is written as null.
   void Number(double value);
   void Bool(bool value);
+  // A key and its value, in an object.
+  void Field(const std::string& key, const std::string& value) {
+    Key(key);
+    String(value);
+  }
+  void Field(const std::string& key, int64_t value) {
+    Key(key);
+    Number(value);
+  }
+  void Field(const std::string& key, double value) {
+    Key(key);
+    Number(value);
+  }
 
   // The text so far, with a final newline once the outermost value ended.
   const std::string& Text() const { return out_; }

@@ -48,6 +48,12 @@ std::string Trimmed(std::string row) {
   return row;
 }
 
+// The stage run until the screen's script of keys has been used up; false
+// when it never got there. outcome is what the stage ended with.
+bool RunStageToTheScriptsEnd(Stage& stage, RunOutcome& outcome) {
+  return RunUntilScriptEnds([&] { outcome = RunScanStage(stage.cfg, stage.buffer, 1.0); });
+}
+
 // Space at the next key the stage waits for, noting in shown whether rows
 // row and row + 1 then said first and second.
 void PressSpaceNoting(MemoryScreen& screen, int row, const char* first, const char* second, bool& shown) {
@@ -105,7 +111,7 @@ TEST(RunScanStage, StoppedByTheDigitalInput) {
   Stage stage(2, 100);
   console.screen().Type(" n\x1b");
   RunOutcome outcome = RunOutcome::kRetry;
-  ASSERT_TRUE(RunUntilScriptEnds([&] { outcome = RunScanStage(stage.cfg, stage.buffer, 1.0); }));
+  ASSERT_TRUE(RunStageToTheScriptsEnd(stage, outcome));
   EXPECT_EQ(outcome, RunOutcome::kMenu);
   EXPECT_EQ(stage.cfg.controlCodes[kCompletedScansEntry], 3u);
   EXPECT_EQ(console.screen().Text(0, 3, 4), "3   ");  // the listing holds the three scans
@@ -154,7 +160,7 @@ TEST(RunScanStage, NoBoardAnswerGoesBackToTheMenu) {
   screen.Type(" ");
   PressSpaceNoting(screen, 5, "Unable to find Model 786", "press any key to continue", told);
   RunOutcome outcome = RunOutcome::kRetry;
-  ASSERT_TRUE(RunUntilScriptEnds([&] { outcome = RunScanStage(stage.cfg, stage.buffer, 1.0); }));
+  ASSERT_TRUE(RunStageToTheScriptsEnd(stage, outcome));
   EXPECT_TRUE(told) << screen.Row(5);
   EXPECT_EQ(outcome, RunOutcome::kMenu);
 }
@@ -166,7 +172,7 @@ TEST(RunScanStage, EscapeAtTheStartPromptRunsNothing) {
   Stage stage(1, 10);
   console.screen().Type("\x1b");
   RunOutcome outcome = RunOutcome::kRetry;
-  ASSERT_TRUE(RunUntilScriptEnds([&] { outcome = RunScanStage(stage.cfg, stage.buffer, 1.0); }));
+  ASSERT_TRUE(RunStageToTheScriptsEnd(stage, outcome));
   EXPECT_EQ(outcome, RunOutcome::kMenu);
   EXPECT_TRUE(board.model.TakenResults().empty());
 }
