@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "stream/testing/small_pipe.h"
 #include "support/temp_folder.h"
 
 namespace {
@@ -219,12 +220,10 @@ TEST(StreamOutput, StandardOutputByNameIsStandardOutputItself) {
 // A pipe that is never read takes what it has room for; the write then asks
 // the caller's patience and gives up when it says so, telling how much went.
 TEST(StreamOutput, APipeNobodyReadsIsGivenUpWhenThePatienceEnds) {
-  int fds[2];
-  ASSERT_EQ(::pipe(fds), 0);
-  ASSERT_GE(::fcntl(fds[1], F_SETPIPE_SZ, 4096), 0);
-  StreamOutput out;
-  out.fd = fds[1];
-  out.mayStall = true;
+  SmallPipe pipe;
+  ASSERT_TRUE(pipe.Open());
+  int* fds = pipe.fds;
+  StreamOutput& out = pipe.out;
   const std::string text(20000, 'x');
   size_t written = 0;
   uint64_t longest = 0;

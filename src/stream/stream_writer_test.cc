@@ -19,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "stream/testing/small_pipe.h"
 #include "support/temp_folder.h"
 
 namespace {
@@ -150,12 +151,10 @@ TEST(StreamWriter, AFailedWriteStopsTheRunWithItsOwnError) {
 // Ctrl+C): then the write is given up, what went stays counted, and the run
 // is asked to stop.
 TEST(StreamWriter, AStalledOutputIsGivenUpDuringTheRunOnlyWhenTheCallerSays) {
-  int fds[2];
-  ASSERT_EQ(::pipe(fds), 0);
-  ASSERT_GE(::fcntl(fds[1], F_SETPIPE_SZ, 4096), 0);
-  StreamOutput out;
-  out.fd = fds[1];
-  out.mayStall = true;
+  SmallPipe pipe;
+  ASSERT_TRUE(pipe.Open());
+  int* fds = pipe.fds;
+  StreamOutput& out = pipe.out;
   ScanQueue queue(1024, 2);  // more than the pipe takes
   LineFormat format;
   std::atomic<bool> impatient{false};
@@ -200,12 +199,10 @@ std::string ReadToTheEnd(int fd) {
 // far longer than the limit, and is back within it of the end, gets every
 // scan the queue held, and the end.
 TEST(StreamWriter, AReaderBackSoonAfterTheRunsEndGetsEveryQueuedScan) {
-  int fds[2];
-  ASSERT_EQ(::pipe(fds), 0);
-  ASSERT_GE(::fcntl(fds[1], F_SETPIPE_SZ, 4096), 0);
-  StreamOutput out;
-  out.fd = fds[1];
-  out.mayStall = true;
+  SmallPipe pipe;
+  ASSERT_TRUE(pipe.Open());
+  int* fds = pipe.fds;
+  StreamOutput& out = pipe.out;
   ScanQueue queue(2048, 2);  // more than the pipe takes
   LineFormat format;
   WriterSettings settings;
