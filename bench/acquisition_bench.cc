@@ -108,4 +108,3 @@ int main(int argc, char** argv) {
 #endif
   return 0;
 }
-

@@ -39,10 +39,10 @@ struct ChildReport {
   long forcedSwitches = 0;    // times the kernel put another task on the run's CPU
   bool watchSaved = false;    // the run watch's files are in the working folder
   // streamed runs
-  double runSeconds = 0;      // the run's wall time
-  double runCpuSeconds = 0;   // the run's own thread's processor time
+  double runSeconds = 0;     // the run's wall time
+  double runCpuSeconds = 0;  // the run's own thread's processor time
   double writerCpuSeconds = 0;
-  uint64_t written = 0;       // scans that reached the output
+  uint64_t written = 0;  // scans that reached the output
   // readings
   double readMicros[2] = {0, 0};
   double readMaxMicros[2] = {0, 0};

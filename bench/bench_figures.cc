@@ -21,8 +21,8 @@ std::vector<Figure> ReadFigures(const std::string& path) {
     if (tab1 == std::string::npos || tab2 == std::string::npos) continue;
     f.setup = line.substr(0, tab1);
     f.metric = line.substr(tab1 + 1, tab2 - tab1 - 1);
-    if (sscanf(line.c_str() + tab2 + 1, "%zu %lf %lf %lf %lf", &f.stats.n, &f.stats.min, &f.stats.mean, &f.stats.p99,
-               &f.stats.max) == 5)
+    if (sscanf(line.c_str() + tab2 + 1, "%zu %lf %lf %lf %lf", &f.stats.n, &f.stats.min, &f.stats.mean,
+               &f.stats.p99, &f.stats.max) == 5)
       figures.push_back(f);
   }
   return figures;

@@ -26,8 +26,9 @@ void BenchCalibration() {
       printf("  %-8s failed: %s\n", clockName, r.error);
     } else {
       const ClockClassInfo& info = ClockClassInfoFor(r.calibrationTime);
-      printf("  %-8s FindBoard %.3f ms, calibrationTime %u ms -> the class of %.0f conversions/s, settling %u ms\n",
-             clockName, r.findBoardMs, r.calibrationTime, 1.0 / info.conversionSeconds, info.settlingMs);
+      printf(
+          "  %-8s FindBoard %.3f ms, calibrationTime %u ms -> the class of %.0f conversions/s, settling %u ms\n",
+          clockName, r.findBoardMs, r.calibrationTime, 1.0 / info.conversionSeconds, info.settlingMs);
     }
     if (!dir.empty()) RemoveWorkDir(dir);
   }

@@ -57,9 +57,8 @@ int main(int argc, char** argv) {
     const auto elapsed = std::chrono::steady_clock::now() - start;
     usleep(300000);  // let the drain catch up
     const double us = std::chrono::duration<double, std::micro>(elapsed).count() / count;
-    std::printf("prints %d  bytes/print %.2f  us/print (move+print+refresh+KeyPressed) %.2f%s\n",
-                count, static_cast<double>(bytes - before) / count, us,
-                pressed ? "  (a key was seen)" : "");
+    std::printf("prints %d  bytes/print %.2f  us/print (move+print+refresh+KeyPressed) %.2f%s\n", count,
+                static_cast<double>(bytes - before) / count, us, pressed ? "  (a key was seen)" : "");
     const long long before2 = bytes;
     const auto start2 = std::chrono::steady_clock::now();
     for (int i = 0; i < count; ++i) {
@@ -74,8 +73,7 @@ int main(int argc, char** argv) {
     const auto keyStart = std::chrono::steady_clock::now();
     for (int i = 0; i < count; ++i) pressed |= KeyPressed();
     const double keyUs =
-        std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - keyStart)
-            .count() / count;
+        std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - keyStart).count() / count;
     std::printf("KeyPressed alone: %.3f us/call\n", keyUs);
     SetConsoleBackend(nullptr);
   }

@@ -70,8 +70,8 @@ int ReadResults(const ClockClass& c, double seconds, int out) {
     last = now;
   }
   char line[128];
-  int n = snprintf(line, sizeof line, "%ld %.9f %ld %.9f %u\n", results, last - first,
-                   statusReads, longestPause, sum & 1);
+  int n = snprintf(line, sizeof line, "%ld %.9f %ld %.9f %u\n", results, last - first, statusReads, longestPause,
+                   sum & 1);
   if (write(out, line, n) != n) return 1;
   (void)c;
   return 0;  // exit() writes the simulator's summary
@@ -102,8 +102,7 @@ bool RunClass(const ClockClass& c, double seconds) {
   double span = 0, longestPause = 0;
   unsigned ignored = 0;
   if (got <= 0 ||
-      sscanf(buffer, "%ld %lf %ld %lf %u", &results, &span, &statusReads, &longestPause,
-             &ignored) != 5 ||
+      sscanf(buffer, "%ld %lf %ld %lf %u", &results, &span, &statusReads, &longestPause, &ignored) != 5 ||
       results < 2) {
     fprintf(stderr, "driver_bench: %s: no results\n", c.name);
     return false;
@@ -113,15 +112,16 @@ bool RunClass(const ClockClass& c, double seconds) {
   while (std::getline(in, line))
     if (line.rfind("conversions ", 0) == 0) summary = line;
   unsigned long long conversions = 0, taken = 0, overruns = 0;
-  bool haveSummary = sscanf(summary.c_str(), "conversions %llu, taken %llu, overruns %llu",
-                            &conversions, &taken, &overruns) == 3;
+  bool haveSummary = sscanf(summary.c_str(), "conversions %llu, taken %llu, overruns %llu", &conversions, &taken,
+                            &overruns) == 3;
   const double perSecond = (results - 1) / span;
   const double off = (perSecond / c.rate - 1) * 100;
-  printf("%-8s %9.1f results/s  rate %4.0f  %+6.2f%%  overruns %s  (%ld results in %.2f s, "
-         "%.0f ns a status read, longest pause %.0f us%s)\n",
-         c.name, perSecond, c.rate, off, haveSummary ? std::to_string(overruns).c_str() : "?",
-         results, span, span * 1e9 / statusReads, longestPause * 1e6,
-         haveSummary ? (", sim: " + summary).c_str() : ", no summary in the log");
+  printf(
+      "%-8s %9.1f results/s  rate %4.0f  %+6.2f%%  overruns %s  (%ld results in %.2f s, "
+      "%.0f ns a status read, longest pause %.0f us%s)\n",
+      c.name, perSecond, c.rate, off, haveSummary ? std::to_string(overruns).c_str() : "?", results, span,
+      span * 1e9 / statusReads, longestPause * 1e6,
+      haveSummary ? (", sim: " + summary).c_str() : ", no summary in the log");
   fflush(stdout);
   unlink(cfg.c_str());
   unlink(log.c_str());

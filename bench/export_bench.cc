@@ -20,8 +20,8 @@
 #include <string>
 #include <vector>
 
-#include "scan/scan_file.h"
 #include "measure/scan_text.h"
+#include "scan/scan_file.h"
 
 namespace {
 

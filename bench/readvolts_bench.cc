@@ -54,16 +54,20 @@ void BenchReadings() {
   printf("ReadVolts, 3.58 MHz class, trace = 0, %.0f s each (conversion period %.1f us)\n", seconds, periodUs);
   const std::string dir = MakeWorkDir("clock = 3.58MHz\n");
   ChildReport r;
-  if (dir.empty() || !InChild(dir, [&](ChildReport& mine) { return RunReadings(seconds, mine); }, r) || !r.ok) {
+  if (dir.empty() ||
+      !InChild(
+          dir, [&](ChildReport& mine) { return RunReadings(seconds, mine); }, r) ||
+      !r.ok) {
     printf("  failed: %s\n", r.error);
   } else {
     const uint32_t averagings[2] = {1, 16};
     for (int i = 0; i < 2; ++i)
-      printf("  averaging %2u: %llu readings, %.1f us a reading = %.3f conversion periods (%.3f per conversion), "
-             "longest %.1f us, time-outs %llu\n",
-             averagings[i], static_cast<unsigned long long>(r.readings[i]), r.readMicros[i], r.readMicros[i] / periodUs,
-             r.readMicros[i] / periodUs / averagings[i], r.readMaxMicros[i],
-             static_cast<unsigned long long>(r.readFailures[i]));
+      printf(
+          "  averaging %2u: %llu readings, %.1f us a reading = %.3f conversion periods (%.3f per conversion), "
+          "longest %.1f us, time-outs %llu\n",
+          averagings[i], static_cast<unsigned long long>(r.readings[i]), r.readMicros[i],
+          r.readMicros[i] / periodUs, r.readMicros[i] / periodUs / averagings[i], r.readMaxMicros[i],
+          static_cast<unsigned long long>(r.readFailures[i]));
   }
   if (!dir.empty()) RemoveWorkDir(dir);
 }

@@ -70,16 +70,20 @@ unsigned int Step(char kind, uint32_t port, Call call, uint32_t& value) {
 
 unsigned int WatchedRead(unsigned int port, unsigned char* value) {
   uint32_t kept = 0;
-  return Step('R', port, [&] {
-    const unsigned int ok = watched.read(port, value);
-    kept = (ok & 0xFF) != 0 ? *value : 0;
-    return ok;
-  }, kept);
+  return Step(
+      'R', port,
+      [&] {
+        const unsigned int ok = watched.read(port, value);
+        kept = (ok & 0xFF) != 0 ? *value : 0;
+        return ok;
+      },
+      kept);
 }
 
 unsigned int WatchedWrite(unsigned int port, unsigned int value) {
   uint32_t kept = value;
-  return Step('W', port, [&] { return watched.write(port, value); }, kept);
+  return Step(
+      'W', port, [&] { return watched.write(port, value); }, kept);
 }
 
 #ifndef RUN_WATCH_WITHOUT_CLOCK

@@ -20,9 +20,9 @@
 constexpr uint64_t kWatchedPauseUs = 20;
 
 struct WatchedPause {
-  uint64_t startUs;   // CLOCK_MONOTONIC microseconds
+  uint64_t startUs;  // CLOCK_MONOTONIC microseconds
   uint64_t lengthUs;
-  bool inPortCall;    // inside a driver call rather than between two steps
+  bool inPortCall;  // inside a driver call rather than between two steps
 };
 
 // Puts the watch in front of the bound driver and the clock in force, with

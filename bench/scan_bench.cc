@@ -10,8 +10,8 @@
 #include <cstdio>
 
 #include "bench/bench_child.h"
-#include "bench/scan_case_start.h"
 #include "bench/machine_bench.h"
+#include "bench/scan_case_start.h"
 #include "board/converter.h"
 #include "board/sampling_run.h"
 #include "board/scan_acquisition.h"
@@ -70,14 +70,16 @@ void PrintFindings(const char* label, const RunFindings& f, size_t scans) {
       longestInCall = std::max(longestInCall, p.lengthUs);
     }
   }
-  printf("  %s: the run's thread stopped %zu times for %llu us or more (%zu for 50 us or more, longest %llu us; "
-         "inside a port access %zu, longest %llu us); forced context switches %ld\n",
-         label, f.pauses.size(), static_cast<unsigned long long>(kWatchedPauseUs), over50,
-         static_cast<unsigned long long>(longest), inCalls, static_cast<unsigned long long>(longestInCall),
-         f.forcedSwitches);
-  printf("  %s: %zu of %zu scans started %.0f us or more late, %zu of them within such a stop at least as long as "
-         "their lag less %.0f us\n",
-         label, f.late.scans.size(), scans, kLateUs, f.late.explained, kExplainSlackUs);
+  printf(
+      "  %s: the run's thread stopped %zu times for %llu us or more (%zu for 50 us or more, longest %llu us; "
+      "inside a port access %zu, longest %llu us); forced context switches %ld\n",
+      label, f.pauses.size(), static_cast<unsigned long long>(kWatchedPauseUs), over50,
+      static_cast<unsigned long long>(longest), inCalls, static_cast<unsigned long long>(longestInCall),
+      f.forcedSwitches);
+  printf(
+      "  %s: %zu of %zu scans started %.0f us or more late, %zu of them within such a stop at least as long as "
+      "their lag less %.0f us\n",
+      label, f.late.scans.size(), scans, kLateUs, f.late.explained, kExplainSlackUs);
   for (size_t i = 0; i < f.late.scans.size() && i < 4; ++i) {
     const LateScan& l = f.late.scans[i];
     if (l.longest.lengthUs == 0)
@@ -94,9 +96,9 @@ void PrintFindings(const char* label, const RunFindings& f, size_t scans) {
 // The run after the settling wait in a trace: its scans against their grid,
 // its delays and its sampling instants. layout and pauseUs say what was
 // assumed and found.
-ScanTiming AnalyseRun(const std::vector<TraceAccess>& accesses, const ScanCase& c, double rate, uint32_t completed,
-                      const ClockClassInfo& info, int64_t traceToClockUs, ScanLayout& layout, uint64_t& pauseUs,
-                      bool microsecondClock) {
+ScanTiming AnalyseRun(const std::vector<TraceAccess>& accesses, const ScanCase& c, double rate,
+                      uint32_t completed, const ClockClassInfo& info, int64_t traceToClockUs, ScanLayout& layout,
+                      uint64_t& pauseUs, bool microsecondClock) {
   // The settling wait is the first pause of (nearly) its length.
   const std::vector<TraceAccess> run = RunAfterPause(accesses, kBase, uint64_t{info.settlingMs} * 900, pauseUs);
   const std::vector<TraceConversion> conversions = FindConversions(run, kBase);
@@ -106,8 +108,7 @@ ScanTiming AnalyseRun(const std::vector<TraceAccess>& accesses, const ScanCase& 
   layout.converterPeriodUs = info.conversionSeconds * 1e6;
   layout.traceToClockUs = traceToClockUs;
   layout.originAtEarliest = microsecondClock;
-  layout.converterPhaseKnown =
-      ConverterPhase(conversions, layout.converterPeriodUs, layout.converterPhaseUs);
+  layout.converterPhaseKnown = ConverterPhase(conversions, layout.converterPeriodUs, layout.converterPhaseUs);
   // The run's own conversions: the dropped one and those of its scans.
   const size_t inRun = std::min(conversions.size(), 1 + static_cast<size_t>(completed) * c.points * c.averaging);
   const std::vector<TraceConversion> runConversions(conversions.begin(), conversions.begin() + inRun);
@@ -125,7 +126,10 @@ bool MeasureScan(const ScanCase& c, TraceSource source, std::vector<Figure>& fig
   const bool boardTrace = source == TraceSource::kBoard;
   const std::string dir = MakeWorkDir(std::string(c.simConfig) + (boardTrace ? "trace = 2\n" : "trace = 0\n"));
   ChildReport r;
-  if (dir.empty() || !InChild(dir, [&](ChildReport& mine) { return RunScan(c, mine); }, r) || !r.ok) {
+  if (dir.empty() ||
+      !InChild(
+          dir, [&](ChildReport& mine) { return RunScan(c, mine); }, r) ||
+      !r.ok) {
     note.text = std::string("failed: ") + r.error;
     if (!dir.empty()) RemoveWorkDir(dir);
     return false;
@@ -157,19 +161,20 @@ bool MeasureScan(const ScanCase& c, TraceSource source, std::vector<Figure>& fig
   const ScanTiming timing = AnalyseRun(accesses, c, r.rate, r.completed, info, traceToClockUs, layout, pauseUs);
 
   char text[400];
-  snprintf(text, sizeof text,
-           "period %.4f ms, %u of %u scans (result %u), %zu found; grid unit %s; PrepareSamplingRun call %+.0f us "
-           "over its length; %s",
-           layout.periodUs / 1000.0, r.completed, c.scans, static_cast<unsigned>(r.result), timing.startLagUs.size(),
-           layout.gridUnitUs > 1 ? "1 ms" : "1 us", r.settlingCallUs - info.settlingMs * 1000.0,
-           summary.empty() ? "no board summary" : summary.c_str());
+  snprintf(
+      text, sizeof text,
+      "period %.4f ms, %u of %u scans (result %u), %zu found; grid unit %s; PrepareSamplingRun call %+.0f us "
+      "over its length; %s",
+      layout.periodUs / 1000.0, r.completed, c.scans, static_cast<unsigned>(r.result), timing.startLagUs.size(),
+      layout.gridUnitUs > 1 ? "1 ms" : "1 us", r.settlingCallUs - info.settlingMs * 1000.0,
+      summary.empty() ? "no board summary" : summary.c_str());
   note.text = text;
   const std::string suffix = boardTrace ? "" : ", trace off";
   figures.push_back({c.name, "start lag" + suffix, Summarise(timing.startLagUs)});
   if (c.points > 1)
     figures.push_back({c.name, "delay - set" + suffix, Summarise(Minus(timing.delayUs, c.delayMs * 1000.0))});
-  figures.push_back({c.name, "settling - set" + suffix,
-                     Summarise({static_cast<double>(pauseUs) - info.settlingMs * 1000.0})});
+  figures.push_back(
+      {c.name, "settling - set" + suffix, Summarise({static_cast<double>(pauseUs) - info.settlingMs * 1000.0})});
   if (boardTrace) figures.push_back({c.name, "sample - start", Summarise(timing.sampleUs)});
   if (boardTrace && c.points > 1)
     figures.push_back({c.name, "settled - set", Summarise(Minus(timing.settledUs, c.delayMs * 1000.0))});
@@ -195,7 +200,8 @@ void BenchScans(const std::string& tsvPath, const std::string& beforePath) {
   const std::vector<Figure> before = beforePath.empty() ? std::vector<Figure>{} : ReadFigures(beforePath);
   const bool beside = !beforePath.empty();
   printf("Sampling runs on the simulated board, averaging 1; load average %s\n", LoadAverage().c_str());
-  printf("Microseconds. start lag: a scan's first status read - its grid time. delay, settling: measured - set.\n");
+  printf(
+      "Microseconds. start lag: a scan's first status read - its grid time. delay, settling: measured - set.\n");
   printf("sample - start: when the converter completed the result the scan began with (negative: before).\n");
   printf("settled - set: from a point's selection to the completion of its first result, minus the delay.\n");
   printf("Each set-up runs with the board's trace (trace = 2) and without it (trace off: the figures from the\n");

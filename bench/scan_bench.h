@@ -38,9 +38,9 @@ struct RunFindings {
 // assumed and found. Unless microsecondClock says the program's clock counts
 // microseconds, a run in which a scan looks early is taken to have a
 // millisecond clock (as a build from before the microsecond clock has).
-ScanTiming AnalyseRun(const std::vector<TraceAccess>& accesses, const ScanCase& c, double rate, uint32_t completed,
-                      const ClockClassInfo& info, int64_t traceToClockUs, ScanLayout& layout, uint64_t& pauseUs,
-                      bool microsecondClock = false);
+ScanTiming AnalyseRun(const std::vector<TraceAccess>& accesses, const ScanCase& c, double rate,
+                      uint32_t completed, const ClockClassInfo& info, int64_t traceToClockUs, ScanLayout& layout,
+                      uint64_t& pauseUs, bool microsecondClock = false);
 
 // One set-up in its child; its figures, a line that says how the run went,
 // and what the run's own thread saw.

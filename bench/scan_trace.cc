@@ -45,7 +45,6 @@ bool ConverterPhase(const std::vector<TraceConversion>& conversions, double peri
   return found;
 }
 
-
 bool ReadTrace(const std::string& path, std::vector<TraceAccess>& accesses, std::string* summary) {
   std::ifstream in(path);
   if (!in) return false;
@@ -57,7 +56,8 @@ bool ReadTrace(const std::string& path, std::vector<TraceAccess>& accesses, std:
     char value[32];
     const int fields = sscanf(line.c_str(), "%llu %c %u %31s x%llu", &us, &kind, &port, value, &count);
     if (fields >= 4 && (kind == 'R' || kind == 'W')) {
-      accesses.push_back({us, kind, port, static_cast<uint32_t>(strtoul(value, nullptr, 10)), fields == 5 ? count : 1});
+      accesses.push_back(
+          {us, kind, port, static_cast<uint32_t>(strtoul(value, nullptr, 10)), fields == 5 ? count : 1});
     } else if (summary != nullptr && line.find("conversions ") != std::string::npos) {
       *summary = line.substr(line.find("conversions "));
     }
@@ -65,8 +65,8 @@ bool ReadTrace(const std::string& path, std::vector<TraceAccess>& accesses, std:
   return true;
 }
 
-std::vector<TraceAccess> RunAfterPause(const std::vector<TraceAccess>& accesses, uint32_t base, uint64_t minPauseUs,
-                                       uint64_t& pauseUs) {
+std::vector<TraceAccess> RunAfterPause(const std::vector<TraceAccess>& accesses, uint32_t base,
+                                       uint64_t minPauseUs, uint64_t& pauseUs) {
   std::vector<TraceAccess> run;
   const TraceAccess* previous = nullptr;
   pauseUs = 0;

@@ -29,8 +29,8 @@ bool ReadTrace(const std::string& path, std::vector<TraceAccess>& accesses, std:
 // (detection and calibration spin on the status port without a pause, the
 // settling wait is the first one). pauseUs receives the pause's length.
 // Empty when there is no such pause.
-std::vector<TraceAccess> RunAfterPause(const std::vector<TraceAccess>& accesses, uint32_t base, uint64_t minPauseUs,
-                                       uint64_t& pauseUs);
+std::vector<TraceAccess> RunAfterPause(const std::vector<TraceAccess>& accesses, uint32_t base,
+                                       uint64_t minPauseUs, uint64_t& pauseUs);
 
 // One conversion of the run: a hold write of 1 after a ready status read.
 struct TraceConversion {
@@ -46,7 +46,7 @@ std::vector<TraceConversion> FindConversions(const std::vector<TraceAccess>& run
 struct ScanLayout {
   uint32_t points = 1;
   uint32_t averaging = 1;
-  double periodUs = 0;         // scan period
+  double periodUs = 0;  // scan period
   // The grid's origin t0 is the program's clock reading just before scan
   // 0's first status read, rounded down to the unit of that clock.
   double gridUnitUs = 1;

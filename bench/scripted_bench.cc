@@ -32,8 +32,11 @@ std::string OwnFolder() {
 // on a pseudo-terminal (progress line drawn) or on dir/err.txt (none).
 bool RunScripted(const std::string& dir, const ScanCase& c, bool progress, std::string& error) {
   const std::string folder = OwnFolder();
-  std::vector<std::string> args{folder + "/adc786", "scan", "--averaging", std::to_string(c.averaging),
-                                "--scans", std::to_string(c.scans), "--format", "csv", "--output", "run.csv"};
+  std::vector<std::string> args{folder + "/adc786", "scan",
+                                "--averaging",      std::to_string(c.averaging),
+                                "--scans",          std::to_string(c.scans),
+                                "--format",         "csv",
+                                "--output",         "run.csv"};
   std::string codes = "0";
   if (c.points > 1) codes += "-" + std::to_string(c.points - 1);
   args.insert(args.end(), {"--codes", codes, "--delay", std::to_string(c.delayMs), "--rate"});
@@ -74,9 +77,12 @@ bool RunScripted(const std::string& dir, const ScanCase& c, bool progress, std::
     char chunk[4096];
     for (;;) {
       const ssize_t n = read(terminal, chunk, sizeof chunk);
-      if (n > 0) seen.append(chunk, static_cast<size_t>(n));
-      else if (n < 0 && errno == EINTR) continue;
-      else break;  // EIO once the program has ended
+      if (n > 0)
+        seen.append(chunk, static_cast<size_t>(n));
+      else if (n < 0 && errno == EINTR)
+        continue;
+      else
+        break;  // EIO once the program has ended
     }
     close(terminal);
   }
@@ -110,7 +116,8 @@ bool ReadCsvHeader(const std::string& path, double& rate, uint32_t& completed) {
   // Since then the last line does: "# end: 20 scans (complete)".
   if (!haveScans) {
     std::ifstream again(path);
-    while (std::getline(again, line)) haveScans = sscanf(line.c_str(), "# end: %u scans", &completed) == 1 || haveScans;
+    while (std::getline(again, line))
+      haveScans = sscanf(line.c_str(), "# end: %u scans", &completed) == 1 || haveScans;
   }
   return haveRate && haveScans;
 }
@@ -123,8 +130,7 @@ bool MeasureScripted(const ScanCase& c, bool progress, Stats& startLag, std::str
   double rate = 0;
   uint32_t completed = 0;
   std::vector<TraceAccess> accesses;
-  const bool ran = RunScripted(dir, c, progress, error) &&
-                   ReadCsvHeader(dir + "/run.csv", rate, completed) &&
+  const bool ran = RunScripted(dir, c, progress, error) && ReadCsvHeader(dir + "/run.csv", rate, completed) &&
                    ReadTrace(dir + "/nt786lib.log", accesses);
   for (const char* name : {"run.csv", "err.txt"}) unlink((dir + "/" + name).c_str());
   RemoveWorkDir(dir);
@@ -163,7 +169,8 @@ void BenchScripted(int repeat) {
          LoadAverage().c_str());
   printf("Start lag of the scans in microseconds (a scan's first status read - its grid time):\n");
   printf("medians over %d runs of each run's p99 and maximum.\n\n", repeat);
-  printf("%-38s %-16s %-16s %-16s %s\n", "", "interactive", "adc786 scan", "scan + progress", "max: progress - none");
+  printf("%-38s %-16s %-16s %-16s %s\n", "", "interactive", "adc786 scan", "scan + progress",
+         "max: progress - none");
   printf("%-38s", "");
   for (int i = 0; i < 3; ++i) printf(" %7s %7s ", "p99", "max");
   printf("\n");
@@ -194,8 +201,10 @@ void BenchScripted(int repeat) {
     }
     printf("%-38s", c.name);
     for (int way = 0; way < 3; ++way) {
-      if (max[way].empty()) printf(" %7s %7s ", "-", "-");
-      else printf(" %7.1f %7.1f ", Median(p99[way]), Median(max[way]));
+      if (max[way].empty())
+        printf(" %7s %7s ", "-", "-");
+      else
+        printf(" %7.1f %7.1f ", Median(p99[way]), Median(max[way]));
     }
     if (!max[1].empty() && !max[2].empty()) printf("  %+7.1f", Median(max[2]) - Median(max[1]));
     printf("\n");

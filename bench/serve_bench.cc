@@ -35,12 +35,12 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
-#include <cstring>
-#include <thread>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "bench/bench_child.h"
@@ -381,9 +381,12 @@ LagRun MeasureLag(bool read, bool binary) {
     Client client;
     if (client.Connect(server.port)) m.run = RunAndRead(client, binary, kLagSeconds, read);
     StopServer(server);
-    if (!m.run.ok) m.note = m.run.note;
-    else if (!StartLags(dir + "/nt786lib.log", m.run, m.lag)) m.note = "no run in the board's trace";
-    else m.ok = true;
+    if (!m.run.ok)
+      m.note = m.run.note;
+    else if (!StartLags(dir + "/nt786lib.log", m.run, m.lag))
+      m.note = "no run in the board's trace";
+    else
+      m.ok = true;
   }
   if (!dir.empty()) RemoveWorkDir(dir);
   return m;
@@ -394,9 +397,10 @@ void PrintReadRun(const char* what, const ReadRun& r) {
     printf("  %-22s failed: %s\n", what, r.note.c_str());
     return;
   }
-  printf("  %-22s %7.1f %7llu %9llu %7llu %8.0f %8llu  ", what, r.seconds, static_cast<unsigned long long>(r.scans),
-         static_cast<unsigned long long>(r.readings), static_cast<unsigned long long>(r.takes),
-         static_cast<double>(r.looks) / r.seconds, static_cast<unsigned long long>(r.maxDepth));
+  printf("  %-22s %7.1f %7llu %9llu %7llu %8.0f %8llu  ", what, r.seconds,
+         static_cast<unsigned long long>(r.scans), static_cast<unsigned long long>(r.readings),
+         static_cast<unsigned long long>(r.takes), static_cast<double>(r.looks) / r.seconds,
+         static_cast<unsigned long long>(r.maxDepth));
   for (const uint64_t m : r.sliceMax) printf(" %4llu", static_cast<unsigned long long>(m));
   printf("   %s\n", r.error.c_str());
 }
@@ -406,16 +410,17 @@ void PrintLag(const char* what, const LagRun& m) {
     printf("  %-34s failed: %s\n", what, m.note.c_str());
     return;
   }
-  printf("  %-34s %7zu %8.1f %8.1f %8.1f %8.1f   %llu readings, %s\n", what, m.lag.n, m.lag.min, m.lag.mean, m.lag.p99,
-         m.lag.max, static_cast<unsigned long long>(m.run.readings), m.run.error.c_str());
+  printf("  %-34s %7zu %8.1f %8.1f %8.1f %8.1f   %llu readings, %s\n", what, m.lag.n, m.lag.min, m.lag.mean,
+         m.lag.p99, m.lag.max, static_cast<unsigned long long>(m.run.readings), m.run.error.c_str());
 }
 
 void BenchRuns(Client& client, double seconds) {
   const ReadRun ascii = RunAndRead(client, false, seconds, true);
   const ReadRun real = RunAndRead(client, true, seconds, true);
-  printf("\nA one-point scan (@0) at TRIG:TIM MIN (%.4g s: %.0f scans/s, the simulated board's cap), read with\n"
-         "DATA:REMove? of all waiting after each DATA:POINts?; load %s\n",
-         ascii.periodS, ascii.periodS > 0 ? 1 / ascii.periodS : 0.0, LoadAverage().c_str());
+  printf(
+      "\nA one-point scan (@0) at TRIG:TIM MIN (%.4g s: %.0f scans/s, the simulated board's cap), read with\n"
+      "DATA:REMove? of all waiting after each DATA:POINts?; load %s\n",
+      ascii.periodS, ascii.periodS > 0 ? 1 / ascii.periodS : 0.0, LoadAverage().c_str());
   printf("  %-22s %7s %7s %9s %7s %8s %8s   %-29s   %s\n", "format", "seconds", "scans", "readings", "takes",
          "looks/s", "most", "most waiting, each sixth", "error queue after");
   PrintReadRun("ASCii", ascii);
@@ -424,16 +429,17 @@ void BenchRuns(Client& client, double seconds) {
   const LagRun idle = MeasureLag(false, false);
   const LagRun readAscii = MeasureLag(true, false);
   const LagRun readReal = MeasureLag(true, true);
-  printf("\nStart lag of each scan of a %.0f s run (first status read - grid time, us; the board's trace on, as\n"
-         "the only record of a server's run), each in a server of its own; load %s\n",
-         kLagSeconds, LoadAverage().c_str());
+  printf(
+      "\nStart lag of each scan of a %.0f s run (first status read - grid time, us; the board's trace on, as\n"
+      "the only record of a server's run), each in a server of its own; load %s\n",
+      kLagSeconds, LoadAverage().c_str());
   printf("  %-34s %7s %8s %8s %8s %8s\n", "", "scans", "min", "mean", "p99", "max");
   PrintLag("no client reading", idle);
   PrintLag("a client reading, ASCii", readAscii);
   PrintLag("a client reading, REAL,64", readReal);
   if (idle.ok && readAscii.ok && readReal.ok)
-    printf("  p99 with a client reading - without: ASCii %+.1f us, REAL,64 %+.1f us\n", readAscii.lag.p99 - idle.lag.p99,
-           readReal.lag.p99 - idle.lag.p99);
+    printf("  p99 with a client reading - without: ASCii %+.1f us, REAL,64 %+.1f us\n",
+           readAscii.lag.p99 - idle.lag.p99, readReal.lag.p99 - idle.lag.p99);
 }
 
 }  // namespace
@@ -460,9 +466,10 @@ int main(int argc, char** argv) {
                              Conversions(boardDir, 16, statusByte.p50, count / 4, convertSixteen);
       if (converted) {
         const Spread c1 = SpreadOf(convertOne), c16 = SpreadOf(convertSixteen);
-        printf("adc786 serve over loopback, simulated board, 3.58 MHz class (a result every %.1f us); "
-               "load %s\n",
-               1e6 / 3500.0, LoadAverage().c_str());
+        printf(
+            "adc786 serve over loopback, simulated board, 3.58 MHz class (a result every %.1f us); "
+            "load %s\n",
+            1e6 / 3500.0, LoadAverage().c_str());
         printf("  %-26s %35s   %26s   %17s\n", "", "round trip, us", "conversions, us", "beyond, us");
         printf("  %-26s %8s %8s %8s %8s   %8s %8s %8s   %8s %8s\n", "query", "mean", "p50", "p99", "max", "mean",
                "p50", "p99", "mean", "p50");

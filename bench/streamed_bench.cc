@@ -21,8 +21,8 @@
 
 #include "bench/bench_child.h"
 #include "bench/run_watch.h"
-#include "bench/scan_case_start.h"
 #include "bench/scan_bench.h"
+#include "bench/scan_case_start.h"
 #include "board/sampling_run.h"
 #include "board/scan_acquisition.h"
 #include "cli/scan_output.h"
@@ -110,7 +110,14 @@ bool RunStreamed(const ScanCase& c, Way way, ChildReport& report) {
   }
   const std::vector<uint32_t> codes(cfg.PointCodes().begin(), cfg.PointCodes().end());
   const ScanHeader header{RunHeaderOf("scan", std::chrono::system_clock::now(), cfg),
-                          cfg.scanRate, cfg.interChannelDelay, codes, c.scans, cfg.polarity, {}, nullptr, {},
+                          cfg.scanRate,
+                          cfg.interChannelDelay,
+                          codes,
+                          c.scans,
+                          cfg.polarity,
+                          {},
+                          nullptr,
+                          {},
                           nullptr};
   const std::unique_ptr<StreamFormat> format = kScanFormats[1].make(header);
   ScanQueue queue(QueueScansFor(cfg.scanRate, 10), c.points);
@@ -154,7 +161,9 @@ constexpr double kLateUs = 10;
 Measured Measure(const ScanCase& c, Way way) {
   Measured m;
   const std::string dir = MakeWorkDir(std::string(c.simConfig) + "trace = 0\n");
-  if (dir.empty() || !InChild(dir, [&](ChildReport& mine) { return RunStreamed(c, way, mine); }, m.report) ||
+  if (dir.empty() ||
+      !InChild(
+          dir, [&](ChildReport& mine) { return RunStreamed(c, way, mine); }, m.report) ||
       !m.report.ok) {
     m.note = std::string("failed: ") + m.report.error;
     if (!dir.empty()) RemoveWorkDir(dir);
@@ -276,8 +285,8 @@ void BenchStreamed(int repeat) {
       const bool met = p99 <= bar;
       ++bars;
       barsMet += met ? 1 : 0;
-      printf("  p99 bar (--spin's p99 + %.0f us): %.1f us; sleeping %.1f us: %s\n", kSleepingP99MarginUs, bar, p99,
-             met ? "met" : "MISSED");
+      printf("  p99 bar (--spin's p99 + %.0f us): %.1f us; sleeping %.1f us: %s\n", kSleepingP99MarginUs, bar,
+             p99, met ? "met" : "MISSED");
     }
     fflush(stdout);
   }

@@ -16,8 +16,7 @@
 
 namespace {
 
-const char* const kTerms[] = {"xterm-256color", "tmux-256color", "screen", "rxvt-unicode",
-                              "linux"};
+const char* const kTerms[] = {"xterm-256color", "tmux-256color", "screen", "rxvt-unicode", "linux"};
 constexpr size_t kTermCount = sizeof kTerms / sizeof kTerms[0];
 
 PipeTerminal& Terminal(size_t index) {
@@ -32,8 +31,7 @@ PipeTerminal& Terminal(size_t index) {
 
 void CheckWellFormed(const KeyPress& press) {
   const bool character = press.second == -1 && press.first >= 0 && press.first <= 255;
-  const bool extended = (press.first == 0 || press.first == 224) && press.second >= 1 &&
-                        press.second <= 255;
+  const bool extended = (press.first == 0 || press.first == 224) && press.second >= 1 && press.second <= 255;
   if (!character && !extended) std::abort();
 }
 
@@ -53,8 +51,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // data (the program asks for no mouse reports, so none ever comes).
   char kmous[] = "kmous";
   const char* mouse = tigetstr(kmous);
-  const bool mouseReport = mouse != nullptr && mouse != reinterpret_cast<const char*>(-1) &&
-                           *mouse != '\0' && bytes.find(mouse) != std::string::npos;
+  const bool mouseReport = mouse != nullptr && mouse != reinterpret_cast<const char*>(-1) && *mouse != '\0' &&
+                           bytes.find(mouse) != std::string::npos;
   if (!mouseReport) {
     terminal.keyboard().KeepTypedAhead(bytes.data(), bytes.size());
     if (terminal.Codes() != codes) std::abort();

@@ -37,7 +37,8 @@ void CheckCommand(const Command& command) {
     case ParameterType::kSeconds:
     case ParameterType::kChoice:
       if (!command.given || number.kind != NumberKind::kValue) break;
-      Check(std::isfinite(number.value) && number.value >= parameter.minimum && number.value <= parameter.maximum);
+      Check(std::isfinite(number.value) && number.value >= parameter.minimum &&
+            number.value <= parameter.maximum);
       if (parameter.type == ParameterType::kInteger) Check(number.value == std::round(number.value));
       if (parameter.type == ParameterType::kChoice)
         Check(number.value == parameter.minimum || number.value == parameter.maximum);

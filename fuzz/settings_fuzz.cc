@@ -97,12 +97,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   debugLevel = 0;
   Check(ReadSettings(back));
   Check(back.adcAddress == read.adcAddress && back.averaging == read.averaging &&
-        back.interChannelDelay == read.interChannelDelay &&
-        back.pointsPerScan == read.pointsPerScan && back.scansPerRun == read.scansPerRun &&
-        back.polarity == read.polarity && back.channelCode == read.channelCode &&
-        back.controlCodes == read.controlCodes && debugLevel == level);
+        back.interChannelDelay == read.interChannelDelay && back.pointsPerScan == read.pointsPerScan &&
+        back.scansPerRun == read.scansPerRun && back.polarity == read.polarity &&
+        back.channelCode == read.channelCode && back.controlCodes == read.controlCodes && debugLevel == level);
   // Six decimals are written; a rate that rounds to 0 reads back as 1.0.
   const double written = std::round(read.scanRate * 1e6) / 1e6;
-  Check(written == 0.0 ? back.scanRate == 1.0 : std::fabs(back.scanRate - read.scanRate) <= 5e-7 * (1 + read.scanRate));
+  Check(written == 0.0 ? back.scanRate == 1.0
+                       : std::fabs(back.scanRate - read.scanRate) <= 5e-7 * (1 + read.scanRate));
   return 0;
 }

@@ -73,8 +73,8 @@ class InstalledProgram : public testing::Test {
   }
 
   void Expect(const std::string& text, int column, int row) {
-    ASSERT_TRUE(session_.WaitForText(text, column, row, kTimeoutSeconds))
-        << "waiting for \"" << text << "\"\n" << session_.Dump();
+    ASSERT_TRUE(session_.WaitForText(text, column, row, kTimeoutSeconds)) << "waiting for \"" << text << "\"\n"
+                                                                          << session_.Dump();
   }
 
   std::string program_, demoDir_;
@@ -137,7 +137,8 @@ TEST_F(InstalledProgram, ThePortDriversRefusalNamesTheWayToTheSimulatedBoard) {
   StartWithDriver("ioport");
   ASSERT_TRUE(session_.WaitFor(
       [](const std::vector<std::string>& rows) {
-        return rows[1].find("Cannot Start") != std::string::npos || rows[6].find("Main Menu") != std::string::npos;
+        return rows[1].find("Cannot Start") != std::string::npos ||
+               rows[6].find("Main Menu") != std::string::npos;
       },
       kTimeoutSeconds))
       << session_.Dump();
@@ -182,7 +183,8 @@ TEST(BuildTreeProgram, NeverLoadsADriverFromTheWorkingDirectory) {
       ScopedEnvironment variable("ADC786_DRIVER", c.variable);
       ASSERT_TRUE(session.Start(bin + "/adc786"));
     }
-    ASSERT_TRUE(session.WaitForText("unable to read 786EWIN.CFG file", 24, 10, kTimeoutSeconds)) << session.Dump();
+    ASSERT_TRUE(session.WaitForText("unable to read 786EWIN.CFG file", 24, 10, kTimeoutSeconds))
+        << session.Dump();
     session.Type(" ");
     // Loaded, the stand-in would fail its DLL_Init instead.
     ASSERT_TRUE(session.WaitForText("Cannot Start", -1, -1, kTimeoutSeconds)) << session.Dump();

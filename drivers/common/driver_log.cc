@@ -47,8 +47,7 @@ void EndRun(DriverLog& log) {
   if (log.runValue == kLogReadFailed)
     n = snprintf(at, kLongestLine, "%llu R %u failed", (unsigned long long)log.runUs, log.runPort);
   else
-    n = snprintf(at, kLongestLine, "%llu R %u %d", (unsigned long long)log.runUs, log.runPort,
-                 log.runValue);
+    n = snprintf(at, kLongestLine, "%llu R %u %d", (unsigned long long)log.runUs, log.runPort, log.runValue);
   if (n > 0 && log.runCount > 1)
     n += snprintf(at + n, kLongestLine - n, " x%llu", (unsigned long long)log.runCount);
   if (n > 0 && static_cast<size_t>(n) < kLongestLine - 1) at[n++] = '\n';
@@ -127,8 +126,7 @@ void LogRead(DriverLog& log, uint64_t us, uint32_t port, int value) {
 void LogWrite(DriverLog& log, uint64_t us, uint32_t port, uint32_t value) {
   if (log.level < 2) return LogTick(log, us);
   EndRun(log);
-  Append(log, snprintf(Room(log), kLongestLine, "%llu W %u %u\n", (unsigned long long)us, port,
-                       value));
+  Append(log, snprintf(Room(log), kLongestLine, "%llu W %u %u\n", (unsigned long long)us, port, value));
   LogTick(log, us);
 }
 

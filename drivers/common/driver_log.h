@@ -3,13 +3,13 @@
 #pragma once
 
 #include <array>
-#include <cstdint>
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 struct DriverLog {
   int fd = -1;
-  int level = 0;                      // 0: no file, 1: events, 2: every port access
+  int level = 0;  // 0: no file, 1: events, 2: every port access
   std::array<char, 64 * 1024> buffer;
   size_t used = 0;
   uint64_t lastFlushUs = 0;
@@ -17,7 +17,7 @@ struct DriverLog {
   bool runOpen = false;
   uint64_t runUs = 0;
   uint32_t runPort = 0;
-  int runValue = 0;                   // -1: the read failed
+  int runValue = 0;  // -1: the read failed
   uint64_t runCount = 0;
 };
 

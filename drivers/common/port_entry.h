@@ -56,7 +56,7 @@ unsigned int WritePortEntry(Driver& d, unsigned int port, unsigned int value) {
 
 // A driver's port entry points and its DLL_GetErrorText over its record:
 // the same three definitions in every driver, given once here.
-#define NT786_PORT_ENTRY_POINTS(driver)                                               \
+#define NT786_PORT_ENTRY_POINTS(driver)                                                \
   extern "C" unsigned int DLL_ReadPortUCHAR(unsigned int port, unsigned char* value) { \
     return ReadPortEntry(driver, port, value);                                         \
   }                                                                                    \

@@ -44,7 +44,8 @@ std::string PortAccessFailure(int err, PortMethod method) {
     case EACCES:
       return "access to " + ports +
              " needs root or CAP_SYS_RAWIO: run adc786 as root, or give it the capability "
-             "with 'sudo setcap cap_sys_rawio+ep " + ThisProgram() + "'";
+             "with 'sudo setcap cap_sys_rawio+ep " +
+             ThisProgram() + "'";
     case ENOSYS:
       return "this kernel gives programs no port access (ioperm: " + std::string(strerror(err)) +
              "): a real board needs a kernel with I/O port support";
@@ -52,8 +53,9 @@ std::string PortAccessFailure(int err, PortMethod method) {
     case ENODEV:
     case ENXIO:
       return method == PortMethod::kDevPort
-                 ? std::string("this kernel has no /dev/port, so it gives no port access: a real "
-                               "board needs a kernel built with /dev/port (CONFIG_DEVPORT)")
+                 ? std::string(
+                       "this kernel has no /dev/port, so it gives no port access: a real "
+                       "board needs a kernel built with /dev/port (CONFIG_DEVPORT)")
                  : "this kernel gives no access to " + ports + " (" + strerror(err) + ")";
     default:
       return "cannot get access to " + ports + " (" +

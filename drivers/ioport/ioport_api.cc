@@ -34,8 +34,8 @@ struct IoportDriver : PortEntryState {
   // anything else is looked at.
   bool Admits(unsigned int port) {
     if (!BoardPortInRange(port)) {
-      snprintf(refusal, sizeof refusal, "port %u is outside the board's ports %u..%u", port,
-               kFirstBoardPort, kLastBoardPort);
+      snprintf(refusal, sizeof refusal, "port %u is outside the board's ports %u..%u", port, kFirstBoardPort,
+               kLastBoardPort);
       if (refusals++ == 0) LogLine(log, "error: %s", refusal);
       errorText = refusal;
       return false;
@@ -79,9 +79,8 @@ unsigned int DLL_Init(unsigned int debugLevel) {
     d.errorText = d.why.c_str();
     return 0;
   }
-  LogLine(d.log, "Model 786 port driver: DLL_Init, debug level %d, ports %u..%u by %s", level,
-          kFirstBoardPort, kLastBoardPort,
-          NativePortMethod() == PortMethod::kIoperm ? "ioperm" : "/dev/port");
+  LogLine(d.log, "Model 786 port driver: DLL_Init, debug level %d, ports %u..%u by %s", level, kFirstBoardPort,
+          kLastBoardPort, NativePortMethod() == PortMethod::kIoperm ? "ioperm" : "/dev/port");
   if (!OpenPorts(d.ports, NativePortMethod(), d.why)) {
     LogLine(d.log, "error: %s", d.why.c_str());
     LogFlush(d.log);

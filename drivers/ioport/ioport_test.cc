@@ -125,8 +125,7 @@ TEST(IoportPorts, TheFirstRefusalAfterEachInitIsLogged) {
   std::ifstream in(log);
   std::stringstream text;
   text << in.rdbuf();
-  EXPECT_NE(text.str().find("error: port 702 is outside the board's ports 544..627"),
-            std::string::npos)
+  EXPECT_NE(text.str().find("error: port 702 is outside the board's ports 544..627"), std::string::npos)
       << text.str();
   unlink(log.c_str());
   rmdir(dir);

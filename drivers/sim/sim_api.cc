@@ -22,7 +22,7 @@ constexpr const char* kLogFile = "nt786lib.log";
 struct SimDriver : PortEntryState {
   SimBoard board;
   bool ready = false;
-  std::string initError;        // kept for DLL_GetErrorText
+  std::string initError;  // kept for DLL_GetErrorText
   uint64_t failedReads = 0;
 
   bool Admits(unsigned int) {
@@ -48,9 +48,8 @@ struct SimDriver : PortEntryState {
     // conversions made since the last port access.
     if (log.level >= 1 && ready) {
       AdvanceBoard(board, SinceInitUs());
-      LogLine(log, "conversions %llu, taken %llu, overruns %llu",
-              (unsigned long long)board.conversions, (unsigned long long)board.taken,
-              (unsigned long long)board.overruns);
+      LogLine(log, "conversions %llu, taken %llu, overruns %llu", (unsigned long long)board.conversions,
+              (unsigned long long)board.taken, (unsigned long long)board.overruns);
     }
     LogClose(log);
   }
@@ -87,8 +86,8 @@ unsigned int DLL_Init(unsigned int debugLevel) {
     d.errorText = d.initError.c_str();
     return 0;
   }
-  LogLine(d.log, "simulated Model 786 board: DLL_Init, debug level %u, log level %d",
-          debugLevel & 0xFF, d.log.level);
+  LogLine(d.log, "simulated Model 786 board: DLL_Init, debug level %u, log level %d", debugLevel & 0xFF,
+          d.log.level);
   if (status == ConfigStatus::kBad) {
     d.initError = error;
     d.errorText = d.initError.c_str();
@@ -96,8 +95,7 @@ unsigned int DLL_Init(unsigned int debugLevel) {
     LogFlush(d.log);
     return 0;
   }
-  LogLine(d.log, status == ConfigStatus::kNoFile ? "no %s: the defaults" : "configuration from %s:",
-          kConfigFile);
+  LogLine(d.log, status == ConfigStatus::kNoFile ? "no %s: the defaults" : "configuration from %s:", kConfigFile);
   LogLines(d.log, DescribeSimConfig(config));
   LogFlush(d.log);
   ResetBoard(d.board, config);

@@ -90,8 +90,7 @@ TEST_F(SimApi, ProcessExitWritesTheSummaryLine) {
   ASSERT_FALSE(log.empty());
   std::string last = log.substr(log.rfind('\n', log.size() - 2) + 1);
   unsigned long long c = 0, t = 0, o = 0;
-  ASSERT_EQ(sscanf(last.c_str(), "conversions %llu, taken %llu, overruns %llu", &c, &t, &o), 3)
-      << last;
+  ASSERT_EQ(sscanf(last.c_str(), "conversions %llu, taken %llu, overruns %llu", &c, &t, &o), 3) << last;
   EXPECT_EQ(t, 3u);
   EXPECT_GE(c, 703u);
   EXPECT_NE(log.find("clock 3.58MHz"), std::string::npos) << "the configuration is logged";
@@ -155,11 +154,9 @@ TEST_F(SimApi, AConfigurationThatIsNoSaneFileFailsInitNamingIt) {
     const char* says;
   } cases[] = {
       {"a FIFO", [] { mkfifo("nt786sim.cfg", 0644); }, "not a regular file"},
-      {"a link to /dev/zero", [] { (void)!symlink("/dev/zero", "nt786sim.cfg"); },
-       "not a regular file"},
+      {"a link to /dev/zero", [] { (void)!symlink("/dev/zero", "nt786sim.cfg"); }, "not a regular file"},
       {"a folder", [] { mkdir("nt786sim.cfg", 0755); }, "a folder"},
-      {"2 MiB of comments",
-       [] { std::ofstream("nt786sim.cfg") << std::string(2u << 20, '#'); },
+      {"2 MiB of comments", [] { std::ofstream("nt786sim.cfg") << std::string(2u << 20, '#'); },
        "larger than 1 MiB"},
   };
   for (const Case& c : cases) {
@@ -184,9 +181,8 @@ TEST_F(SimApi, AConfigurationThatIsNoSaneFileFailsInitNamingIt) {
 // screen: a very long one must not flood it.
 TEST_F(SimApi, AVeryLongBadValueIsQuotedAtMostALinesWorth) {
   const std::string longText(5000, 'x');
-  for (const std::string& line :
-       {"address = " + longText, "seed = " + longText, "input.3 = dc " + longText,
-        longText + " = 1", "input." + longText + " = dc 1", longText}) {
+  for (const std::string& line : {"address = " + longText, "seed = " + longText, "input.3 = dc " + longText,
+                                  longText + " = 1", "input." + longText + " = dc 1", longText}) {
     WriteConfig(line + "\n");
     EXPECT_EQ(DLL_Init(0) & 0xFF, 0u);
     const std::string error = DLL_GetErrorText();

@@ -30,17 +30,19 @@ bool Stopped(const SimBoard& b) {
 void Complete(SimBoard& b, uint64_t atUs, uint64_t count) {
   b.overruns += b.pending ? count : count - 1;
   b.conversions += count;
-  double volts = NoiselessVolts(b, atUs) +
-                 b.config.noiseUv * 1e-6 * GaussianSample(b.config.seed, b.conversions);
+  double volts = NoiselessVolts(b, atUs) + b.config.noiseUv * 1e-6 * GaussianSample(b.config.seed, b.conversions);
   b.pendingCode = CodeForVolts(volts, (b.control & kBipolarRange) != 0);
   b.pending = true;
 }
 
 bool DigitalInputActive(SimBoard& b, uint64_t nowUs) {
   switch (b.config.digitalInput) {
-    case DigitalInputMode::kOff: return false;
-    case DigitalInputMode::kOn: return true;
-    case DigitalInputMode::kAfter: return b.taken >= b.config.digitalAfter;
+    case DigitalInputMode::kOff:
+      return false;
+    case DigitalInputMode::kOn:
+      return true;
+    case DigitalInputMode::kAfter:
+      return b.taken >= b.config.digitalAfter;
     case DigitalInputMode::kFile:
       if (!b.fileChecked || nowUs - b.fileCheckUs >= kFileCheckUs) {
         struct stat st;
@@ -145,8 +147,12 @@ bool BoardRead(SimBoard& b, uint64_t nowUs, uint32_t port, uint8_t& value) {
         if (Stopped(b)) b.pending = false;  // not even one that came during the hold
       }
       break;
-    case kHoldPort: value = (b.latchedCode >> 8) & 0xFF; break;
-    case kHighPort: value = (b.latchedCode >> 16) & 0x0F; break;
+    case kHoldPort:
+      value = (b.latchedCode >> 8) & 0xFF;
+      break;
+    case kHighPort:
+      value = (b.latchedCode >> 16) & 0x0F;
+      break;
     default:
       value = (b.held || !b.pending) ? kStatusBusy : 0;
       if (!DigitalInputActive(b, nowUs)) value |= kStatusDigitalInput;

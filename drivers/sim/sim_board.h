@@ -8,8 +8,8 @@
 
 struct SimBoard {
   SimConfig config;
-  uint32_t rate = 3500;  // results per second
-  double tauSeconds = 0; // settling time constant
+  uint32_t rate = 3500;   // results per second
+  double tauSeconds = 0;  // settling time constant
 
   uint8_t control = 0;
   bool held = false;
@@ -17,15 +17,15 @@ struct SimBoard {
   // or the end of a calibration phase); gridDone of them have completed.
   uint64_t gridStartUs = 0;
   uint64_t gridDone = 0;
-  bool pending = false;        // a completed result waits to be latched
+  bool pending = false;  // a completed result waits to be latched
   uint32_t pendingCode = 0;
   uint32_t latchedCode = 0;
-  bool latchedUntaken = false; // the latched result's low byte is still unread
+  bool latchedUntaken = false;  // the latched result's low byte is still unread
   // Calibration.
-  bool pulseHigh = false;      // bit 6 raised with bit 5 since the hold
-  bool pulseDone = false;      // ... and lowered again
+  bool pulseHigh = false;  // bit 6 raised with bit 5 since the hold
+  bool pulseDone = false;  // ... and lowered again
   bool inPhase = false;
-  int phase = 0;               // 1 or 2
+  int phase = 0;  // 1 or 2
   uint64_t phaseEndUs = 0;
   // Settling after a change of input: the reading starts from startVolts at
   // changeUs and approaches the new input's signal.

@@ -159,8 +159,7 @@ TEST(SimResults, EachClockClassConvertsAtItsOwnRate) {
     SCOPED_TRACE(c.clock);
     SimConfig config;
     std::string error;
-    ASSERT_TRUE(ParseSimConfig(std::string("clock = ") + c.clock + "\n", "nt786sim.cfg", config, error))
-        << error;
+    ASSERT_TRUE(ParseSimConfig(std::string("clock = ") + c.clock + "\n", "nt786sim.cfg", config, error)) << error;
     TestBoard t(config);
     // Read as they come; the last one completes at the second's end.
     while (t.now < 1000000) ASSERT_TRUE(t.NextResult(1000000, 3).has_value());
@@ -204,10 +203,9 @@ TEST(SimCoding, BothEndsOfBothRanges) {
     uint32_t control;
     uint32_t code;
   } cases[] = {
-      {-5.0, 128, 0},          {-6.0, 128, 0},          {0.0, 128, 524288},
-      {4.99999, 128, 1048575}, {5.0, 128, 1048575},     {7.0, 128, 1048575},
-      {0.0, 0, 0},             {-1.0, 0, 0},            {2.5, 0, 524288},
-      {4.999997, 0, 1048575},  {5.0, 0, 1048575},       {1.0, 0, 209715},
+      {-5.0, 128, 0},      {-6.0, 128, 0},         {0.0, 128, 524288}, {4.99999, 128, 1048575},
+      {5.0, 128, 1048575}, {7.0, 128, 1048575},    {0.0, 0, 0},        {-1.0, 0, 0},
+      {2.5, 0, 524288},    {4.999997, 0, 1048575}, {5.0, 0, 1048575},  {1.0, 0, 209715},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.volts << " V, control " << c.control);

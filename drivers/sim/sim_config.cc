@@ -8,7 +8,7 @@ struct ClockFacts {
   SimClock clock;
   uint32_t conversionRate;  // results per second
   uint32_t settlingMs;
-  uint32_t calibrationMs;   // the whole calibration, by default
+  uint32_t calibrationMs;  // the whole calibration, by default
 };
 
 constexpr ClockFacts kClocks[] = {

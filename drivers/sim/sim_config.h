@@ -20,9 +20,9 @@ constexpr int kSimInputs = kInputs;
 
 struct SignalSpec {
   SignalKind kind = SignalKind::kDc;
-  double volts = 0;      // dc level, the sine's offset, or the ramp's level at start-up
-  double amplitude = 0;  // sine only
-  double hertz = 0;      // sine only
+  double volts = 0;         // dc level, the sine's offset, or the ramp's level at start-up
+  double amplitude = 0;     // sine only
+  double hertz = 0;         // sine only
   double voltsPerHour = 0;  // ramp only: a slow drift, steady and known
 };
 
@@ -51,19 +51,16 @@ struct EnumName {
 
 inline constexpr EnumName<SimClock> kClockNames[] = {
     {SimClock::k3580kHz, "3.58MHz"}, {SimClock::k895kHz, "895kHz"}, {SimClock::k224kHz, "224kHz"}};
-inline constexpr EnumName<SignalKind> kSignalNames[] = {{SignalKind::kDc, "dc"},
-                                                        {SignalKind::kSine, "sine"},
-                                                        {SignalKind::kRamp, "ramp"}};
-inline constexpr EnumName<DigitalInputMode> kDigitalInputNames[] = {
-    {DigitalInputMode::kOff, "off"},
-    {DigitalInputMode::kOn, "on"},
-    {DigitalInputMode::kAfter, "after"},
-    {DigitalInputMode::kFile, "file"}};
-inline constexpr EnumName<FaultMode> kFaultNames[] = {
-    {FaultMode::kNone, "none"},
-    {FaultMode::kStopAfter, "stop_after"},
-    {FaultMode::kCalibrationFails, "calibration_fails"},
-    {FaultMode::kReadFails, "read_fails"}};
+inline constexpr EnumName<SignalKind> kSignalNames[] = {
+    {SignalKind::kDc, "dc"}, {SignalKind::kSine, "sine"}, {SignalKind::kRamp, "ramp"}};
+inline constexpr EnumName<DigitalInputMode> kDigitalInputNames[] = {{DigitalInputMode::kOff, "off"},
+                                                                    {DigitalInputMode::kOn, "on"},
+                                                                    {DigitalInputMode::kAfter, "after"},
+                                                                    {DigitalInputMode::kFile, "file"}};
+inline constexpr EnumName<FaultMode> kFaultNames[] = {{FaultMode::kNone, "none"},
+                                                      {FaultMode::kStopAfter, "stop_after"},
+                                                      {FaultMode::kCalibrationFails, "calibration_fails"},
+                                                      {FaultMode::kReadFails, "read_fails"}};
 
 // The word of value in its table ("?" for none).
 template <typename Enum, size_t N>

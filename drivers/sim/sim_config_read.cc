@@ -246,9 +246,9 @@ bool ParseSignal(const std::string& value, SignalSpec& s, std::string& why) {
 
 const std::map<std::string, KeyParser>& Keys() {
   static const std::map<std::string, KeyParser> keys = {
-      {"address", ParseAddress},       {"clock", ParseClock},  {"calibration_ms", ParseCalibration},
-      {"noise_uv", ParseNoise},        {"seed", ParseSeed},    {"digital_input", ParseDigitalInput},
-      {"fault", ParseFault},           {"trace", ParseTrace},
+      {"address", ParseAddress}, {"clock", ParseClock}, {"calibration_ms", ParseCalibration},
+      {"noise_uv", ParseNoise},  {"seed", ParseSeed},   {"digital_input", ParseDigitalInput},
+      {"fault", ParseFault},     {"trace", ParseTrace},
   };
   return keys;
 }
@@ -266,8 +266,7 @@ int InputIndex(const std::string& key) {
 
 }  // namespace
 
-bool ParseSimConfig(const std::string& text, const char* fileName, SimConfig& config,
-                    std::string& error) {
+bool ParseSimConfig(const std::string& text, const char* fileName, SimConfig& config, std::string& error) {
   SimConfig c;
   bool calibrationGiven = false;
   std::map<std::string, int> seenOn;

@@ -10,8 +10,7 @@ enum class ConfigStatus { kRead, kNoFile, kBad };
 
 // Parses the text of a configuration file into config (starting from the
 // defaults). On a bad line: false, and error holds "FILE line N: what".
-bool ParseSimConfig(const std::string& text, const char* fileName, SimConfig& config,
-                    std::string& error);
+bool ParseSimConfig(const std::string& text, const char* fileName, SimConfig& config, std::string& error);
 // Reads path, a regular file of at most 1 MiB: kNoFile leaves the defaults,
 // kBad fills error (also for a FIFO, a device or a folder of that name).
 ConfigStatus ReadSimConfig(const char* path, SimConfig& config, std::string& error);

@@ -43,19 +43,20 @@ TEST(SimConfigParse, EmptyTextGivesTheDefaults) {
 TEST(SimConfigParse, EveryKey) {
   SimConfig c;
   std::string error;
-  ASSERT_TRUE(Parse("address = 0x220   # 544\n"
-                    "clock=895kHz\n"
-                    "noise_uv = 2.5\n"
-                    "seed = 18446744073709551615\n"
-                    "input.0 = dc -1.25\n"
-                    "input.31 = sine 2 50 0.5\n"
-                    "input.7 = sine 1 0.1\n"
-                    "input.8 = ramp 0.036 1.5\n"
-                    "input.9 = ramp -0.001\n"
-                    "digital_input = file /tmp/my trigger\n"
-                    "fault = stop_after 100\n"
-                    "trace = 2\n",
-                    c, error))
+  ASSERT_TRUE(
+      Parse("address = 0x220   # 544\n"
+            "clock=895kHz\n"
+            "noise_uv = 2.5\n"
+            "seed = 18446744073709551615\n"
+            "input.0 = dc -1.25\n"
+            "input.31 = sine 2 50 0.5\n"
+            "input.7 = sine 1 0.1\n"
+            "input.8 = ramp 0.036 1.5\n"
+            "input.9 = ramp -0.001\n"
+            "digital_input = file /tmp/my trigger\n"
+            "fault = stop_after 100\n"
+            "trace = 2\n",
+            c, error))
       << error;
   EXPECT_EQ(c.address, 544u);
   EXPECT_EQ(c.clock, SimClock::k895kHz);
@@ -181,9 +182,9 @@ TEST(SimConfigParse, ControlCharactersOfTheFileAreQuotedVisibly) {
     for (const char ch : error) EXPECT_TRUE(static_cast<unsigned char>(ch) >= 0x20 && ch != 0x7f) << error;
   }
   // Nor does a NUL end the value: what follows it is part of the value.
-  for (const std::string& line : {std::string("clock = 3.58MHz\0x", 17), std::string("seed = 5\0x", 10),
-                                 std::string("noise_uv = 5\0", 13),
-                                 std::string("digital_input = file a\0b", 24)}) {
+  for (const std::string& line :
+       {std::string("clock = 3.58MHz\0x", 17), std::string("seed = 5\0x", 10), std::string("noise_uv = 5\0", 13),
+        std::string("digital_input = file a\0b", 24)}) {
     SimConfig c;
     std::string error;
     EXPECT_FALSE(Parse(line + "\n", c, error)) << VisibleForTest(line);
@@ -198,7 +199,6 @@ TEST(SimConfigRead, NoFileMeansTheDefaults) {
   EXPECT_EQ(ReadSimConfig("/nonexistent/nt786sim.cfg", c, error), ConfigStatus::kNoFile);
   EXPECT_EQ(c.seed, 1u);
 }
-
 
 // The log describes the settings in the file's own words, each choice with
 // its argument, and runs of inputs with one signal on a line.

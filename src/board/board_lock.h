@@ -59,8 +59,8 @@ class BoardLock {
   // "in use by adc786 scan (process 4242)" or the folders that failed.
   BoardLockStatus Take(uint32_t address, const char* holder, std::string& why);
   // The same in the given folders and scope (tests).
-  BoardLockStatus TakeIn(const std::vector<std::string>& folders, const BoardLockScope& scope,
-                         uint32_t address, const char* holder, std::string& why);
+  BoardLockStatus TakeIn(const std::vector<std::string>& folders, const BoardLockScope& scope, uint32_t address,
+                         const char* holder, std::string& why);
   // Lets go of the board: its file is removed while the lock still holds,
   // so that no other program is left holding a file that no longer has the
   // name.

@@ -61,13 +61,11 @@ TEST(BoardSearchTest, TwoBoardsSeeTheirHandshakesInTurn) {
   EXPECT_EQ(FindBoards(bases), (std::vector<Detection>{Detection::kFound, Detection::kFound}));
   const std::vector<PortAccess> expected = {
       // the holds and releases, one address after the other
-      W(560, 128), W(561, 1), R(563, 144), W(561, 0),
-      W(568, 128), W(569, 1), R(571, 144), W(569, 0),
+      W(560, 128), W(561, 1), R(563, 144), W(561, 0), W(568, 128), W(569, 1), R(571, 144), W(569, 0),
       // the window: each address still searched, in turn
       R(563, 144), R(571, 16), R(563, 144), R(563, 16),
       // the checks after it, at each board
-      R(563, 16), W(561, 0), R(563, 16),
-      R(571, 16), W(569, 0), R(571, 16)};
+      R(563, 16), W(561, 0), R(563, 16), R(571, 16), W(569, 0), R(571, 16)};
   EXPECT_EQ(port.Log(), expected) << port.Describe();
 }
 
@@ -92,8 +90,7 @@ TEST(BoardSearchTest, ABoardAndAnEmptyAddressEachSeeWhatFindBoardMakesThere) {
   ASSERT_GT(empty.size(), 5u);
   const std::vector<PortAccess> start = {W(568, 128), W(569, 1), R(571, 255), W(569, 0)};
   EXPECT_EQ(std::vector<PortAccess>(empty.begin(), empty.begin() + 4), start);
-  EXPECT_EQ(static_cast<size_t>(std::count(empty.begin() + 4, empty.end(), R(571, 255))),
-            empty.size() - 4);
+  EXPECT_EQ(static_cast<size_t>(std::count(empty.begin() + 4, empty.end(), R(571, 255))), empty.size() - 4);
 }
 
 // What FindBoard tells apart, one case at each of eleven addresses: every
@@ -174,7 +171,8 @@ TEST(BoardSearchTest, ABoardReadyLateInTheWindowIsFound) {
   });
   const std::vector<Detection> found = FindBoards(AllAddresses());
   EXPECT_EQ(found.back(), Detection::kFound);
-  EXPECT_EQ(std::vector<Detection>(found.begin(), found.end() - 1), std::vector<Detection>(10, Detection::kNotFound));
+  EXPECT_EQ(std::vector<Detection>(found.begin(), found.end() - 1),
+            std::vector<Detection>(10, Detection::kNotFound));
 }
 
 // FindBoard reads the status once more after its window, so a board that
@@ -203,7 +201,8 @@ TEST(BoardSearchTest, ABoardReadyAsTheWindowClosesIsFoundAsFindBoardFindsIt) {
     install(port, clock);
     const std::vector<Detection> found = FindBoards(AllAddresses());
     for (size_t i = 0; i < found.size(); ++i)
-      EXPECT_EQ(found[i], AllAddresses()[i] == base ? Detection::kFound : Detection::kNotFound) << AllAddresses()[i];
+      EXPECT_EQ(found[i], AllAddresses()[i] == base ? Detection::kFound : Detection::kNotFound)
+          << AllAddresses()[i];
     const std::vector<PortAccess> searched = AccessesAt(port.Log(), base);
     // The same reads, in the same order; only how many fit in the shared window differs.
     ASSERT_GE(searched.size(), 7u);
@@ -217,9 +216,7 @@ TEST(BoardSearchTest, AStopRequestEndsTheWindowAtOnceWithNothingFound) {
   FakeClock clock{1000};
   // A board at 560 that would be ready late in the window.
   const uint64_t readyAt = clock.NowMicros() + 8000 * 1000;
-  port.SetReader([&](uint32_t p) -> uint8_t {
-    return p == 563 && clock.NowMicros() >= readyAt ? 16 : 255;
-  });
+  port.SetReader([&](uint32_t p) -> uint8_t { return p == 563 && clock.NowMicros() >= readyAt ? 16 : 255; });
   ScheduledStop stop(clock, port, clock.NowMicros() + 3000 * 1000);
   EXPECT_EQ(FindBoards(AllAddresses()), std::vector<Detection>(11, Detection::kNotFound));
   ASSERT_TRUE(stop.Requested());

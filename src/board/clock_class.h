@@ -11,11 +11,11 @@ enum class ClockClass { k3_58MHz, k895kHz, k224kHz };
 ClockClass ClockClassOf(uint32_t calibrationTime);
 
 struct ClockClassInfo {
-  uint32_t settlingMs;          // 142, 568, 2270
-  const char* name;             // "3.58 MHz", "895 KHz", "224 KHz"
-  int32_t windowLength;         // statistics window: 200, 100, 40
-  double conversionSeconds;     // 1/3500, 1/874, 1/218
-  const char* settlingText;     // scan set-up: "142 milliseconds" ...
+  uint32_t settlingMs;       // 142, 568, 2270
+  const char* name;          // "3.58 MHz", "895 KHz", "224 KHz"
+  int32_t windowLength;      // statistics window: 200, 100, 40
+  double conversionSeconds;  // 1/3500, 1/874, 1/218
+  const char* settlingText;  // scan set-up: "142 milliseconds" ...
 };
 
 const ClockClassInfo& InfoOf(ClockClass clockClass);

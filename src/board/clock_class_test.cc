@@ -42,8 +42,8 @@ ClassCase At(uint32_t calibrationTime, ClassCase row) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Thresholds, ClockClassTest,
-                         ::testing::Values(At(0, kFast), At(1500, kFast), At(1501, kMiddle),
-                                           At(4999, kMiddle), At(5000, kSlow), At(UINT32_MAX, kSlow)));
+                         ::testing::Values(At(0, kFast), At(1500, kFast), At(1501, kMiddle), At(4999, kMiddle),
+                                           At(5000, kSlow), At(UINT32_MAX, kSlow)));
 
 TEST(ClockClassConstants, ConversionTimesAreTheExactReciprocals) {
   EXPECT_EQ(InfoOf(ClockClass::k3_58MHz).conversionSeconds, 0.00028571428571428574);

@@ -60,9 +60,7 @@ bool WaitCalibrationPhase(Configuration& cfg) {
 
 }  // namespace
 
-void SelectInput(const Configuration& cfg, uint32_t code) {
-  WriteControl(cfg.adcAddress, cfg.polarity + code);
-}
+void SelectInput(const Configuration& cfg, uint32_t code) { WriteControl(cfg.adcAddress, cfg.polarity + code); }
 
 uint32_t HoldAndReadCode(uint32_t base) {
   WritePortByte(base + kHoldPort, 1);
@@ -124,7 +122,7 @@ Calibration Calibrate(Configuration& cfg) {
 
 ReadyWait WaitReady(Configuration& cfg, uint32_t statusPort) {
   return WaitReadyUnlessStopped(cfg, statusPort, false) == Ready::kReady ? ReadyWait::kReady
-                                                                          : ReadyWait::kTimedOut;
+                                                                         : ReadyWait::kTimedOut;
 }
 
 double ReadVolts(Configuration& cfg) {

@@ -14,8 +14,8 @@ void SelectInput(const Configuration& cfg, uint32_t code);
 // Latches the newest result (hold 1) and reads it, high (bits 3..0), middle,
 // then low byte last; the hold stays at 1.
 uint32_t HoldAndReadCode(uint32_t base);
-void ReleaseHold(uint32_t base);           // hold 0
-uint32_t ReadLatchedCode(uint32_t base);   // HoldAndReadCode then ReleaseHold
+void ReleaseHold(uint32_t base);          // hold 0
+uint32_t ReadLatchedCode(uint32_t base);  // HoldAndReadCode then ReleaseHold
 
 // One of the eleven base addresses of model786.h.
 bool IsValidAdcAddress(uint32_t address);
@@ -30,9 +30,9 @@ inline constexpr double kTimedOutVolts = -10.0;
 
 // A stop request (board/stop_request.h) ends FindBoard's search as "not
 // found" and Calibrate's phases as a failed phase.
-Detection FindBoard(uint32_t base);        // kFound when the board answers at base
-Calibration Calibrate(Configuration& cfg); // sets calibrationTime on success only
+Detection FindBoard(uint32_t base);                            // kFound when the board answers at base
+Calibration Calibrate(Configuration& cfg);                     // sets calibrationTime on success only
 ReadyWait WaitReady(Configuration& cfg, uint32_t statusPort);  // kTimedOut after 500 ms
-double ReadVolts(Configuration& cfg);      // averaged reading, kTimedOutVolts on a ready time-out
+double ReadVolts(Configuration& cfg);  // averaged reading, kTimedOutVolts on a ready time-out
 // The settling time of the current clock class, on the microsecond clock.
 void WaitSettling(const Configuration& cfg);

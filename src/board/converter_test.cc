@@ -54,14 +54,26 @@ INSTANTIATE_TEST_SUITE_P(
     Searches, FindBoardTest,
     ::testing::Values(
         // Busy while held, ready after the release, still ready after a second one.
-        FindCase{"Answers", {144, 144, 144, 16, 16}, 16, false, Detection::kFound,
+        FindCase{"Answers",
+                 {144, 144, 144, 16, 16},
+                 16,
+                 false,
+                 Detection::kFound,
                  "W560=128 W561=1 R563=144 W561=0 R563=144x2 R563=16x2 W561=0 R563=16"},
         // Bit 4 and the other low bits do not count: only the whole byte does.
-        FindCase{"AnswersWithInputActive", {128, 0}, 0, false, Detection::kFound,
+        FindCase{"AnswersWithInputActive",
+                 {128, 0},
+                 0,
+                 false,
+                 Detection::kFound,
                  "W560=128 W561=1 R563=128 W561=0 R563=0x2 W561=0 R563=0"},
         FindCase{"ReadyWhileHeld", {127}, 16, false, Detection::kNotFound, "W560=128 W561=1 R563=127 W561=0"},
         FindCase{"ReadsFail", {}, 16, true, Detection::kNotFound, "W560=128 W561=1 R563=0 W561=0"},
-        FindCase{"BusyAfterSecondRelease", {144, 16, 16}, 144, false, Detection::kNotFound,
+        FindCase{"BusyAfterSecondRelease",
+                 {144, 16, 16},
+                 144,
+                 false,
+                 Detection::kNotFound,
                  "W560=128 W561=1 R563=144 W561=0 R563=16x2 W561=0 R563=144"}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -135,10 +147,11 @@ TEST_P(WaitReadyTest, TestsTheWholeByte) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(StatusBytes, WaitReadyTest,
-                         ::testing::Values(StatusCase{0, ReadyWait::kReady, 1}, StatusCase{16, ReadyWait::kReady, 0},
-                                           StatusCase{127, ReadyWait::kReady, 0}, StatusCase{128, ReadyWait::kTimedOut, 7},
-                                           StatusCase{144, ReadyWait::kTimedOut, 7}, StatusCase{255, ReadyWait::kTimedOut, 7}));
+INSTANTIATE_TEST_SUITE_P(
+    StatusBytes, WaitReadyTest,
+    ::testing::Values(StatusCase{0, ReadyWait::kReady, 1}, StatusCase{16, ReadyWait::kReady, 0},
+                      StatusCase{127, ReadyWait::kReady, 0}, StatusCase{128, ReadyWait::kTimedOut, 7},
+                      StatusCase{144, ReadyWait::kTimedOut, 7}, StatusCase{255, ReadyWait::kTimedOut, 7}));
 
 TEST_F(ConverterTest, FailedStatusReadIsReadyWithInputActive) {
   port.FailReads(true);
@@ -166,13 +179,12 @@ TEST_P(CalibrateSequenceTest, SendsBothPhasesThenSelectsThePolledInput) {
 
 INSTANTIATE_TEST_SUITE_P(
     Ranges, CalibrateSequenceTest,
-    ::testing::Values(
-        CalibrateCase{128,
-                      "W561=1 W560=176 W560=240 W560=176 W561=0 R563=144x2 R563=16 "
-                      "W561=1 W560=160 W560=224 W560=160 W561=0 R563=16 W560=147"},
-        CalibrateCase{0,
-                      "W561=1 W560=48 W560=112 W560=48 W561=0 R563=144x2 R563=16 "
-                      "W561=1 W560=32 W560=96 W560=32 W561=0 R563=16 W560=19"}));
+    ::testing::Values(CalibrateCase{128,
+                                    "W561=1 W560=176 W560=240 W560=176 W561=0 R563=144x2 R563=16 "
+                                    "W561=1 W560=160 W560=224 W560=160 W561=0 R563=16 W560=147"},
+                      CalibrateCase{0,
+                                    "W561=1 W560=48 W560=112 W560=48 W561=0 R563=144x2 R563=16 "
+                                    "W561=1 W560=32 W560=96 W560=32 W561=0 R563=16 W560=19"}));
 
 TEST_F(ConverterTest, CalibrationTimeIsTheWholeOfBothPhases) {
   // Each phase outlasts many 500 ms ready waits, as on the slowest clock.
@@ -203,8 +215,10 @@ TEST_F(ConverterTest, FirstPhaseTimeOutNeverStartsTheSecond) {
   EXPECT_GE(FakeMs() - start, 100000.0);  // 200 waits of 500 ms
   EXPECT_LT(FakeMs() - start, 100500.0);
   const std::vector<PortAccess> writes = port.Writes();
-  const std::vector<PortAccess> expected{{PortAccess::kWrite, kBase + 1, 1}, {PortAccess::kWrite, kBase, 176},
-                                         {PortAccess::kWrite, kBase, 240}, {PortAccess::kWrite, kBase, 176},
+  const std::vector<PortAccess> expected{{PortAccess::kWrite, kBase + 1, 1},
+                                         {PortAccess::kWrite, kBase, 176},
+                                         {PortAccess::kWrite, kBase, 240},
+                                         {PortAccess::kWrite, kBase, 176},
                                          {PortAccess::kWrite, kBase + 1, 0}};
   EXPECT_EQ(writes, expected);
   EXPECT_EQ(cfg.calibrationTime, 777u);

@@ -56,8 +56,7 @@ std::string ChooseAnotherDriver(const DriverSetting& setting) {
 }  // namespace
 
 std::string DriverAdvice(DriverStep step, const DriverSetting& setting) {
-  if (step == DriverStep::kInit)
-    return setting.kind == DriverKind::kIoport ? UseTheSimulatedBoard(setting) : "";
+  if (step == DriverStep::kInit) return setting.kind == DriverKind::kIoport ? UseTheSimulatedBoard(setting) : "";
   std::string text = ChooseAnotherDriver(setting);
   // In secure mode the loader skips the $ORIGIN entry of the RUNPATH, so a
   // program installed elsewhere than the package finds no driver.

@@ -21,8 +21,8 @@ bool LoadLibraries();
 // LoadLibraries' work for a given file name or path (tests bind their own
 // small libraries with it); a library already held is released first.
 bool LoadLibraryFile(const char* file);
-bool CheckLibFuncs();   // the three entry points in order; unloads on the first missing
-bool FreeLibraries();   // unloads if loaded; always true
+bool CheckLibFuncs();  // the three entry points in order; unloads on the first missing
+bool FreeLibraries();  // unloads if loaded; always true
 // The bound driver's DLL_Init with the debug level: true when the driver is
 // ready. (Named apart from the driver's own entry point, which a program
 // linked with a driver would otherwise meet under the same name.)

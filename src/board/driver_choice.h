@@ -10,10 +10,10 @@ enum class DriverKind { kSim, kIoport, kUnknown };
 
 struct DriverChoice {
   bool accepted = false;
-  bool byVariable = false;             // false: the installed default libnt786.so
+  bool byVariable = false;                 // false: the installed default libnt786.so
   DriverKind kind = DriverKind::kUnknown;  // known when byVariable
-  const char* library = nullptr;       // the bare file name to load, when accepted
-  std::string refusal;                 // why the value was refused, when not accepted
+  const char* library = nullptr;           // the bare file name to load, when accepted
+  std::string refusal;                     // why the value was refused, when not accepted
 };
 
 // The choice for the variable's value (null or "" when it is unset). Only the

@@ -32,9 +32,9 @@ TEST(DriverChoice, TheTwoNamesPickTheirDriverByItsBareFileName) {
 
 // Nothing but the two names is taken: no path, no file name, no other spelling.
 TEST(DriverChoice, EveryOtherValueIsRefusedAndLoadsNothing) {
-  for (const char* value : {"SIM", "Sim", "sim ", " sim", "sim\n", "simulated", "ioport2", "io",
-                            "libnt786-sim.so", "libnt786.so", "./libnt786-sim.so", "/tmp/evil.so",
-                            "../lib/adc786/libnt786-sim.so", "sim/../ioport", "default"}) {
+  for (const char* value :
+       {"SIM", "Sim", "sim ", " sim", "sim\n", "simulated", "ioport2", "io", "libnt786-sim.so", "libnt786.so",
+        "./libnt786-sim.so", "/tmp/evil.so", "../lib/adc786/libnt786-sim.so", "sim/../ioport", "default"}) {
     const DriverChoice choice = ChooseDriver(value);
     EXPECT_FALSE(choice.accepted) << value;
     EXPECT_EQ(choice.library, nullptr) << value;
@@ -81,36 +81,55 @@ TEST(DriverAdvice, EachFailureNamesAFixThatWorksWhereTheProgramIs) {
   const DriverSetting portDriver{false, DriverKind::kIoport, false, false};
   const DriverSetting packagedPortDriver{false, DriverKind::kIoport, true, false};
   const std::vector<AdviceCase> cases = {
-      {"the port driver refuses, source install", DriverStep::kInit, portDriver,
+      {"the port driver refuses, source install",
+       DriverStep::kInit,
+       portDriver,
        {std::string("or use the simulated board: ") + kSimForOneRun},
        {"update-alternatives"}},
-      {"the port driver refuses, package", DriverStep::kInit, packagedPortDriver,
-       {kSimForOneRun, kSimForTheMachine}, {}},
-      {"the port driver chosen by the variable refuses, package", DriverStep::kInit,
-       {true, DriverKind::kIoport, true, false}, {kSimForOneRun, kSimForTheMachine}, {}},
-      {"the default libnt786.so cannot be loaded, package", DriverStep::kLoad,
+      {"the port driver refuses, package",
+       DriverStep::kInit,
+       packagedPortDriver,
+       {kSimForOneRun, kSimForTheMachine},
+       {}},
+      {"the port driver chosen by the variable refuses, package",
+       DriverStep::kInit,
+       {true, DriverKind::kIoport, true, false},
+       {kSimForOneRun, kSimForTheMachine},
+       {}},
+      {"the default libnt786.so cannot be loaded, package",
+       DriverStep::kLoad,
        {false, DriverKind::kUnknown, true, false},
        {"ADC786_DRIVER=sim (the simulated board) or ADC786_DRIVER=ioport (the real board) for one run",
         "'sudo update-alternatives --set adc786-driver /usr/lib/adc786/libnt786-sim.so' (or "
         "libnt786-ioport.so) for this machine"},
        {"reinstall"}},
-      {"the default libnt786.so cannot be loaded, source install", DriverStep::kLoad,
+      {"the default libnt786.so cannot be loaded, source install",
+       DriverStep::kLoad,
        {false, DriverKind::kUnknown, false, false},
        {"reinstall adc786, or choose a driver for one run: ADC786_DRIVER=sim (the simulated board) or "
         "ADC786_DRIVER=ioport (the real board)"},
        {"update-alternatives", "capability"}},
-      {"the chosen driver cannot be loaded", DriverStep::kLoad, {true, DriverKind::kSim, true, false},
+      {"the chosen driver cannot be loaded",
+       DriverStep::kLoad,
+       {true, DriverKind::kSim, true, false},
        {"reinstall adc786, or leave ADC786_DRIVER unset for the installed default driver"},
        {"update-alternatives"}},
-      {"a library without an entry point, package", DriverStep::kEntryPoints,
-       {false, DriverKind::kUnknown, true, false}, {"update-alternatives --set adc786-driver"}, {}},
-      {"cannot be loaded with a capability, source install", DriverStep::kLoad,
+      {"a library without an entry point, package",
+       DriverStep::kEntryPoints,
+       {false, DriverKind::kUnknown, true, false},
+       {"update-alternatives --set adc786-driver"},
+       {}},
+      {"cannot be loaded with a capability, source install",
+       DriverStep::kLoad,
        {false, DriverKind::kUnknown, false, true},
        {"with a capability, adc786 finds its drivers only in /usr/lib/adc786 and in the folders that "
         "ldconfig knows"},
        {}},
-      {"cannot be loaded with a capability, package", DriverStep::kLoad,
-       {false, DriverKind::kUnknown, true, true}, {"update-alternatives"}, {"ldconfig"}},
+      {"cannot be loaded with a capability, package",
+       DriverStep::kLoad,
+       {false, DriverKind::kUnknown, true, true},
+       {"update-alternatives"},
+       {"ldconfig"}},
   };
   for (const AdviceCase& c : cases) {
     SCOPED_TRACE(c.name);

@@ -3,8 +3,8 @@
 #include "board/driver_identity.h"
 
 #include <dlfcn.h>
-#include <link.h>
 #include <limits.h>
+#include <link.h>
 
 #include <cstdlib>
 

@@ -117,7 +117,7 @@ TEST_P(SleepingRunTest, KeepsTheGridAndTheDelaysWithFewReads) {
   }
   // A spinning run reads the clock every step of the whole wait; this one
   // only through each wait's last stretch and a few reads around a sleep.
-  const double waits = 40.0 * (c.points + 1);  // the delays and the grid wait
+  const double waits = 40.0 * (c.points + 1);                    // the delays and the grid wait
   const uint64_t readsPerWait = kSpinMarginMicros / kStep + 20;  // whole steps of the spin margin, and some
   EXPECT_LT(static_cast<double>(clock.Reads() - readsBefore), waits * static_cast<double>(readsPerWait));
   EXPECT_LT(static_cast<double>(clock.Reads() - readsBefore), 40 * period / kStep / 5);
@@ -137,7 +137,8 @@ TEST_F(RunPolicyTest, LateWakesWidenTheSpinStretch) {
   Configure(2, 10.0, 30);
   clock.SetSleepOvershoot(1500);
   SlotStore store(20, 2);
-  EXPECT_EQ(RunScans(cfg, store, ScanGrid{20, WaitPolicy::kSleepThenSpin, nullptr}).result, ScanResult::kComplete);
+  EXPECT_EQ(RunScans(cfg, store, ScanGrid{20, WaitPolicy::kSleepThenSpin, nullptr}).result,
+            ScanResult::kComplete);
   const std::vector<double> lags = StartLags(1e5);
   ASSERT_EQ(lags.size(), 20u);
   const auto& taken = board.TakenResults();

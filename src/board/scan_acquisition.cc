@@ -85,7 +85,8 @@ ScanRunEnd RunScans(Configuration& cfg, ScanStore& store, const ScanGrid& grid) 
   const uint32_t points = cfg.pointsPerScan;
   // The set-up keeps these in range; a set-up that is not is refused before
   // any entry past the table could be touched.
-  if (points < 1 || points > kMaxPointsPerScan || !(cfg.scanRate > 0.0)) return Finish(cfg, 0, ScanResult::kTimedOut);
+  if (points < 1 || points > kMaxPointsPerScan || !(cfg.scanRate > 0.0))
+    return Finish(cfg, 0, ScanResult::kTimedOut);
   const uint32_t averaging = std::max<uint32_t>(cfg.averaging, 1);
   // The period in milliseconds as the set-up states it, the grid in
   // microseconds: a period that is no whole number of milliseconds (10.343

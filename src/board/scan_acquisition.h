@@ -12,13 +12,13 @@
 
 // How a run ended.
 enum class ScanResult : uint16_t {
-  kTimedOut = 0,           // a ready wait ran out
-  kComplete = 1,           // all the scans asked for are done
-  kStoppedByInput = 2,     // the digital input was active at a conversion
-  kStoppedByRequest = 3,   // a stop request (board/stop_request.h, or the run's own) came
-  kStoreFull = 4,          // the store had no room for the next scan
-  kConnectionLost = 5,     // a run on a served board (remote/): its connection was lost
-  kLate = 6,               // a scan was late, and the run was to end at one (ScanGrid)
+  kTimedOut = 0,          // a ready wait ran out
+  kComplete = 1,          // all the scans asked for are done
+  kStoppedByInput = 2,    // the digital input was active at a conversion
+  kStoppedByRequest = 3,  // a stop request (board/stop_request.h, or the run's own) came
+  kStoreFull = 4,         // the store had no room for the next scan
+  kConnectionLost = 5,    // a run on a served board (remote/): its connection was lost
+  kLate = 6,              // a scan was late, and the run was to end at one (ScanGrid)
 };
 
 // A scan is late when it starts more than this after its time on the grid:
@@ -45,8 +45,8 @@ struct ScanStore {
 
 // The length and the manner of a run.
 struct ScanGrid {
-  uint64_t scans = 1;                   // 0: until something stops it
-  WaitPolicy wait = WaitPolicy::kSpin;  // the grid wait, the delays
+  uint64_t scans = 1;                       // 0: until something stops it
+  WaitPolicy wait = WaitPolicy::kSpin;      // the grid wait, the delays
   const std::atomic<bool>* stop = nullptr;  // this run's own stop, beside the board layer's
   // The run ends at the first late scan, before taking it (ScanResult::kLate).
   bool endAtLateScan = false;
@@ -80,5 +80,4 @@ ScanRunEnd RunScans(Configuration& cfg, ScanStore& store, const ScanGrid& grid);
 // cfg.CompletedScans() (settings/configuration.h). When progress is
 // given, the count of completed scans is stored there as each scan completes
 // (a relaxed store), so another thread can show it without touching the run.
-ScanResult AcquireScans(Configuration& cfg, uint32_t* buffer,
-                      std::atomic<uint32_t>* progress = nullptr);
+ScanResult AcquireScans(Configuration& cfg, uint32_t* buffer, std::atomic<uint32_t>* progress = nullptr);

@@ -163,15 +163,14 @@ TEST_P(CompleteRunTest, EveryPointOnItsInputAfterItsDelay) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Setups, CompleteRunTest,
-    ::testing::Values(RunCase{"ThreePointsAveragedInPairs", 3, 2, 2, 128},
-                      RunCase{"ThreePointsSingleConversion", 3, 1, 2, 128},
-                      RunCase{"OnePointRewritesEntryTwo", 1, 1, 4, 128},
-                      RunCase{"OnePointAveraged", 1, 3, 3, 0},
-                      RunCase{"ThirtyTwoPointsWrapInEntry33", 32, 1, 2, 128},
-                      RunCase{"ThirtyTwoPointsAveraged", 32, 2, 2, 0}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Setups, CompleteRunTest,
+                         ::testing::Values(RunCase{"ThreePointsAveragedInPairs", 3, 2, 2, 128},
+                                           RunCase{"ThreePointsSingleConversion", 3, 1, 2, 128},
+                                           RunCase{"OnePointRewritesEntryTwo", 1, 1, 4, 128},
+                                           RunCase{"OnePointAveraged", 1, 3, 3, 0},
+                                           RunCase{"ThirtyTwoPointsWrapInEntry33", 32, 1, 2, 128},
+                                           RunCase{"ThirtyTwoPointsAveraged", 32, 2, 2, 0}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ScanTest, ThreePointsTwoScansMakeTheSixStoredMeans) {
   Configure(3, 2, 2);
@@ -316,13 +315,13 @@ TEST_P(StopInAWaitTest, EndsTheRunAtOnceKeepingTheCompletedScans) {
   ExpectReleased();
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Waits, StopInAWaitTest,
-    ::testing::Values(StopCase{"StartOverDelay", 30000, 0, 0}, StopCase{"DelayAfterAPoint", 90000, 0, 1},
-                      // Its points all converted, the scan counts as completed.
-                      StopCase{"DelayAfterTheLastPoint", 150000, 1, 2},
-                      StopCase{"ScanGridWait", 500000, 1, 2}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Waits, StopInAWaitTest,
+                         ::testing::Values(StopCase{"StartOverDelay", 30000, 0, 0},
+                                           StopCase{"DelayAfterAPoint", 90000, 0, 1},
+                                           // Its points all converted, the scan counts as completed.
+                                           StopCase{"DelayAfterTheLastPoint", 150000, 1, 2},
+                                           StopCase{"ScanGridWait", 500000, 1, 2}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ScanTest, StopRequestAtAConversionEndsTheRunAfterItsLatchedRead) {
   Configure(2, 2, 5);

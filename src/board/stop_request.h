@@ -2,6 +2,6 @@
 // long waits early; set from a signal handler or another thread.
 #pragma once
 
-void RequestStop();        // async-signal-safe
+void RequestStop();  // async-signal-safe
 void ClearStopRequest();
 bool StopRequested();

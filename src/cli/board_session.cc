@@ -1,7 +1,7 @@
 // The failure lines name the address and say what to try next, since a
 // script's log is all its user will see.
-#include "board/stop_request.h"
 #include "cli/board_session.h"
+#include "board/stop_request.h"
 
 #include <unistd.h>
 
@@ -11,9 +11,9 @@
 #include "board/converter.h"
 #include "board/driver_advice.h"
 #include "board/driver_binding.h"
-#include "cli/shared_options.h"
 #include "cli/cli_report.h"
 #include "cli/command_board.h"
+#include "cli/shared_options.h"
 #include "settings/settings_file.h"
 
 bool ReadCommandSettings(const char* command, Configuration& cfg) {

@@ -47,8 +47,7 @@ TEST(PrepareBoard, ACalibrationThatNeverEndsIsAnErrorThatSaysSo) {
   const int status = PrepareBoard("info", cfg);
   const std::string err = testing::internal::GetCapturedStderr();
   EXPECT_EQ(status, kExitError);
-  EXPECT_NE(err.find("adc786 info: the board at address 600 did not finish its calibration"),
-            std::string::npos)
+  EXPECT_NE(err.find("adc786 info: the board at address 600 did not finish its calibration"), std::string::npos)
       << err;
   // The 200 ready waits of 500 ms ran out on the fake clock.
   EXPECT_GE(clock.NowMicros(), 100'000'000u);

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "cli/shared_options.h"
 #include "cli/recording_summary.h"
+#include "cli/shared_options.h"
 #include "plot/plot_recording.h"
 
 // adc786 probe [--address N | --all]: finds and calibrates the board and

@@ -9,10 +9,10 @@
 #include <string>
 
 #include "cli/board_session.h"
-#include "cli/shared_options.h"
 #include "cli/cli_report.h"
 #include "cli/command_board.h"
 #include "cli/info_output.h"
+#include "cli/shared_options.h"
 #include "settings/configuration.h"
 #include "settings/settings_file.h"
 
@@ -31,7 +31,8 @@ CLI::App* AddInfoCommand(CLI::App& app, InfoOptions& options) {
   AddSharedOption(*info, OptionId::kAddress, options);
   AddSharedFormat(*info, options, kInfoFormats);
   AddSharedOption(*info, OptionId::kRemote, options);
-  info->footer(std::string("The board is found and calibrated first, as adc786 probe does it.\n\n") + kInfoExitHelp);
+  info->footer(std::string("The board is found and calibrated first, as adc786 probe does it.\n\n") +
+               kInfoExitHelp);
   return info;
 }
 

@@ -19,15 +19,16 @@ constexpr uint32_t kAveragings[] = {1, 16};
 
 double RateOf(const BoardFacts& facts, uint32_t points, uint32_t averaging, uint32_t delayMs) {
   for (const ScanRateFacts& rate : facts.scanRates)
-    if (rate.points == points && rate.averaging == averaging && rate.delayMs == delayMs) return rate.scansPerSecond;
+    if (rate.points == points && rate.averaging == averaging && rate.delayMs == delayMs)
+      return rate.scansPerSecond;
   return 0;
 }
 
 std::string Text(const BoardFacts& facts) {
   char line[200];
   std::string out = "Model 786 at address " + std::to_string(facts.address) + "\n";
-  std::snprintf(line, sizeof line, "%-14s %s class (calibration %u ms), %.0f conversions/s\n", "clock:",
-                facts.clockClass, facts.calibrationMs, facts.conversionsPerSecond);
+  std::snprintf(line, sizeof line, "%-14s %s class (calibration %u ms), %.0f conversions/s\n",
+                "clock:", facts.clockClass, facts.calibrationMs, facts.conversionsPerSecond);
   out += line;
   for (const RangeFacts& range : facts.ranges) {
     std::snprintf(line, sizeof line, "%-14s %.0f V to %.6f V, %.6f uV per code, range bit 7 %s (%u)\n",
@@ -43,8 +44,8 @@ std::string Text(const BoardFacts& facts) {
   out += "highest scan rate, scans/s:\n";
   out += "  points        averaging 1             averaging 16\n";
   const std::string settled = "delay " + std::to_string(facts.settlingMs) + " ms";
-  std::snprintf(line, sizeof line, "  %6s  %12s %10s  %12s %10s\n", "", settled.c_str(), "delay 0", settled.c_str(),
-                "delay 0");
+  std::snprintf(line, sizeof line, "  %6s  %12s %10s  %12s %10s\n", "", settled.c_str(), "delay 0",
+                settled.c_str(), "delay 0");
   out += line;
   for (const uint32_t points : kPointCounts) {
     std::snprintf(line, sizeof line, "  %6u  %12s %10s  %12s %10s\n", points,

@@ -11,23 +11,23 @@
 #include "settings/configuration.h"
 
 struct RangeFacts {
-  const char* name;      // "bipolar", "unipolar"
-  uint32_t rangeBit;     // the control byte's bit 7 as the settings hold it: 128 or 0
-  double lowestVolts;    // code 0
-  double highestVolts;   // the highest code
+  const char* name;     // "bipolar", "unipolar"
+  uint32_t rangeBit;    // the control byte's bit 7 as the settings hold it: 128 or 0
+  double lowestVolts;   // code 0
+  double highestVolts;  // the highest code
   double voltsPerCode;
 };
 
 struct ScanRateFacts {
   uint32_t points;
   uint32_t averaging;
-  uint32_t delayMs;      // the settling time, or 0
+  uint32_t delayMs;  // the settling time, or 0
   double scansPerSecond;
 };
 
 struct BoardFacts {
   uint32_t address;
-  const char* clockClass;        // "3.58 MHz"
+  const char* clockClass;  // "3.58 MHz"
   uint32_t calibrationMs;
   double conversionsPerSecond;
   std::vector<RangeFacts> ranges;

@@ -45,8 +45,8 @@ class JsonWriter {
 
   std::string out_;
   int depth_ = 0;
-  bool first_ = true;       // no value yet at this level
-  bool afterKey_ = false;   // a key waits for its value
+  bool first_ = true;      // no value yet at this level
+  bool afterKey_ = false;  // a key waits for its value
 };
 
 // value as a JSON string, quotes included: control characters and the

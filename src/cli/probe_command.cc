@@ -17,9 +17,9 @@
 #include "board/converter.h"
 #include "board/stop_request.h"
 #include "cli/board_session.h"
-#include "cli/shared_options.h"
 #include "cli/cli_report.h"
 #include "cli/command_board.h"
+#include "cli/shared_options.h"
 #include "settings/configuration.h"
 
 namespace {
@@ -69,7 +69,7 @@ int RunRemoteProbe(const ProbeOptions& options, Configuration& cfg) {
     return kExitStoppedByRequest;
   }
   const std::string address = std::to_string(cfg.adcAddress);
-  if (!PrintLine(check == BoardCheck::kCalibrated  ? FoundLine(cfg)
+  if (!PrintLine(check == BoardCheck::kCalibrated ? FoundLine(cfg)
                  : check == BoardCheck::kNotFound ? address + " not found"
                                                   : address + " found, calibration failed"))
     return kExitError;
@@ -82,14 +82,14 @@ int RunRemoteProbe(const ProbeOptions& options, Configuration& cfg) {
 }  // namespace
 
 CLI::App* AddProbeCommand(CLI::App& app, ProbeOptions& options) {
-  CLI::App* probe = app.add_subcommand(
-      "probe", "Find the board, calibrate it and print its clock class and conversion rate.");
+  CLI::App* probe =
+      app.add_subcommand("probe", "Find the board, calibrate it and print its clock class and conversion rate.");
   CLI::Option* address = AddSharedOption(*probe, OptionId::kAddress, options);
-  CLI::Option* all = probe->add_flag(
-      "--all", options.all,
-      "look at all eleven addresses " + AdcAddressRange() +
-          " in one search of 10 s; this writes to the I/O ports of every address, whatever else "
-          "sits there");
+  CLI::Option* all =
+      probe->add_flag("--all", options.all,
+                      "look at all eleven addresses " + AdcAddressRange() +
+                          " in one search of 10 s; this writes to the I/O ports of every address, whatever else "
+                          "sits there");
   address->excludes(all);
   AddSharedOption(*probe, OptionId::kRemote, options)->excludes(all);
   probe->footer(kProbeExitHelp);
@@ -103,13 +103,11 @@ int RunProbe(const ProbeOptions& options) {
   if (options.run.remote) return RunRemoteProbe(options, cfg);
   std::vector<uint32_t> addresses;
   if (options.all) {
-    for (uint32_t a = kFirstAdcAddress; a <= kLastAdcAddress; a += kAdcAddressStep)
-      addresses.push_back(a);
+    for (uint32_t a = kFirstAdcAddress; a <= kLastAdcAddress; a += kAdcAddressStep) addresses.push_back(a);
   } else {
     if (options.run.address) cfg.adcAddress = *options.run.address;
     if (!IsValidAdcAddress(cfg.adcAddress)) {
-      ReportError(kCommand,
-                  "%u in 786ewin.cfg is not a board address; give --address %s or --all",
+      ReportError(kCommand, "%u in 786ewin.cfg is not a board address; give --address %s or --all",
                   cfg.adcAddress, AdcAddressRange().c_str());
       return kExitError;
     }
@@ -172,8 +170,7 @@ int RunProbe(const ProbeOptions& options) {
   }
   if (calibrated) return kExitDone;
   if (options.all)
-    ReportError(kCommand,
-                "no Model 786 found and calibrated at any address; %s",
+    ReportError(kCommand, "no Model 786 found and calibrated at any address; %s",
                 inUse ? "another program holds a board (see its line); try again once it has ended"
                       : "check that the board is seated and powered");
   else if (locks.front() == BoardLockStatus::kInUse)

@@ -42,15 +42,17 @@ std::string Duration(double seconds) {
 
 }  // namespace
 
-std::string ProgressText(uint64_t done, uint64_t total, double elapsedSeconds,
-                         double expectedSeconds) {
+std::string ProgressText(uint64_t done, uint64_t total, double elapsedSeconds, double expectedSeconds) {
   char text[160];
   if (total == 0) {
     // The rate held so far: scans taken over the time they took.
     const double rate = elapsedSeconds > 0 ? static_cast<double>(done) / elapsedSeconds : 0;
     std::snprintf(text, sizeof text, "scans %llu, elapsed %s, %.*f scans/s",
                   static_cast<unsigned long long>(done), Duration(elapsedSeconds).c_str(),
-                  rate >= 100 ? 1 : rate >= 1 ? 2 : 4, rate);
+                  rate >= 100 ? 1
+                  : rate >= 1 ? 2
+                              : 4,
+                  rate);
     return text;
   }
   // A run on its grid ends when expected; one that has fallen behind it
@@ -65,8 +67,8 @@ std::string ProgressText(uint64_t done, uint64_t total, double elapsedSeconds,
   return text;
 }
 
-ProgressLine::ProgressLine(int fd, const std::atomic<uint64_t>& done, uint64_t total,
-                           double expectedSeconds, bool force)
+ProgressLine::ProgressLine(int fd, const std::atomic<uint64_t>& done, uint64_t total, double expectedSeconds,
+                           bool force)
     : fd_(fd),
       done_(done),
       total_(total),
@@ -109,10 +111,8 @@ void ProgressLine::Stop() {
 }
 
 void ProgressLine::Draw() {
-  const double elapsed =
-      std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
-  std::string text =
-      ProgressText(done_.load(std::memory_order_relaxed), total_, elapsed, expectedSeconds_);
+  const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
+  std::string text = ProgressText(done_.load(std::memory_order_relaxed), total_, elapsed, expectedSeconds_);
   const size_t length = text.size();
   // Blanks wipe what is left of a longer earlier text.
   if (length < drawnLength_) text.append(drawnLength_ - length, ' ');

@@ -44,5 +44,4 @@ class ProgressLine {
 
 // The line's text: "scan 120 of 500, elapsed 0:12, left 0:38"; for a run
 // until stopped (total 0), "scans 120, elapsed 0:12, 10.00 scans/s".
-std::string ProgressText(uint64_t done, uint64_t total, double elapsedSeconds,
-                         double expectedSeconds);
+std::string ProgressText(uint64_t done, uint64_t total, double elapsedSeconds, double expectedSeconds);

@@ -71,8 +71,7 @@ TEST(ProgressLine, RedrawsFromTheCounterAndWipesItself) {
   const size_t wipe = text.rfind('\r', text.size() - 2);
   ASSERT_NE(wipe, std::string::npos);
   EXPECT_EQ(text.back(), '\r');
-  EXPECT_EQ(text.substr(wipe + 1, text.size() - wipe - 2).find_first_not_of(' '),
-            std::string::npos);
+  EXPECT_EQ(text.substr(wipe + 1, text.size() - wipe - 2).find_first_not_of(' '), std::string::npos);
   EXPECT_GE(text.size() - wipe - 2, std::string("scan 7 of 20, elapsed 0:00, left 0:00").size());
 }
 

@@ -22,7 +22,6 @@
 #include "board/converter.h"
 #include "board/model786.h"
 #include "cli/board_session.h"
-#include "cli/shared_options.h"
 #include "cli/cli_report.h"
 #include "cli/command_board.h"
 #include "cli/read_output.h"
@@ -30,6 +29,7 @@
 #include "cli/run_header.h"
 #include "cli/run_output.h"
 #include "cli/run_start.h"
+#include "cli/shared_options.h"
 #include "cli/stats_text.h"
 #include "measure/reading.h"
 #include "recording/recording_parser.h"
@@ -130,8 +130,8 @@ std::string HowItEnded(int status) {
 }  // namespace
 
 CLI::App* AddReadCommand(CLI::App& app, ReadOptions& options) {
-  CLI::App* read = app.add_subcommand(
-      "read", "Polled readings of one input in millivolts, then their noise statistics.");
+  CLI::App* read =
+      app.add_subcommand("read", "Polled readings of one input in millivolts, then their noise statistics.");
   options.run.input.emplace();
   AddSharedOption(*read, OptionId::kAddress, options);
   // --codes names the input as scan names its points: one code, the
@@ -152,18 +152,16 @@ CLI::App* AddReadCommand(CLI::App& app, ReadOptions& options) {
   for (OptionId id : {OptionId::kAt, OptionId::kEvery, OptionId::kStartWhen, OptionId::kPre})
     AddSharedOption(*read, id, options);
   AddSharedOption(*read, OptionId::kRemote, options);
-  read->footer(
-      std::string(
-          "Without --count or --duration it reads until Ctrl+C, or until the reader of its "
-          "output goes away.\nDefaults come from 786ewin.cfg, which is never written.\n\n") +
-      kReadExitHelp);
+  read->footer(std::string("Without --count or --duration it reads until Ctrl+C, or until the reader of its "
+                           "output goes away.\nDefaults come from 786ewin.cfg, which is never written.\n\n") +
+               kReadExitHelp);
   return read;
 }
 
 // The run on the board, its lines to output and its statistics to
 // standard error; an exit status.
-static int ReadInto(const ReadOptions& options, const ReadFormat& format, Configuration& cfg, StreamOutput& output,
-                    std::optional<WallClock::time_point> at) {
+static int ReadInto(const ReadOptions& options, const ReadFormat& format, Configuration& cfg,
+                    StreamOutput& output, std::optional<WallClock::time_point> at) {
   const std::unique_ptr<CommandBoard> command = MakeCommandBoard(options.run.remote);
   if (!command->Start(kCommand)) return command->Lost().empty() ? kExitError : kExitConnectionLost;
   if (const int status = PrepareCommandBoard(*command, kCommand, cfg); status != kExitDone) return status;
@@ -198,8 +196,8 @@ static int ReadInto(const ReadOptions& options, const ReadFormat& format, Config
   }
 
   ReadOutput out(output);
-  const ValueText values = ValueTextFor(options.units, cfg.polarity == kBipolarRange ? kBipolarRange : kUnipolarRange,
-                                        cfg.averaging);
+  const ValueText values =
+      ValueTextFor(options.units, cfg.polarity == kBipolarRange ? kBipolarRange : kUnipolarRange, cfg.averaging);
   // The statistics are those of the lines as written, read back by the
   // recording parser, as adc786 stats reads them from the file.
   RecordingParser parser;
@@ -261,7 +259,8 @@ static int ReadInto(const ReadOptions& options, const ReadFormat& format, Config
     // Each burst's readings count from 1 and its times from its first
     // reading; a crossing's from the reading that crossed.
     uint64_t start = TickMicros();
-    uint64_t end = options.length.durationSeconds ? MicrosAfter(start, *options.length.durationSeconds) : UINT64_MAX;
+    uint64_t end =
+        options.length.durationSeconds ? MicrosAfter(start, *options.length.durationSeconds) : UINT64_MAX;
     uint64_t taken = 0;
     bool waiting = watch.has_value();
     while (going) {
@@ -330,8 +329,8 @@ static int ReadInto(const ReadOptions& options, const ReadFormat& format, Config
     std::fputs(StatsTable(rows).c_str(), stderr);
   }
   if (failedWrite != 0) {
-    ReportError(kCommand, "cannot write the readings to %s (%s); %s", output.name.c_str(), std::strerror(failedWrite),
-                WriteFailureAdvice(failedWrite, output.name).c_str());
+    ReportError(kCommand, "cannot write the readings to %s (%s); %s", output.name.c_str(),
+                std::strerror(failedWrite), WriteFailureAdvice(failedWrite, output.name).c_str());
     return kExitError;
   }
   if (status == kExitConnectionLost)

@@ -31,8 +31,8 @@ std::string CsvHead(const ReadHeader& header) {
   lines.push_back({"interval", std::to_string(header.intervalMs) + " ms"});
   lines.push_back({"code", std::to_string(code) + " (channel " + std::to_string(code >> 4 & 1) +
                                ", sub-channel " + std::to_string(code & kSubChannelBits) + ")"});
-  return CommentLines(lines) + "reading,time_s,code_" + std::to_string(code) + "_" + UnitName(header.values.unit) +
-         "\n";
+  return CommentLines(lines) + "reading,time_s,code_" + std::to_string(code) + "_" +
+         UnitName(header.values.unit) + "\n";
 }
 
 std::string CsvLine(int64_t number, double seconds, double millivolts, const ValueText& values) {

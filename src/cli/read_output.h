@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "cli/shared_options.h"
 #include "cli/run_header.h"
+#include "cli/shared_options.h"
 #include "cli/stats_text.h"
 #include "cli/value_text.h"
 

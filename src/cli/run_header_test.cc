@@ -61,8 +61,8 @@ TEST(AboutDuration, InTheUnitThatReadsBest) {
   const struct {
     double seconds;
     const char* shown;
-  } cases[] = {{0.25, "about 0.25 s"}, {1.4, "about 1 s"},       {13.2, "about 13 s"},
-               {119, "about 119 s"},   {600, "about 10 min"},    {7199, "about 120 min"},
+  } cases[] = {{0.25, "about 0.25 s"}, {1.4, "about 1 s"},        {13.2, "about 13 s"},
+               {119, "about 119 s"},   {600, "about 10 min"},     {7199, "about 120 min"},
                {18720, "about 5.2 h"}, {267840, "about 3.1 days"}};
   for (const auto& c : cases) EXPECT_EQ(AboutDuration(c.seconds), c.shown) << c.seconds;
 }

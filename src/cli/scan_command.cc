@@ -23,15 +23,15 @@
 #include "board/clock_class.h"
 #include "board/model786.h"
 #include "cli/board_session.h"
-#include "cli/shared_options.h"
 #include "cli/cli_report.h"
 #include "cli/command_board.h"
 #include "cli/progress_line.h"
-#include "cli/run_output.h"
 #include "cli/recording_statistics.h"
 #include "cli/run_header.h"
-#include "cli/scan_output.h"
+#include "cli/run_output.h"
 #include "cli/run_start.h"
+#include "cli/scan_output.h"
+#include "cli/shared_options.h"
 #include "cli/stats_text.h"
 #include "files/file_replace.h"
 #include "measure/scan_limits.h"
@@ -52,7 +52,6 @@ constexpr double kQueueSeconds = 10;
 constexpr const char* kQueueSeam = "ADC786_QUEUE_SCANS";
 // A second stop signal gives up a write that has made no progress this long.
 constexpr uint64_t kCutShortAfterMs = 2000;
-
 
 // For a rate that the delay between the data points keeps out of reach,
 // the other way to it: ", or --delay D or less", the longest delay that
@@ -150,8 +149,8 @@ struct Run {
   uint64_t scans = 0;  // 0: until stopped; for a --start-when run, from the crossing on
   ScanEnd end;
   RecordingStatistics statistics;  // each point's, filled on the writer's thread
-  std::string started;     // how the run started, for the csv's header
-  bool burstEnded = false;  // the last burst ended the run
+  std::string started;             // how the run started, for the csv's header
+  bool burstEnded = false;         // the last burst ended the run
 };
 
 // From the first scan's start to the last one's, and one period of the
@@ -170,9 +169,9 @@ int Prepare(CommandBoard& board, const ScanOptions& options, Configuration& cfg,
   if (!ChooseLength(options.length, cfg, run.scans)) return kExitError;
   // A start that can never come is refused before the run.
   const std::vector<uint32_t> codes(cfg.PointCodes().begin(), cfg.PointCodes().end());
-  const std::string impossible =
-      ImpossibleStart(options.start, codes, ScanMillivolts(0, cfg.polarity), ScanMillivolts(kHighestCode, cfg.polarity),
-                      ExpectedSeconds(cfg, run), "--scans or --duration");
+  const std::string impossible = ImpossibleStart(options.start, codes, ScanMillivolts(0, cfg.polarity),
+                                                 ScanMillivolts(kHighestCode, cfg.polarity),
+                                                 ExpectedSeconds(cfg, run), "--scans or --duration");
   if (!impossible.empty()) {
     ReportError(kCommand, "%s", impossible.c_str());
     return kExitError;
@@ -243,7 +242,8 @@ void AcquireBurst(CommandBoard& board, Configuration& cfg, StreamFormat& inner, 
   run.end.run.completed = before + written;
 }
 
-void Acquire(CommandBoard& board, const ScanOptions& options, Configuration& cfg, StreamOutput& output, Run& run) {
+void Acquire(CommandBoard& board, const ScanOptions& options, Configuration& cfg, StreamOutput& output,
+             Run& run) {
   const StartCondition& when = options.start;
   int64_t numberShift = 0;
   // One format for every burst: its statistics are the whole run's.
@@ -304,15 +304,14 @@ void Acquire(CommandBoard& board, const ScanOptions& options, Configuration& cfg
 }  // namespace
 
 CLI::App* AddScanCommand(CLI::App& app, ScanOptions& options) {
-  CLI::App* scan = app.add_subcommand(
-      "scan", "One timed sampling run of control codes, written as text or csv as it goes.");
+  CLI::App* scan =
+      app.add_subcommand("scan", "One timed sampling run of control codes, written as text or csv as it goes.");
   ScanSetUp& setUp = options.run.scan.emplace();
   AddSharedOption(*scan, OptionId::kAddress, options);
   CLI::Option* codes = AddSharedOption(*scan, OptionId::kCodes, options);
   CLI::Option* points =
       scan->add_option("--points", setUp.points,
-                       "take the first N codes of 786ewin.cfg's table, 1.." +
-                           std::to_string(kMaxPointsPerScan))
+                       "take the first N codes of 786ewin.cfg's table, 1.." + std::to_string(kMaxPointsPerScan))
           ->type_name("N")
           ->check(Quiet(CLI::Range(1, static_cast<int>(kMaxPointsPerScan))));
   codes->excludes(points);
@@ -333,7 +332,8 @@ CLI::App* AddScanCommand(CLI::App& app, ScanOptions& options) {
   scans->excludes(duration)->excludes(continuous);
   duration->excludes(continuous);
   scan->add_option_function<std::string>(
-          "--delay", [&setUp](const std::string& text) {
+          "--delay",
+          [&setUp](const std::string& text) {
             std::string error;
             ParseDelay(text, setUp.delayMs.emplace(), error);
           },
@@ -343,7 +343,8 @@ CLI::App* AddScanCommand(CLI::App& app, ScanOptions& options) {
         return ParseDelay(text, ms, error);
       }))
       ->type_name("MS");
-  for (OptionId id : {OptionId::kAveraging, OptionId::kRange, OptionId::kOutput}) AddSharedOption(*scan, id, options);
+  for (OptionId id : {OptionId::kAveraging, OptionId::kRange, OptionId::kOutput})
+    AddSharedOption(*scan, id, options);
   AddSharedFormat(*scan, options, kScanFormats);
   AddSharedOption(*scan, OptionId::kUnits, options);
   AddSharedOption(*scan, OptionId::kForce, options);

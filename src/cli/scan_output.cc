@@ -33,11 +33,11 @@ void AppendCsvRow(std::string& out, int64_t number, int64_t startMicros, const u
                   const ValueText& text) {
   char start[64];
   // Before scan 1 (kept from before a crossing) a time is negative.
-  const uint64_t magnitude = startMicros < 0 ? uint64_t{0} - static_cast<uint64_t>(startMicros)
-                                             : static_cast<uint64_t>(startMicros);
-  const int length = std::snprintf(start, sizeof start, "%lld,%s%llu.%06llu", static_cast<long long>(number),
-                                   startMicros < 0 ? "-" : "", static_cast<unsigned long long>(magnitude / 1000000),
-                                   static_cast<unsigned long long>(magnitude % 1000000));
+  const uint64_t magnitude =
+      startMicros < 0 ? uint64_t{0} - static_cast<uint64_t>(startMicros) : static_cast<uint64_t>(startMicros);
+  const int length = std::snprintf(
+      start, sizeof start, "%lld,%s%llu.%06llu", static_cast<long long>(number), startMicros < 0 ? "-" : "",
+      static_cast<unsigned long long>(magnitude / 1000000), static_cast<unsigned long long>(magnitude % 1000000));
   out.append(start, length > 0 ? static_cast<size_t>(length) : 0);
   for (uint32_t p = 0; p < points; ++p) {
     out += ',';
@@ -48,9 +48,10 @@ void AppendCsvRow(std::string& out, int64_t number, int64_t startMicros, const u
 
 std::string CsvLateLine(uint64_t late, double mostLateMicros, double rateHz) {
   char line[160];
-  std::snprintf(line, sizeof line, "# late: %llu scan%s more than %g ms after %s grid time, the latest by %.3f ms\n",
-                static_cast<unsigned long long>(late), late == 1 ? "" : "s", LateScanMicros(1e6 / rateHz) / 1000.0,
-                late == 1 ? "its" : "their", mostLateMicros / 1000.0);
+  std::snprintf(line, sizeof line,
+                "# late: %llu scan%s more than %g ms after %s grid time, the latest by %.3f ms\n",
+                static_cast<unsigned long long>(late), late == 1 ? "" : "s",
+                LateScanMicros(1e6 / rateHz) / 1000.0, late == 1 ? "its" : "their", mostLateMicros / 1000.0);
   return line;
 }
 

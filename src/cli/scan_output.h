@@ -54,7 +54,7 @@ struct ScanHeader {
   std::vector<uint32_t> codes;
   uint64_t scans;  // 0: until stopped
   uint32_t polarity;
-  ValueText values{};   // the csv's unit and digits
+  ValueText values{};  // the csv's unit and digits
   // Filled by the format, on the writer's thread, with each scan as it was
   // written; read once the writer has finished. May be null.
   RecordingStatistics* statistics = nullptr;
@@ -116,7 +116,7 @@ class StartedFormat : public StreamFormat {
   ScanQueue& queue_;
   StartedScans settings_;
   std::optional<CrossingWatch> watch_;
-  std::vector<uint32_t> ring_;  // pre scans of points codes each
+  std::vector<uint32_t> ring_;       // pre scans of points codes each
   std::vector<int64_t> ringStarts_;  // and when each started
   int64_t origin_ = 0;               // the crossing scan's start: time 0
   uint64_t ringNext_ = 0;

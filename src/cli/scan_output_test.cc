@@ -18,8 +18,7 @@ TEST(ScanCsv, ARepeatedCodesLaterColumnsAreNumbered) {
   const uint32_t once[] = {0, 3, 17};
   EXPECT_EQ(CsvHeaderRow(once, 3), "scan,time_s,code_0_mV,code_3_mV,code_17_mV\n");
   const uint32_t again[] = {0, 16, 0, 16, 0};
-  EXPECT_EQ(CsvHeaderRow(again, 5),
-            "scan,time_s,code_0_mV,code_16_mV,code_0_mV_2,code_16_mV_2,code_0_mV_3\n");
+  EXPECT_EQ(CsvHeaderRow(again, 5), "scan,time_s,code_0_mV,code_16_mV,code_0_mV_2,code_16_mV_2,code_0_mV_3\n");
 }
 
 TEST(ScanCsv, ARowPerScanOnTheGridWithTheExportsValues) {

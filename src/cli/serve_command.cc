@@ -106,8 +106,8 @@ int RunServe(const ServeOptions& options) {
 
   Listener listener;
   if (!listener.Bind(address, error)) {
-    ReportError(kCommand, "cannot listen on %s: %s; give --listen another address or port", options.listen.c_str(),
-                error.c_str());
+    ReportError(kCommand, "cannot listen on %s: %s; give --listen another address or port",
+                options.listen.c_str(), error.c_str());
     return kExitError;
   }
   if (!IsLoopback(address))

@@ -70,7 +70,8 @@ std::vector<SharedOption> MakeRows() {
        nullptr, nullptr},
       {OptionId::kStartWhen, "--start-when", "CODE above|below LEVEL",
        "start when the value of control code CODE crosses LEVEL (in the run's --units, mV unless given), "
-       "going above or below it", nullptr, nullptr},
+       "going above or below it",
+       nullptr, nullptr},
       {OptionId::kPre, "--pre", "N", "with --start-when: keep up to N values from before the crossing", nullptr,
        nullptr},
       {OptionId::kUnits, "--units", "mV|uV|V|counts", unitsHelp.c_str(), nullptr, nullptr},

@@ -10,10 +10,10 @@
 #include <cstdio>
 #include <cstring>
 
-#include "cli/shared_options.h"
 #include "cli/cli_report.h"
 #include "cli/json_writer.h"
 #include "cli/recording_summary.h"
+#include "cli/shared_options.h"
 #include "cli/stats_text.h"
 
 namespace {

@@ -23,8 +23,8 @@ struct CursorPosition {
   int16_t row;
 };
 
-void ClearScreen();   // blank rows 0..24, cursor to (0,0)
-void BlankScreen();   // blank rows 0..24, cursor stays where it was
+void ClearScreen();                            // blank rows 0..24, cursor to (0,0)
+void BlankScreen();                            // blank rows 0..24, cursor stays where it was
 void MoveCursor(int16_t column, int16_t row);  // outside the screen: cursor kept
 CursorPosition ReadCursorPosition();
 void ShowConsoleCursor();

@@ -38,7 +38,7 @@ std::vector<std::pair<int, int>> Draw() {
   MoveCursor(75, 10);
   Print("0123456789");  // wraps onto row 11
   note();
-  MoveCursor(100, 3);   // outside: the cursor stays
+  MoveCursor(100, 3);  // outside: the cursor stays
   Print("@");
   note();
   MoveCursor(1, 12);
@@ -60,7 +60,10 @@ std::vector<std::pair<int, int>> Draw() {
   return cursor;
 }
 
-const char kKeys[] = "a\r" " 12x\x7f" "3\r";
+const char kKeys[] =
+    "a\r"
+    " 12x\x7f"
+    "3\r";
 
 TEST(ConsoleConformance, NcursesAndTheMemoryScreenDrawTheSame) {
   ScopedMemoryConsole memory;

@@ -84,16 +84,16 @@ int main(int argc, char** argv) {
       if (KeyPressed()) ReadKey();
     }
   }
-  if (std::strcmp(mode, "wait") == 0 || std::strcmp(mode, "nohup") == 0 ||
-      std::strcmp(mode, "show") == 0) {
+  if (std::strcmp(mode, "wait") == 0 || std::strcmp(mode, "nohup") == 0 || std::strcmp(mode, "show") == 0) {
     for (;;) ReadKey();
   }
   for (int row = 1;; row = row % 23 + 1) {
     const int first = ReadKey();
     if (first == 'q') break;
     if (first == 27) {
-      ShowMessageBox("DEBUG ENABLES", "\nA notice in a box, word-wrapped over a few lines of text "
-                                      "so that the wrapping shows.\n\nPress Enter.");
+      ShowMessageBox("DEBUG ENABLES",
+                     "\nA notice in a box, word-wrapped over a few lines of text "
+                     "so that the wrapping shows.\n\nPress Enter.");
       continue;
     }
     MoveCursor(0, static_cast<int16_t>(row));

@@ -192,7 +192,9 @@ TEST_F(ConsoleLine, KeysWithoutAPrintableCharacterEditNothing) {
   screen.Type(" 1");
   screen.PressKey(224, 75);
   screen.PressKey(0, 59);
-  screen.Type("\x01\xc3\xa9" "2\r");  // nor do control characters and non-ASCII bytes
+  screen.Type(
+      "\x01\xc3\xa9"
+      "2\r");  // nor do control characters and non-ASCII bytes
   ReadLine();
   EXPECT_STREQ(InputBuffer, "12\n");
   EXPECT_EQ(screen.Text(0, 0, 3), "12 ");
@@ -219,7 +221,9 @@ TEST_F(ConsoleLine, TheEndOfInputLeavesInputBufferAsItWas) {
 TEST_F(ConsoleLine, EchoesAtTheCursorAndBackspaceErases) {
   MoveCursor(10, 24);
   Print("> ");
-  screen.Type(" 12x\b\x7f" "3\r");
+  screen.Type(
+      " 12x\b\x7f"
+      "3\r");
   ReadLine();
   EXPECT_STREQ(InputBuffer, "13\n");
   EXPECT_EQ(screen.Text(10, 24, 6), "> 13  ");

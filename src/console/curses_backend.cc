@@ -11,8 +11,7 @@
 
 #include "console/console.h"
 
-CursesBackend::CursesBackend(WINDOW* window, int inputFd)
-    : window_(window), keyboard_(window, inputFd) {
+CursesBackend::CursesBackend(WINDOW* window, int inputFd) : window_(window), keyboard_(window, inputFd) {
   scrollok(window_, TRUE);
   keyboard_.SetResizeHandler([this] { Repaint(); });
 }
@@ -118,8 +117,7 @@ std::vector<std::string> WrapText(const char* text, size_t width) {
   std::string line, word;
   auto endWord = [&]() {
     while (!word.empty()) {
-      const size_t room =
-          line.empty() ? width : (line.size() + 1 < width ? width - line.size() - 1 : 0);
+      const size_t room = line.empty() ? width : (line.size() + 1 < width ? width - line.size() - 1 : 0);
       if (word.size() <= room) {
         if (!line.empty()) line += ' ';
         line += word;

@@ -6,12 +6,12 @@
 #include <poll.h>
 #include <termios.h>
 
+#include <term.h>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <term.h>
 #include <vector>
 
 namespace {
@@ -31,8 +31,7 @@ FunctionKeyLayout LayoutOfTerminal() {
   char name[] = "kf13";
   const char* f13 = tigetstr(name);
   if (!IsString(f13)) return FunctionKeyLayout::kXterm;  // our own xF names serve
-  return std::strcmp(f13, "\033[1;2P") == 0 ? FunctionKeyLayout::kXterm
-                                            : FunctionKeyLayout::kVt220;
+  return std::strcmp(f13, "\033[1;2P") == 0 ? FunctionKeyLayout::kXterm : FunctionKeyLayout::kVt220;
 }
 
 // The xterm-style sequences this program binds itself where the terminal's
@@ -64,17 +63,16 @@ const std::vector<OwnKeySequence>& OwnKeySequences() {
       const char* name;
       int code;
     };
-    const Letter letters[] = {{'A', "UP", KEY_UP},     {'B', "DN", KEY_DOWN},
-                              {'C', "RIT", KEY_RIGHT}, {'D', "LFT", KEY_LEFT},
-                              {'H', "HOM", KEY_HOME},  {'F', "END", KEY_END},
+    const Letter letters[] = {{'A', "UP", KEY_UP},    {'B', "DN", KEY_DOWN},  {'C', "RIT", KEY_RIGHT},
+                              {'D', "LFT", KEY_LEFT}, {'H', "HOM", KEY_HOME}, {'F', "END", KEY_END},
                               {'E', "BEG", KEY_BEG}};
     struct Tilde {
       int number;
       const char* name;
       int code;
     };
-    const Tilde tildes[] = {{1, "HOM", KEY_HOME}, {4, "END", KEY_END},   {7, "HOM", KEY_HOME},
-                            {8, "END", KEY_END},  {2, "IC", KEY_IC},     {3, "DC", KEY_DC},
+    const Tilde tildes[] = {{1, "HOM", KEY_HOME},  {4, "END", KEY_END},  {7, "HOM", KEY_HOME},
+                            {8, "END", KEY_END},   {2, "IC", KEY_IC},    {3, "DC", KEY_DC},
                             {5, "PRV", KEY_PPAGE}, {6, "NXT", KEY_NPAGE}};
     for (const Letter& l : letters) {
       standard(std::string("[") + l.letter, l.code);
@@ -90,12 +88,11 @@ const std::vector<OwnKeySequence>& OwnKeySequences() {
     }
     for (int n = 5; n <= 12; ++n) standard("[" + std::to_string(fTilde[n]) + "~", KEY_F(n));
     // The keypad in application mode (tmux sends these whatever TERM says).
-    const Letter keypad[] = {{'w', "", KEY_A1},    {'y', "", KEY_A3},    {'u', "", KEY_B2},
-                             {'q', "", KEY_C1},    {'s', "", KEY_C3},    {'M', "", KEY_ENTER},
-                             {'x', "ka2", 0},      {'t', "kb1", 0},      {'v', "kb3", 0},
-                             {'r', "kc2", 0},      {'p', "kpZRO", 0},    {'n', "kpDOT", 0},
-                             {'k', "kpADD", 0},    {'m', "kpSUB", 0},    {'j', "kpMUL", 0},
-                             {'o', "kpDIV", 0},    {'l', "kpCMA", 0}};
+    const Letter keypad[] = {{'w', "", KEY_A1}, {'y', "", KEY_A3},    {'u', "", KEY_B2}, {'q', "", KEY_C1},
+                             {'s', "", KEY_C3}, {'M', "", KEY_ENTER}, {'x', "ka2", 0},   {'t', "kb1", 0},
+                             {'v', "kb3", 0},   {'r', "kc2", 0},      {'p', "kpZRO", 0}, {'n', "kpDOT", 0},
+                             {'k', "kpADD", 0}, {'m', "kpSUB", 0},    {'j', "kpMUL", 0}, {'o', "kpDIV", 0},
+                             {'l', "kpCMA", 0}};
     for (const Letter& k : keypad) {
       if (k.code != 0) {
         standard(std::string("O") + k.letter, k.code);
@@ -131,8 +128,7 @@ CursesKeyboard::CursesKeyboard(WINDOW* window, int inputFd)
   // ncurses hands out a character's eighth bit only from a terminal of
   // eight-bit characters that does not strip them.
   termios modes = {};
-  eightBit_ = tcgetattr(inputFd_, &modes) == 0 && (modes.c_cflag & CSIZE) == CS8 &&
-              (modes.c_iflag & ISTRIP) == 0;
+  eightBit_ = tcgetattr(inputFd_, &modes) == 0 && (modes.c_cflag & CSIZE) == CS8 && (modes.c_iflag & ISTRIP) == 0;
   int nextCode = kFirstOwnCode;
   for (const OwnKeySequence& own : OwnKeySequences()) {
     if (key_defined(own.sequence.c_str()) != 0) continue;  // known, or clashes with a known one

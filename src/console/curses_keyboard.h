@@ -49,7 +49,7 @@ class CursesKeyboard {
   std::unordered_map<int, std::string> ownNames_;
   std::deque<int> lookahead_;  // codes read ahead after an Esc, oldest first
   std::string typedAhead_;     // bytes kept with KeepTypedAhead, after lookahead_
-  bool eightBit_ = true;  // ncurses keeps the eighth bit of a character read
+  bool eightBit_ = true;       // ncurses keeps the eighth bit of a character read
   bool cursesMayHoldBytes_ = true;
   bool modeSet_ = false;  // no-delay mode set on the window
   std::function<void()> onResize_;

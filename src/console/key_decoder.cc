@@ -30,8 +30,7 @@ constexpr BlockKey kPageDown{"NXT", 81, 118, 161};
 constexpr BlockKey kInsert{"IC", 82, 146, 162};
 constexpr BlockKey kDelete{"DC", 83, 147, 163};
 constexpr BlockKey kCenter{"BEG", 76, 143, 0};  // keypad 5 (Begin): no Alt form
-constexpr BlockKey kBlock[] = {kUp,  kDown,   kLeft,     kRight,  kHome,
-                               kEnd, kPageUp, kPageDown, kInsert, kDelete};
+constexpr BlockKey kBlock[] = {kUp, kDown, kLeft, kRight, kHome, kEnd, kPageUp, kPageDown, kInsert, kDelete};
 
 bool BlockPress(const BlockKey& key, Modifier modifier, bool keypad, KeyPress& press) {
   const int prefix = keypad ? 0 : 224;
@@ -57,10 +56,18 @@ bool FunctionPress(int n, Modifier modifier, KeyPress& press) {
   const int prefix = low ? 0 : 224;
   int second = 0;
   switch (modifier) {
-    case Modifier::kPlain: second = low ? 58 + n : 122 + n; break;  // 59..68, 133..134
-    case Modifier::kShift: second = low ? 83 + n : 124 + n; break;  // 84..93, 135..136
-    case Modifier::kCtrl: second = low ? 93 + n : 126 + n; break;   // 94..103, 137..138
-    case Modifier::kAlt: second = low ? 103 + n : 128 + n; break;   // 104..113, 139..140
+    case Modifier::kPlain:
+      second = low ? 58 + n : 122 + n;
+      break;  // 59..68, 133..134
+    case Modifier::kShift:
+      second = low ? 83 + n : 124 + n;
+      break;  // 84..93, 135..136
+    case Modifier::kCtrl:
+      second = low ? 93 + n : 126 + n;
+      break;  // 94..103, 137..138
+    case Modifier::kAlt:
+      second = low ? 103 + n : 128 + n;
+      break;  // 104..113, 139..140
   }
   press = {prefix, second};
   return true;
@@ -97,8 +104,8 @@ bool HighFunctionKey(int n, FunctionKeyLayout layout, int& base, Modifier& modif
     return true;
   }
   if (n < 13 || n > 63) return false;
-  static constexpr Modifier kGroups[] = {Modifier::kShift, Modifier::kCtrl, Modifier::kCtrl,
-                                         Modifier::kAlt, Modifier::kAlt};
+  static constexpr Modifier kGroups[] = {Modifier::kShift, Modifier::kCtrl, Modifier::kCtrl, Modifier::kAlt,
+                                         Modifier::kAlt};
   base = (n - 1) % 12 + 1;
   modifier = kGroups[(n - 13) / 12];
   return true;
@@ -125,11 +132,10 @@ bool AltCharacterPress(int c, KeyPress& press) {
     int code;
   };
   static constexpr Pair kOthers[] = {
-      {'1', '!', 120}, {'2', '@', 121}, {'3', '#', 122}, {'4', '$', 123}, {'5', '%', 124},
-      {'6', '^', 125}, {'7', '&', 126}, {'8', '*', 127}, {'9', '(', 128}, {'0', ')', 129},
-      {'-', '_', 130}, {'=', '+', 131}, {'[', '{', 26},  {']', '}', 27},  {';', ':', 39},
-      {'\'', '"', 40}, {'`', '~', 41},  {'\\', '|', 43}, {',', '<', 51},  {'.', '>', 52},
-      {'/', '?', 53},  {8, 127, 14},    {9, 9, 165},     {13, 13, 28},
+      {'1', '!', 120}, {'2', '@', 121}, {'3', '#', 122}, {'4', '$', 123}, {'5', '%', 124}, {'6', '^', 125},
+      {'7', '&', 126}, {'8', '*', 127}, {'9', '(', 128}, {'0', ')', 129}, {'-', '_', 130}, {'=', '+', 131},
+      {'[', '{', 26},  {']', '}', 27},  {';', ':', 39},  {'\'', '"', 40}, {'`', '~', 41},  {'\\', '|', 43},
+      {',', '<', 51},  {'.', '>', 52},  {'/', '?', 53},  {8, 127, 14},    {9, 9, 165},     {13, 13, 28},
   };
   for (const Pair& pair : kOthers) {
     if (c == pair.plain || c == pair.shifted) {

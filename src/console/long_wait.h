@@ -14,12 +14,10 @@ using StopHandler = void (*)();
 void SetLongWaitStopHandlers(StopHandler request, StopHandler clear);
 
 // While one lives on the open terminal, a thread named "long wait" (how a
-// test outside the program sees a wait under way) reads the keyboard: Ctrl+C calls the request handler, and every other
-// key is kept, in the order typed, for the prompts that follow. Ctrl+C
-// never becomes a signal, so it reaches only this program, never the one
-// that started it. A SIGINT sent to the program calls the request handler
-// too, and a terminal that hangs up does. The SIGINT handler comes back at
-// its end.
+// test outside the program sees a wait under way) reads the keyboard: Ctrl+C calls the request handler, and every
+// other key is kept, in the order typed, for the prompts that follow. Ctrl+C never becomes a signal, so it
+// reaches only this program, never the one that started it. A SIGINT sent to the program calls the request
+// handler too, and a terminal that hangs up does. The SIGINT handler comes back at its end.
 class LongWait {
  public:
   LongWait();

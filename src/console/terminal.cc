@@ -26,10 +26,9 @@
 namespace {
 
 // Every signal whose default action ends the process.
-constexpr int kEndingSignals[] = {SIGTERM, SIGHUP,  SIGQUIT, SIGINT,    SIGSEGV, SIGABRT,
-                                  SIGBUS,  SIGFPE,  SIGILL,  SIGTRAP,   SIGSYS,  SIGUSR1,
-                                  SIGUSR2, SIGALRM, SIGPIPE, SIGVTALRM, SIGPROF, SIGXCPU,
-                                  SIGXFSZ};
+constexpr int kEndingSignals[] = {SIGTERM, SIGHUP,    SIGQUIT, SIGINT,  SIGSEGV, SIGABRT, SIGBUS,
+                                  SIGFPE,  SIGILL,    SIGTRAP, SIGSYS,  SIGUSR1, SIGUSR2, SIGALRM,
+                                  SIGPIPE, SIGVTALRM, SIGPROF, SIGXCPU, SIGXFSZ};
 
 volatile sig_atomic_t g_open = 0;
 // The terminal's keyboard: standard input, or /dev/tty for the whole

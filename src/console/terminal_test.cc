@@ -23,15 +23,17 @@ constexpr const char* kEnterAlternateScreen = "\033[?1049h";
 class ProbeOnPty {
  public:
   // environment: NAME=VALUE settings for the program; term nullptr: no TERM.
-  ProbeOnPty(const char* mode, int columns = 80, int rows = 25,
-             const char* term = "xterm-256color", std::vector<std::string> environment = {}) {
+  ProbeOnPty(const char* mode, int columns = 80, int rows = 25, const char* term = "xterm-256color",
+             std::vector<std::string> environment = {}) {
     winsize size = {};
     size.ws_col = static_cast<unsigned short>(columns);
     size.ws_row = static_cast<unsigned short>(rows);
     pid_ = forkpty(&master_, nullptr, nullptr, &size);
     if (pid_ == 0) {
-      if (term != nullptr) setenv("TERM", term, 1);
-      else unsetenv("TERM");
+      if (term != nullptr)
+        setenv("TERM", term, 1);
+      else
+        unsetenv("TERM");
       unsetenv("ESCDELAY");
       unsetenv("LINES");
       unsetenv("COLUMNS");
@@ -122,16 +124,21 @@ bool RestoredAfterReady(const std::string& output) {
 TEST(Terminal, IsRestoredWhateverEndsTheProgram) {
   struct Case {
     const char* mode;
-    int signal;       // sent after READY; 0: none
-    int endSignal;    // the signal that ends the program; 0: it exits
+    int signal;     // sent after READY; 0: none
+    int endSignal;  // the signal that ends the program; 0: it exits
     int exitStatus;
   };
   const Case cases[] = {
       {"", 0, 0, 0},  // q, after which the program closes the terminal itself
-      {"exit", 0, 0, 5},  {"segv", 0, SIGSEGV, 0},  {"abort", 0, SIGABRT, 0},
-      {"wait", SIGTERM, SIGTERM, 0}, {"wait", SIGHUP, SIGHUP, 0},
-      {"wait", SIGQUIT, SIGQUIT, 0}, {"wait", SIGINT, SIGINT, 0},
-      {"wait", SIGUSR1, SIGUSR1, 0}, {"wait", SIGALRM, SIGALRM, 0},
+      {"exit", 0, 0, 5},
+      {"segv", 0, SIGSEGV, 0},
+      {"abort", 0, SIGABRT, 0},
+      {"wait", SIGTERM, SIGTERM, 0},
+      {"wait", SIGHUP, SIGHUP, 0},
+      {"wait", SIGQUIT, SIGQUIT, 0},
+      {"wait", SIGINT, SIGINT, 0},
+      {"wait", SIGUSR1, SIGUSR1, 0},
+      {"wait", SIGALRM, SIGALRM, 0},
   };
   for (const Case& c : cases) {
     ProbeOnPty probe(c.mode);
@@ -166,8 +173,7 @@ TEST(Terminal, AHangUpEndsTheProgram) {
     ASSERT_TRUE(ignoring.WaitFor("READY")) << mode;
     ignoring.HangUp();
     const int ignoringStatus = ignoring.WaitForEnd();
-    EXPECT_TRUE(WIFEXITED(ignoringStatus) && WEXITSTATUS(ignoringStatus) == 3)
-        << mode << " " << ignoringStatus;
+    EXPECT_TRUE(WIFEXITED(ignoringStatus) && WEXITSTATUS(ignoringStatus) == 3) << mode << " " << ignoringStatus;
   }
 }
 
@@ -300,8 +306,10 @@ TEST(Terminal, ATerminalOfAnUnknownTypeIsNoConsoleAndSaysWhichTermAndTheFix) {
     const char* term;
     const char* says;
   } cases[] = {
-      {"dumb", "adc786: the terminal type TERM=dumb cannot place the cursor; start it as TERM=xterm-256color adc786"},
-      {nullptr, "adc786: TERM is not set, so the terminal's type is unknown; start it as TERM=xterm-256color adc786"},
+      {"dumb",
+       "adc786: the terminal type TERM=dumb cannot place the cursor; start it as TERM=xterm-256color adc786"},
+      {nullptr,
+       "adc786: TERM is not set, so the terminal's type is unknown; start it as TERM=xterm-256color adc786"},
       {"", "adc786: TERM is empty, so the terminal's type is unknown; start it as TERM=xterm-256color adc786"},
       {"adc786-no-such-terminal",
        "adc786: this machine's terminfo has no entry for TERM=adc786-no-such-terminal; start it as "

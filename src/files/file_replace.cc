@@ -142,9 +142,7 @@ bool TakeOwnerModeAndAttributes(int fd, int oldFd, const struct stat& old) {
          (now.st_mode & 07777) == (old.st_mode & 07777);
 }
 
-bool SameFile(const struct stat& a, const struct stat& b) {
-  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
-}
+bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
 // The file opened as fd, emptied as a plain open for writing empties it.
 SaveStatus WriteInPlace(int fd, const struct stat& st, FileSave& save) {
@@ -186,8 +184,7 @@ bool CopyInPlace(const FileSave& save) {
   const int to = ::open(save.target.c_str(), O_WRONLY | O_CLOEXEC);
   struct stat st;
   bool ok = to >= 0 && ::fstat(to, &st) == 0 && S_ISREG(st.st_mode) &&
-            (save.inode == 0 || (st.st_dev == save.device && st.st_ino == save.inode)) &&
-            ::ftruncate(to, 0) == 0;
+            (save.inode == 0 || (st.st_dev == save.device && st.st_ino == save.inode)) && ::ftruncate(to, 0) == 0;
   std::vector<char> block(1 << 16);
   while (ok) {
     const ssize_t got = ::read(from, block.data(), block.size());
@@ -333,7 +330,9 @@ bool WriteFully(int fd, const char* bytes, size_t length, int stallLimitMs) {
   // A pipe or terminal that is full is waited on for at most the stall
   // limit; the failed write's EAGAIN then stays in errno.
   WriteWaits waits;
-  waits.patience = [stallLimitMs](uint64_t stalledMs) { return stalledMs >= static_cast<uint64_t>(stallLimitMs); };
+  waits.patience = [stallLimitMs](uint64_t stalledMs) {
+    return stalledMs >= static_cast<uint64_t>(stallLimitMs);
+  };
   size_t written = 0;
   const WriteEnd end = WriteAll(fd, bytes, length, waits, written);
   if (end == WriteEnd::kStalled) errno = EAGAIN;

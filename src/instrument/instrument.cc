@@ -91,8 +91,9 @@ void Instrument::NoteRunEnd() {
                                                     std::to_string(end.scans) +
                                                     " scans; take readings with DATA:REMove? as they come");
   else if (end.how == RunEnd::kConverterTimeout)
-    status_.PushError(ScpiError::kHardwareError, "the converter gave no result within 500 ms: the run stopped after " +
-                                                     std::to_string(end.scans) + " scans");
+    status_.PushError(ScpiError::kHardwareError,
+                      "the converter gave no result within 500 ms: the run stopped after " +
+                          std::to_string(end.scans) + " scans");
   noResult_ = end.how == RunEnd::kConverterTimeout;
   if (opcPending_) {
     status_.SetEvents(kEsrOperationComplete);
@@ -132,9 +133,12 @@ bool Instrument::ClearStatus(const Command&, std::string&) {
 // A run is the one operation that outlives its command. The session holds
 // *OPC? and *WAI until it ends (MustWait); *OPC sets its bit then.
 bool Instrument::OperationComplete(const Command& command, std::string& answer) {
-  if (command.query) answer += '1';
-  else if (runs_.Running()) opcPending_ = true;
-  else status_.SetEvents(kEsrOperationComplete);
+  if (command.query)
+    answer += '1';
+  else if (runs_.Running())
+    opcPending_ = true;
+  else
+    status_.SetEvents(kEsrOperationComplete);
   return true;
 }
 
@@ -146,14 +150,18 @@ bool Instrument::EventStatus(const Command&, std::string& answer) {
 }
 
 bool Instrument::EventEnable(const Command& command, std::string& answer) {
-  if (command.query) AppendInteger(answer, status_.EventEnable());
-  else status_.SetEventEnable(static_cast<uint8_t>(command.number.value));
+  if (command.query)
+    AppendInteger(answer, status_.EventEnable());
+  else
+    status_.SetEventEnable(static_cast<uint8_t>(command.number.value));
   return true;
 }
 
 bool Instrument::ServiceEnable(const Command& command, std::string& answer) {
-  if (command.query) AppendInteger(answer, status_.ServiceEnable());
-  else status_.SetServiceEnable(static_cast<uint8_t>(command.number.value));
+  if (command.query)
+    AppendInteger(answer, status_.ServiceEnable());
+  else
+    status_.SetServiceEnable(static_cast<uint8_t>(command.number.value));
   return true;
 }
 
@@ -203,8 +211,10 @@ bool Instrument::OperationEvent(const Command&, std::string& answer) {
 }
 
 bool Instrument::OperationEnable(const Command& command, std::string& answer) {
-  if (command.query) AppendInteger(answer, status_.OperationEnable());
-  else status_.SetOperationEnable(static_cast<uint16_t>(command.number.value));
+  if (command.query)
+    AppendInteger(answer, status_.OperationEnable());
+  else
+    status_.SetOperationEnable(static_cast<uint16_t>(command.number.value));
   return true;
 }
 
@@ -220,8 +230,10 @@ bool Instrument::QuestionableEvent(const Command&, std::string& answer) {
 }
 
 bool Instrument::QuestionableEnable(const Command& command, std::string& answer) {
-  if (command.query) AppendInteger(answer, status_.QuestionableEnable());
-  else status_.SetQuestionableEnable(static_cast<uint16_t>(command.number.value));
+  if (command.query)
+    AppendInteger(answer, status_.QuestionableEnable());
+  else
+    status_.SetQuestionableEnable(static_cast<uint16_t>(command.number.value));
   return true;
 }
 
@@ -238,8 +250,8 @@ bool Instrument::RangeLower(const Command& command, std::string& answer) {
   const NumberParameter& number = command.number;
   const bool byDefault = number.kind == NumberKind::kDefault;
   if (command.query) {
-    const uint32_t polarity = !command.given ? settings_.polarity
-                              : byDefault    ? startup_.polarity
+    const uint32_t polarity = !command.given      ? settings_.polarity
+                              : byDefault         ? startup_.polarity
                               : number.value == 0 ? kUnipolarRange
                                                   : kBipolarRange;
     AppendInteger(answer, polarity == kUnipolarRange ? 0 : -5);
@@ -263,8 +275,10 @@ bool Instrument::AverageCount(const Command& command, std::string& answer) {
 }
 
 bool Instrument::ScanList(const Command& command, std::string& answer) {
-  if (command.query) AppendChannelList(answer, settings_.scan);
-  else settings_.scan = command.channels;
+  if (command.query)
+    AppendChannelList(answer, settings_.scan);
+  else
+    settings_.scan = command.channels;
   return true;
 }
 
@@ -272,7 +286,9 @@ bool Instrument::ChannelDelay(const Command& command, std::string& answer) {
   const NumberParameter& number = command.number;
   const bool byDefault = number.kind == NumberKind::kDefault;
   if (command.query) {
-    const uint32_t ms = !command.given ? settings_.delayMs : byDefault ? startup_.delayMs : DelayMsOf(number.value);
+    const uint32_t ms = !command.given ? settings_.delayMs
+                        : byDefault    ? startup_.delayMs
+                                       : DelayMsOf(number.value);
     AppendNumber(answer, ms / 1000.0);
     return true;
   }
@@ -294,7 +310,8 @@ bool Instrument::TriggerTimer(const Command& command, std::string& answer) {
   const double least = ShortestPeriod(settings_, boardCfg_);
   const double period = shortest ? least : byDefault ? startup_.periodSeconds : number.value;
   if (period < least) {
-    status_.PushError(ScpiError::kDataOutOfRange, "the shortest period of this set-up is " + NumberText(least) + " s");
+    status_.PushError(ScpiError::kDataOutOfRange,
+                      "the shortest period of this set-up is " + NumberText(least) + " s");
     return true;
   }
   settings_.periodSeconds = period;
@@ -309,8 +326,10 @@ bool Instrument::TriggerCount(const Command& command, std::string& answer) {
     const uint32_t scans = !command.given ? settings_.scans
                            : byDefault    ? startup_.scans
                                           : static_cast<uint32_t>(number.value);
-    if (endless) AppendNumber(answer, std::numeric_limits<double>::infinity());
-    else AppendInteger(answer, scans);
+    if (endless)
+      AppendNumber(answer, std::numeric_limits<double>::infinity());
+    else
+      AppendInteger(answer, scans);
     return true;
   }
   if (byDefault) {
@@ -346,8 +365,10 @@ bool Instrument::Configure(const Command& command, std::string& answer) {
 }
 
 bool Instrument::Format(const Command& command, std::string& answer) {
-  if (command.query) answer += settings_.format == DataFormat::kAscii ? "ASC" : "REAL,64";
-  else settings_.format = command.format;
+  if (command.query)
+    answer += settings_.format == DataFormat::kAscii ? "ASC" : "REAL,64";
+  else
+    settings_.format = command.format;
   return true;
 }
 
@@ -372,7 +393,8 @@ bool Instrument::Initiate() {
   }
   Configuration cfg = boardCfg_;
   cfg.polarity = settings_.polarity;
-  if (reading_.calibratedRange != settings_.polarity && !CalibrateInRange(cfg, ScpiError::kHardwareError)) return false;
+  if (reading_.calibratedRange != settings_.polarity && !CalibrateInRange(cfg, ScpiError::kHardwareError))
+    return false;
   RunRequest request{ScanConfiguration(settings_, boardCfg_), settings_.endless};
   std::string reason;
   if (!runs_.Start(request, reason)) {
@@ -413,8 +435,10 @@ bool Instrument::DataRemove(const Command& command, std::string& answer) {
   std::vector<double> volts;
   if (settings_.format == DataFormat::kReal64) most = std::min<uint64_t>(most, kMaxBlockReadings);
   runs_.TakeReadings(most, volts);
-  if (settings_.format == DataFormat::kAscii) AppendReadingsAscii(answer, volts);
-  else AppendReadingsReal64(answer, volts);
+  if (settings_.format == DataFormat::kAscii)
+    AppendReadingsAscii(answer, volts);
+  else
+    AppendReadingsReal64(answer, volts);
   return true;
 }
 
@@ -424,12 +448,15 @@ bool Instrument::Read(const Command&, std::string& answer) { return FetchReading
 
 bool Instrument::FetchReadings(std::string& answer) {
   if (runs_.Running() || !runs_.Finished()) {
-    status_.PushError(ScpiError::kDataCorruptOrStale, runs_.Running() ? "the run is still going on" : "no finished run");
+    status_.PushError(ScpiError::kDataCorruptOrStale,
+                      runs_.Running() ? "the run is still going on" : "no finished run");
     return false;
   }
   std::vector<double> volts;
   runs_.CopyReadings(settings_.format == DataFormat::kReal64 ? kMaxBlockReadings : UINT64_MAX, volts);
-  if (settings_.format == DataFormat::kAscii) AppendReadingsAscii(answer, volts);
-  else AppendReadingsReal64(answer, volts);
+  if (settings_.format == DataFormat::kAscii)
+    AppendReadingsAscii(answer, volts);
+  else
+    AppendReadingsReal64(answer, volts);
   return true;
 }

@@ -59,8 +59,10 @@ void LineRun::Carry(Instrument& instrument, const Command& command, std::string&
   // leaves no trace in the line.
   const size_t before = output.size();
   if (answered_) output += ';';
-  if (instrument.Execute(command, output, answerWaiting)) answered_ = true;
-  else output.resize(before);
+  if (instrument.Execute(command, output, answerWaiting))
+    answered_ = true;
+  else
+    output.resize(before);
 }
 
 void LineRun::AbortAhead(Instrument& instrument) const { CarryAborts(instrument, cursor_, parser_); }

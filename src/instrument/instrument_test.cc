@@ -196,7 +196,8 @@ TEST_F(InstrumentTest, ARangeChangeCalibratesInTheNewRangeAtTheNextReading) {
   Ask(instrument, "VOLT:RANG:LOW 0");
   EXPECT_TRUE(board.calls.empty());
   Ask(instrument, "MEAS? (@2);MEAS? (@2)");
-  EXPECT_EQ(board.Take(), (std::vector<std::string>{"calibrate 0", "select 2", "settle", "read 2 x1", "read 2 x1"}));
+  EXPECT_EQ(board.Take(),
+            (std::vector<std::string>{"calibrate 0", "select 2", "settle", "read 2 x1", "read 2 x1"}));
   // Back to the start-up range: calibrated again, since the board's
   // calibration holds for the range it was made in.
   Ask(instrument, "*RST;MEAS? (@2)");
@@ -219,8 +220,9 @@ TEST_F(InstrumentTest, AConverterThatStopsAnsweringGivesNotANumberAndAHardwareEr
 TEST_F(InstrumentTest, AFailedCalibrationIsTriedAgainAtTheNextReading) {
   board.calibrates = false;
   EXPECT_EQ(Ask(instrument, "VOLT:RANG:LOW 0;:MEAS? (@4);*OPC?"), "1") << "a refused reading answers nothing";
-  EXPECT_EQ(Errors(instrument), (std::vector<std::string>{
-                                    "-240,\"Hardware error;the calibration in the unipolar range did not finish\""}));
+  EXPECT_EQ(
+      Errors(instrument),
+      (std::vector<std::string>{"-240,\"Hardware error;the calibration in the unipolar range did not finish\""}));
   board.calibrates = true;
   board.Take();
   EXPECT_EQ(Ask(instrument, "MEAS? (@4)"), "+1.2500000E+00");
@@ -237,8 +239,9 @@ TEST_F(InstrumentTest, SelfTestSearchesAndCalibrates) {
   board.calibrates = false;
   EXPECT_EQ(Ask(instrument, "*TST?"), "1");
   EXPECT_EQ(Errors(instrument),
-            (std::vector<std::string>{"-330,\"Self-test failed;no Model 786 answers at address 560\"",
-                                      "-330,\"Self-test failed;the calibration in the bipolar range did not finish\""}));
+            (std::vector<std::string>{
+                "-330,\"Self-test failed;no Model 786 answers at address 560\"",
+                "-330,\"Self-test failed;the calibration in the bipolar range did not finish\""}));
 }
 
 // A remote client works out the clock class and names the address from
@@ -256,7 +259,8 @@ TEST_F(InstrumentTest, CalibrationAnswersZeroOnSuccess) {
   board.calibrates = false;
   EXPECT_EQ(Ask(instrument, "CAL?"), "1");
   EXPECT_EQ(Errors(instrument),
-            (std::vector<std::string>{"-340,\"Calibration failed;the calibration in the bipolar range did not finish\""}));
+            (std::vector<std::string>{
+                "-340,\"Calibration failed;the calibration in the bipolar range did not finish\""}));
   board.calibrates = true;
   board.Take();
   Ask(instrument, "MEAS? (@0)");
@@ -271,7 +275,8 @@ TEST_F(InstrumentTest, APeriodBelowTheSetUpsShortestIsRefusedNamingIt) {
   EXPECT_NEAR(std::strtod(minimum.c_str(), nullptr), shortest, 1e-12);
   Ask(instrument, "TRIG:TIM 0.6");
   EXPECT_EQ(Errors(instrument),
-            (std::vector<std::string>{"-222,\"Data out of range;the shortest period of this set-up is " + minimum + " s\""}));
+            (std::vector<std::string>{"-222,\"Data out of range;the shortest period of this set-up is " +
+                                      minimum + " s\""}));
   EXPECT_EQ(Ask(instrument, "TRIG:TIM?"), minimum) << "a refused period changes nothing";
   Ask(instrument, "TRIG:TIM " + minimum);
   EXPECT_TRUE(Errors(instrument).empty()) << "the shortest as named is taken";
@@ -337,7 +342,7 @@ TEST_F(InstrumentTest, WithoutRunSupportARunIsRefusedAndNothingWaits) {
   Ask(instrument, "ABOR");
   EXPECT_EQ(Ask(instrument, "FETC?"), "");
   EXPECT_EQ(Errors(instrument), (std::vector<std::string>{"-200,\"Execution error;no run support yet\"",
-                                                         "-230,\"Data corrupt or stale;no finished run\""}));
+                                                          "-230,\"Data corrupt or stale;no finished run\""}));
 }
 
 using RunCommandsTest = InstrumentOn<ScriptedRuns>;
@@ -370,7 +375,8 @@ TEST_F(RunCommandsTest, AnEndlessRunAndAPeriodTheSetUpNoLongerAllows) {
   EXPECT_TRUE(runs.started.empty());
   const std::vector<std::string> errors = Errors(instrument);
   ASSERT_EQ(errors.size(), 1u);
-  EXPECT_EQ(errors[0].rfind("-221,\"Settings conflict;the period of 0.001 s is below the shortest of this set-up, 0.30", 0),
+  EXPECT_EQ(errors[0].rfind(
+                "-221,\"Settings conflict;the period of 0.001 s is below the shortest of this set-up, 0.30", 0),
             0u)
       << errors[0];
   Ask(instrument, "TRIG:TIM MIN;:INIT");
@@ -410,12 +416,14 @@ TEST_F(RunCommandsTest, ReadingsAreTakenOldestFirstInTheFormat) {
   EXPECT_EQ(Ask(instrument, "FETC?"), "+1.0000000E+00,+2.0000000E+00");
   EXPECT_EQ(Ask(instrument, "FETC?;:DATA:POIN?"), "+1.0000000E+00,+2.0000000E+00;2")
       << "FETCh? leaves the readings waiting";
-  EXPECT_EQ(Errors(instrument), (std::vector<std::string>{"-230,\"Data corrupt or stale;the run is still going on\""}));
+  EXPECT_EQ(Errors(instrument),
+            (std::vector<std::string>{"-230,\"Data corrupt or stale;the run is still going on\""}));
 }
 
 TEST_F(RunCommandsTest, TheSetUpStaysAsItIsWhileARunGoesOn) {
   Ask(instrument, "ROUT:SCAN (@1,2);:INIT");
-  const std::string before = Ask(instrument, "VOLT:RANG:LOW?;:AVER:COUN?;:ROUT:SCAN?;:ROUT:CHAN:DEL?;:TRIG:TIM?;COUN?");
+  const std::string before =
+      Ask(instrument, "VOLT:RANG:LOW?;:AVER:COUN?;:ROUT:SCAN?;:ROUT:CHAN:DEL?;:TRIG:TIM?;COUN?");
   Ask(instrument, "VOLT:RANG:LOW 0;:AVER:COUN 8;:ROUT:SCAN (@3);:ROUT:CHAN:DEL 1;:TRIG:TIM 5;COUN 3");
   EXPECT_EQ(Ask(instrument, "VOLT:RANG:LOW?;:AVER:COUN?;:ROUT:SCAN?;:ROUT:CHAN:DEL?;:TRIG:TIM?;COUN?"), before);
   EXPECT_EQ(Errors(instrument),
@@ -437,7 +445,8 @@ TEST_F(RunCommandsTest, OperationCompleteWaitsForTheRun) {
   EXPECT_FALSE(instrument.MustWait(command("*OPC?")));
   Ask(instrument, "INIT");
   for (const char* line : {"*OPC?", "*WAI"}) EXPECT_TRUE(instrument.MustWait(command(line))) << line;
-  for (const char* line : {"*OPC", "ABOR", "DATA:REM? 5", "*ESR?"}) EXPECT_FALSE(instrument.MustWait(command(line))) << line;
+  for (const char* line : {"*OPC", "ABOR", "DATA:REM? 5", "*ESR?"})
+    EXPECT_FALSE(instrument.MustWait(command(line))) << line;
   Ask(instrument, "*OPC");
   EXPECT_EQ(Ask(instrument, "*ESR?"), "0") << "OPC waits for the end of the run";
   runs.running = false;
@@ -493,8 +502,10 @@ TEST_F(RunCommandsTest, ReadingsNeverOutliveTheirClientOrAReset) {
   for (const bool byReset : {false, true}) {
     Ask(instrument, "INIT");
     runs.waiting = {0.5, 0.25};
-    if (byReset) Ask(instrument, "*RST");
-    else instrument.EndClient();
+    if (byReset)
+      Ask(instrument, "*RST");
+    else
+      instrument.EndClient();
     EXPECT_FALSE(runs.running);
     EXPECT_EQ(Ask(instrument, "DATA:POIN?;:DATA:REM? MAX;:FETC?;:STAT:OPER:COND?"), "0;;0") << byReset;
     EXPECT_EQ(Errors(instrument), (std::vector<std::string>{"-230,\"Data corrupt or stale;no finished run\""}));
@@ -545,10 +556,8 @@ TEST_F(RunCommandsTest, ADelayBelowTheSettlingTimeWarnsOnlyWhereTheScanChangesIn
     const char* setUp;
     bool warns;
   } cases[] = {
-      {"ROUT:SCAN (@0,1);:ROUT:CHAN:DEL 0.1", true},
-      {"ROUT:SCAN (@0:3);:ROUT:CHAN:DEL MIN", true},
-      {"ROUT:SCAN (@5);:ROUT:CHAN:DEL MIN", false},
-      {"ROUT:SCAN (@3,3,3,3);:ROUT:CHAN:DEL 0", false},
+      {"ROUT:SCAN (@0,1);:ROUT:CHAN:DEL 0.1", true},     {"ROUT:SCAN (@0:3);:ROUT:CHAN:DEL MIN", true},
+      {"ROUT:SCAN (@5);:ROUT:CHAN:DEL MIN", false},      {"ROUT:SCAN (@3,3,3,3);:ROUT:CHAN:DEL 0", false},
       {"ROUT:SCAN (@0,1);:ROUT:CHAN:DEL 142 ms", false},
   };
   for (const auto& c : cases) {
@@ -557,8 +566,9 @@ TEST_F(RunCommandsTest, ADelayBelowTheSettlingTimeWarnsOnlyWhereTheScanChangesIn
     Ask(instrument, "INIT");
     std::vector<std::string> expected;
     if (c.warns)
-      expected.push_back("1,\"Delay below the settling time of 142 ms: the points of this scan that change input "
-                         "will not have settled\"");
+      expected.push_back(
+          "1,\"Delay below the settling time of 142 ms: the points of this scan that change input "
+          "will not have settled\"");
     EXPECT_EQ(Errors(instrument), expected) << c.setUp;
     Ask(instrument, "ABOR");
   }

@@ -198,12 +198,10 @@ TEST(BufferedScans, TenSecondsOfScansOrTheWholeRun) {
     bool endless;
     size_t expected;
   } cases[] = {
-      {1000.0, 0, true, 10000},   // ten seconds
-      {1000.0, 5, true, 10000},   // the count does not matter
+      {1000.0, 0, true, 10000},     // ten seconds
+      {1000.0, 5, true, 10000},     // the count does not matter
       {1000.0, 1000, false, 1000},  // the whole run
-      {1000.0, 100000, false, 10000},
-      {0.5, 0, true, kMinimumQueueScans},
-      {0.5, 3, false, 3},
+      {1000.0, 100000, false, 10000}, {0.5, 0, true, kMinimumQueueScans}, {0.5, 3, false, 3},
   };
   for (const auto& c : cases)
     EXPECT_EQ(BufferedScansFor(Request(1, c.rate, c.scans, c.endless)), c.expected)

@@ -28,9 +28,7 @@ void TrackExtremes(NoiseStatistics& stats, double reading) {
   if (reading < stats.minimum) stats.minimum = reading;
 }
 
-int32_t WindowLength(uint32_t calibrationTime) {
-  return ClockClassInfoFor(calibrationTime).windowLength;
-}
+int32_t WindowLength(uint32_t calibrationTime) { return ClockClassInfoFor(calibrationTime).windowLength; }
 
 double EffectiveBits(double standardDeviation, uint32_t polarity) {
   double d = standardDeviation * NoiseCountsPerMillivolt(polarity);

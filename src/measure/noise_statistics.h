@@ -7,14 +7,14 @@
 #include <cstdint>
 
 struct NoiseStatistics {
-  double maximum = -6000.0;   // mV, largest reading since ResetExtremes
-  double minimum = 6000.0;    // mV, smallest reading since ResetExtremes
-  int32_t windowCount = 1;    // position the next reading takes in the window
-  double windowSum = 0.0;     // mV
+  double maximum = -6000.0;                  // mV, largest reading since ResetExtremes
+  double minimum = 6000.0;                   // mV, smallest reading since ResetExtremes
+  int32_t windowCount = 1;                   // position the next reading takes in the window
+  double windowSum = 0.0;                    // mV
   std::array<double, 201> windowReadings{};  // positions 1..n; 0 unused
-  double average = 0.0;             // mV, last closed window
-  double standardDeviation = 0.0;   // mV, last closed window
-  double effectiveBits = 0.0;       // bits, last closed window
+  double average = 0.0;                      // mV, last closed window
+  double standardDeviation = 0.0;            // mV, last closed window
+  double effectiveBits = 0.0;                // bits, last closed window
 };
 
 // The same figures over every reading of a run instead of a window (the

@@ -33,11 +33,10 @@ TEST_P(EffectiveBitsTable, HalfBitsFromCountsInBothRanges) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Counts, EffectiveBitsTable,
-                         ::testing::Values(BitsCase{0.0, 20.0}, BitsCase{0.99, 20.0},
-                                           BitsCase{1.0, 19.5}, BitsCase{1.49, 19.5},
-                                           BitsCase{1.5, 19.0}, BitsCase{2.0, 18.5},
-                                           BitsCase{2.99, 18.5}, BitsCase{3.0, 18.0},
-                                           BitsCase{600.0, 10.5}, BitsCase{1000.0, 10.0}));
+                         ::testing::Values(BitsCase{0.0, 20.0}, BitsCase{0.99, 20.0}, BitsCase{1.0, 19.5},
+                                           BitsCase{1.49, 19.5}, BitsCase{1.5, 19.0}, BitsCase{2.0, 18.5},
+                                           BitsCase{2.99, 18.5}, BitsCase{3.0, 18.0}, BitsCase{600.0, 10.5},
+                                           BitsCase{1000.0, 10.0}));
 
 TEST(EffectiveBits, TenMicrovoltsByRangeAndNonzeroPolarityIsUnipolar) {
   EXPECT_EQ(EffectiveBits(0.01, 128), 19.5);  // about 1.05 counts
@@ -79,9 +78,9 @@ TEST_P(WindowLengthTable, ByClockClassAndTheFirstWindowClosesAtTheNthReading) {
 }
 
 INSTANTIATE_TEST_SUITE_P(CalibrationTimes, WindowLengthTable,
-                         ::testing::Values(WindowCase{0, 200}, WindowCase{1500, 200},
-                                           WindowCase{1501, 100}, WindowCase{4999, 100},
-                                           WindowCase{5000, 40}, WindowCase{UINT32_MAX, 40}));
+                         ::testing::Values(WindowCase{0, 200}, WindowCase{1500, 200}, WindowCase{1501, 100},
+                                           WindowCase{4999, 100}, WindowCase{5000, 40},
+                                           WindowCase{UINT32_MAX, 40}));
 
 TEST(UpdateStatistics, EqualReadingsGiveTheirValueNoDeviationAndTwentyBits) {
   NoiseStatistics stats;

@@ -19,8 +19,7 @@ double MaxScanRate(const Configuration& cfg) {
   const double delay = static_cast<double>(cfg.interChannelDelay);
   // With one data point neither the delay nor the per-point overhead enters.
   const double scanSeconds =
-      cfg.pointsPerScan == 1 ? averaging * t
-                             : points * (delay * 0.001 + averaging * t + kPointOverheadSeconds);
+      cfg.pointsPerScan == 1 ? averaging * t : points * (delay * 0.001 + averaging * t + kPointOverheadSeconds);
   const double rate = 1.0 / scanSeconds;
   return rate > kHighestScanRate ? kHighestScanRate : rate;
 }

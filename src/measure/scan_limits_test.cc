@@ -32,14 +32,19 @@ struct RateCase {
 TEST(MaxScanRate, WorkedValues) {
   const RateCase cases[] = {
       {1, 1, 0, 1000, " 1000.00"},  // 3500 limited to 1000
-      {1, 1, 0, 3000, "  874.00"},  {1, 1, 0, 6000, "  218.00"},
-      {1, 8, 0, 1000, "  437.50"},  {2, 1, 0, 1000, "  853.66"},
-      {2, 4, 10, 3000, "   33.61"}, {2, 1, 568, 1000, "    0.88"},
+      {1, 1, 0, 3000, "  874.00"},
+      {1, 1, 0, 6000, "  218.00"},
+      {1, 8, 0, 1000, "  437.50"},
+      {2, 1, 0, 1000, "  853.66"},
+      {2, 4, 10, 3000, "   33.61"},
+      {2, 1, 568, 1000, "    0.88"},
       // One point: the delay does not enter, whatever it holds.
       {1, 1, 568, 3000, "  874.00"},
       // Class edges: 1500 is the fast class, 1501 and 4999 the middle, 5000 the slow.
-      {1, 1, 0, 1500, " 1000.00"},  {1, 1, 0, 1501, "  874.00"},
-      {1, 1, 0, 4999, "  874.00"},  {1, 1, 0, 5000, "  218.00"},
+      {1, 1, 0, 1500, " 1000.00"},
+      {1, 1, 0, 1501, "  874.00"},
+      {1, 1, 0, 4999, "  874.00"},
+      {1, 1, 0, 5000, "  218.00"},
   };
   for (const RateCase& c : cases) {
     EXPECT_EQ(Shown(MaxScanRate(MakeSetUp(c.points, c.averaging, c.delay, c.calibrationTime))), c.shown)
@@ -63,7 +68,7 @@ struct DurationCase {
 TEST(RunDuration, SizeAndDuration) {
   const DurationCase cases[] = {
       {1, 100, 1000.0, 1000.0, 400, "    0.10"},
-      {1, 1, 500.0, 1000.0, 4, "    0.00"},      // one scan: one period of the maximum
+      {1, 1, 500.0, 1000.0, 4, "    0.00"},  // one scan: one period of the maximum
       {1, 1, 0.5, 0.88, 4, "    1.14"},
       {8, 1000, 10.0, 100.0, 32000, "   99.91"},  // 999 / 10 + 1 / 100
   };

@@ -86,8 +86,7 @@ char* AppendScanNumber(char* out, uint64_t number) {
   return out;
 }
 
-char* AppendScanLine(char* out, uint64_t scanNumber, const uint32_t* codes, uint32_t points,
-                     uint32_t polarity) {
+char* AppendScanLine(char* out, uint64_t scanNumber, const uint32_t* codes, uint32_t points, uint32_t polarity) {
   out = AppendScanNumber(out, scanNumber);
   *out++ = ' ';
   for (uint32_t p = 0; p < points; ++p) {

@@ -23,5 +23,4 @@ char* AppendScanNumber(char* out, uint64_t number);
 // point, then "\n". Returns the end. out must hold
 // kMaxScanLine bytes.
 inline constexpr size_t kMaxScanLine = 24 + kMaxPointsPerScan * (1 + kMaxFixedText) + 1;
-char* AppendScanLine(char* out, uint64_t scanNumber, const uint32_t* codes, uint32_t points,
-                     uint32_t polarity);
+char* AppendScanLine(char* out, uint64_t scanNumber, const uint32_t* codes, uint32_t points, uint32_t polarity);

@@ -32,8 +32,8 @@ TEST(AppendFixed3, MatchesPrintfForEveryCode) {
       char got[kMaxFixedText];
       char* end = AppendFixed3(got, mv);
       if (end - got != length || std::memcmp(got, expected, static_cast<size_t>(length)) != 0) {
-        FAIL() << "code " << code << " polarity " << polarity << ": printf \"" << expected
-               << "\", got \"" << std::string(got, end) << "\"";
+        FAIL() << "code " << code << " polarity " << polarity << ": printf \"" << expected << "\", got \""
+               << std::string(got, end) << "\"";
       }
     }
   }
@@ -42,10 +42,10 @@ TEST(AppendFixed3, MatchesPrintfForEveryCode) {
 TEST(AppendFixed3, RoundsAsPrintfDoes) {
   // Exact ties (multiples of 1/16 that are not of 1/8) go to even, as printf
   // rounds the exact binary value; near-ties and tiny values around zero.
-  const double values[] = {0.0625,   0.1875,    -0.0625,  4999.9375, -4999.9375, 0.0005,
-                           -0.0005,  0.00049999, -0.00049999, 1e-300, -1e-300, 5e-324,
-                           -0.0,     0.0,        0.9995,   -0.9995,  9999.9995,  1.0005,
-                           12345678.0625, 99999999.9995, 1e14 + 0.5, -2.5e-4, 2.675};
+  const double values[] = {0.0625,        0.1875,        -0.0625,     4999.9375, -4999.9375, 0.0005,
+                           -0.0005,       0.00049999,    -0.00049999, 1e-300,    -1e-300,    5e-324,
+                           -0.0,          0.0,           0.9995,      -0.9995,   9999.9995,  1.0005,
+                           12345678.0625, 99999999.9995, 1e14 + 0.5,  -2.5e-4,   2.675};
   for (double v : values) EXPECT_EQ(Fast(v), Printf(v)) << v;
 }
 

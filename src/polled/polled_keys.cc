@@ -41,8 +41,8 @@ void HandlePolledKey(Configuration& cfg, uint8_t key, NoiseStatistics& stats) {
       break;
     case 'C':
       // Toggles the A/D input channel (bit 4); the sub-channel stays.
-      cfg.channelCode = cfg.channelCode <= kSubChannelBits ? cfg.channelCode + kChannelBit
-                                                           : cfg.channelCode & kSubChannelBits;
+      cfg.channelCode =
+          cfg.channelCode <= kSubChannelBits ? cfg.channelCode + kChannelBit : cfg.channelCode & kSubChannelBits;
       SelectInput(cfg, cfg.channelCode);
       WaitSettlingTime(cfg);
       break;

@@ -92,16 +92,15 @@ TEST_P(RangeKey, CalibratesInTheNewRangeThenSelectsTheInput) {
   const uint32_t p = c.after;
   // Both calibration phases in the new range, Calibrate's own selection of
   // the input, then the key's control-byte write.
-  EXPECT_EQ(board.ControlWrites(), (Bytes{p + 48, p + 112, p + 48, p + 32, p + 96, p + 32,
-                                          p + 0x12, p + 0x12}));
+  EXPECT_EQ(board.ControlWrites(), (Bytes{p + 48, p + 112, p + 48, p + 32, p + 96, p + 32, p + 0x12, p + 0x12}));
   EXPECT_LT(board.cfg.calibrationTime, 1500u);
   EXPECT_EQ(board.screen().Text(5, 5, 11), c.after == 128 ? "P) biPolar " : "P) uniPolar");
   EXPECT_EQ(board.screen().Text(40, 22, 20), "A/D clock 3.58 MHz  ");
 }
 
 INSTANTIATE_TEST_SUITE_P(Polarities, RangeKey,
-                         ::testing::Values(RangeCase{128, 0}, RangeCase{0, 128},
-                                           RangeCase{5, 0}, RangeCase{255, 0}));
+                         ::testing::Values(RangeCase{128, 0}, RangeCase{0, 128}, RangeCase{5, 0},
+                                           RangeCase{255, 0}));
 
 TEST(RangeKey, AFailedCalibrationIsToldThenTheInputIsSelectedInTheNewRange) {
   PolledTestBoard board;
@@ -109,8 +108,10 @@ TEST(RangeKey, AFailedCalibrationIsToldThenTheInputIsSelectedInTheNewRange) {
   board.cfg.channelCode = 0x04;
   board.cfg.calibrationTime = 3000;
   board.screen().PressKeyWhen(
-      [&] { return board.screen().Row(1).starts_with("Calibration was not successful") &&
-                   board.screen().Row(2).starts_with("press any key to continue"); },
+      [&] {
+        return board.screen().Row(1).starts_with("Calibration was not successful") &&
+               board.screen().Row(2).starts_with("press any key to continue");
+      },
       'x');
   ASSERT_TRUE(RunKey(board, 'P')) << board.screen().Row(1);
   EXPECT_EQ(board.cfg.polarity, 0u);
@@ -126,8 +127,7 @@ TEST(RecalibrateKey, WritesNoControlByteOfItsOwn) {
   board.cfg.channelCode = 0x19;
   board.cfg.calibrationTime = 6000;
   ASSERT_TRUE(RunKey(board, 'R'));
-  EXPECT_EQ(board.ControlWrites(),
-            (Bytes{176, 240, 176, 160, 224, 160, 128 + 0x19}));
+  EXPECT_EQ(board.ControlWrites(), (Bytes{176, 240, 176, 160, 224, 160, 128 + 0x19}));
   EXPECT_LT(board.cfg.calibrationTime, 1500u);
   EXPECT_EQ(board.screen().Text(40, 22, 20), "A/D clock 3.58 MHz  ");
 }
@@ -136,8 +136,8 @@ TEST(RecalibrateKey, AFailureLeavesTheCalibrationCommandInTheControlByte) {
   PolledTestBoard board;
   board.model.StopAfter(0);
   board.cfg.calibrationTime = 7777;
-  board.screen().PressKeyWhen(
-      [&] { return board.screen().Row(1).starts_with("Calibration was not successful"); }, ' ');
+  board.screen().PressKeyWhen([&] { return board.screen().Row(1).starts_with("Calibration was not successful"); },
+                              ' ');
   ASSERT_TRUE(RunKey(board, 'R'));
   EXPECT_EQ(board.ControlWrites(), (Bytes{176, 240, 176}));
   EXPECT_EQ(board.cfg.calibrationTime, 7777u);

@@ -97,9 +97,9 @@ TEST(PolledLoop, TheStatisticsBlockFirstAppearsAfterTheTenthReading) {
   std::snprintf(line, sizeof line, "Delta       %8.3lf mv       ", MillivoltsOf(10) - MillivoltsOf(1));
   EXPECT_EQ(board.At(40, 16, line), line);
   // No window has closed yet: the start figures.
-  for (const auto& [row, text] : {std::pair{17, "Average        0.000 mv       "},
-                                  std::pair{19, "Standard deviation     0.000 mv   "},
-                                  std::pair{20, "Effective Resolution    0.0  bits"}})
+  for (const auto& [row, text] :
+       {std::pair{17, "Average        0.000 mv       "}, std::pair{19, "Standard deviation     0.000 mv   "},
+        std::pair{20, "Effective Resolution    0.0  bits"}})
     EXPECT_EQ(board.At(40, row, text), text);
   EXPECT_EQ(s.Text(40, 18, 40), std::string(40, ' '));
   EXPECT_EQ(s.Text(2, 22, 18), ReadingText(MillivoltsOf(10)));
@@ -136,8 +136,8 @@ TEST(PolledLoop, ShowsTheDigitalInputAfterEveryReadingAndHidesTheCursorMeanwhile
 TEST(PolledLoop, AReadingTimeOutShowsAsMinusTenVoltsAndIsTheMinimum) {
   LoopBoard board;
   board.model.StopAfter(0);  // the converter never becomes ready
-  board.screen().PressKeyWhen(
-      [&] { return board.screen().Text(40, 15, 22) == "Minimum     -10000.000"; }, kEscapeKey);
+  board.screen().PressKeyWhen([&] { return board.screen().Text(40, 15, 22) == "Minimum     -10000.000"; },
+                              kEscapeKey);
   ASSERT_TRUE(RunUntilScriptEnds([&] { RunPolledMode(board.cfg, board.stats); }));
   EXPECT_EQ(board.screen().Text(2, 13, 18), ReadingText(-10000.0));
   EXPECT_EQ(board.stats.minimum, -10000.0);
@@ -169,7 +169,8 @@ TEST(PolledLoop, DownActsAsPAtOnce) {
   ASSERT_TRUE(RunUntilScriptEnds([&] { RunPolledMode(board.cfg, board.stats); }));
   EXPECT_EQ(board.cfg.polarity, 128u);
   for (int reading = 4; reading <= 6; ++reading) {
-    EXPECT_EQ(board.screen().Text(2, 12 + reading, 18), ReadingText(ReadingVolts(CodeOf(reading), kBipolarRange) * 1000.0))
+    EXPECT_EQ(board.screen().Text(2, 12 + reading, 18),
+              ReadingText(ReadingVolts(CodeOf(reading), kBipolarRange) * 1000.0))
         << "reading " << reading;
   }
 }
@@ -184,8 +185,7 @@ TEST(PolledLoop, ThePolledInputIsSelectedBeforeTheSettlingWait) {
   bool waitSeen = false;
   std::vector<uint32_t> writesAtWait;
   board.clock.SetOnRead([&](uint64_t) {
-    if (waitSeen || board.screen().Row(24).find("waiting settling time...") == std::string::npos)
-      return;
+    if (waitSeen || board.screen().Row(24).find("waiting settling time...") == std::string::npos) return;
     waitSeen = true;
     writesAtWait = board.ControlWrites();
   });

@@ -182,8 +182,9 @@ TEST(RecordingParser, ReadsBothTextForms) {
 
   // A run in bursts says each burst's start, also in text.
   RecordingParser bursts;
-  EXPECT_EQ(Kinds(bursts, "# burst 1: 2027-01-03T16:54:09.743+00:00\n1      1249.990\n"
-                          "# burst 2: 2027-01-03T16:54:10.743+00:00\n1      1250.019\n"),
+  EXPECT_EQ(Kinds(bursts,
+                  "# burst 1: 2027-01-03T16:54:09.743+00:00\n1      1249.990\n"
+                  "# burst 2: 2027-01-03T16:54:10.743+00:00\n1      1250.019\n"),
             (std::vector<LineKind>{LineKind::kComment, LineKind::kRow, LineKind::kComment, LineKind::kRow}));
   EXPECT_EQ(bursts.header.form, RecordingForm::kScanText);
 

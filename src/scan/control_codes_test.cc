@@ -118,7 +118,11 @@ struct EditCase {
 TEST(EditControlCodes, EntriesAndIncrementMode) {
   const EditCase cases[] = {
       {"i at entry 1", 8, {9, 9, 9, 9, 9, 9, 9, 9}, {"i"}, {0, 1, 2, 3, 4, 5, 6, 7}},
-      {"I at entry 2 counts on from 31 to 0", 8, {30, 9, 9, 9, 9, 9, 9, 9}, {"", "I"}, {30, 31, 0, 1, 2, 3, 4, 5}},
+      {"I at entry 2 counts on from 31 to 0",
+       8,
+       {30, 9, 9, 9, 9, 9, 9, 9},
+       {"", "I"},
+       {30, 31, 0, 1, 2, 3, 4, 5}},
       {"i at the single entry", 1, {12}, {"i"}, {0}},
       {"45 and -1 store 31", 3, {1, 2, 3}, {"45", "-1", "99999999999"}, {31, 31, 31}},
       {"bare RETURN, letters and a blank before i keep the code", 3, {4, 5, 6}, {"", "abc", " i"}, {4, 5, 6}},
@@ -177,7 +181,7 @@ TEST(ReviewControlCodes, NoSetsTheWrapAroundEntryAndGoesOn) {
   Configuration cfg = WithCodes(32, {});
   cfg.controlCodes[1] = 6;
   cfg.controlCodes[kCompletedScansEntry] = 100;  // the last run's count
-  console.screen().Type("xn");  // another key: the prompt again
+  console.screen().Type("xn");                   // another key: the prompt again
   bool goOn = false;
   ASSERT_TRUE(RunUntilScriptEnds([&] { goOn = ReviewControlCodes(cfg); }));
   EXPECT_TRUE(goOn);

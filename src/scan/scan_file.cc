@@ -20,8 +20,7 @@ bool WriteScanLines(int fd, const ScanData& data, int stallLimitMs) {
     const uint32_t* codes = data.codes + static_cast<size_t>(s) * data.pointsPerScan;
     end = AppendScanLine(end, s + 1, codes, data.pointsPerScan, data.polarity);
     if (end >= flushAt) {
-      if (!WriteFully(fd, block.data(), static_cast<size_t>(end - block.data()), stallLimitMs))
-        return false;
+      if (!WriteFully(fd, block.data(), static_cast<size_t>(end - block.data()), stallLimitMs)) return false;
       end = block.data();
     }
   }

@@ -15,7 +15,7 @@ using ScanFileStatus = SaveStatus;
 struct ScanData {
   const uint32_t* codes;  // scan after scan, pointsPerScan entries each
   uint32_t pointsPerScan;
-  uint32_t scans;         // completed scans to write
+  uint32_t scans;  // completed scans to write
   uint32_t polarity;
 };
 

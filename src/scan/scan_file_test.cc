@@ -56,7 +56,8 @@ TEST_F(ScanFileTest, WritesEveryCompletedScanAndNothingElse) {
   const uint32_t points = 3, held = 20000, completed = 19999;
   std::vector<uint32_t> codes(points * held);
   for (size_t i = 0; i < codes.size(); ++i) codes[i] = static_cast<uint32_t>(i * 2654435761u % 1048576);
-  ASSERT_EQ(WriteScanFile(Path("run.txt").c_str(), {codes.data(), points, completed, 128}), ScanFileStatus::kSaved);
+  ASSERT_EQ(WriteScanFile(Path("run.txt").c_str(), {codes.data(), points, completed, 128}),
+            ScanFileStatus::kSaved);
   EXPECT_EQ(Contents(Path("run.txt")), PrintfLines(codes, points, completed, 128));
   EXPECT_EQ(Names(), std::set<std::string>{"run.txt"});  // no temporary left behind
 }
@@ -94,8 +95,8 @@ TEST_F(ScanFileTest, WhatCannotBeOpenedIsRefusedAndNothingIsTouched) {
   ASSERT_EQ(::mkdir(Path("folder").c_str(), 0755), 0);
   const std::vector<uint32_t> codes{1};
   const ScanData data{codes.data(), 1, 1, 0};
-  for (const std::string& path : {Path("missing/x.txt"), Path("keep/x.txt"), Path("folder"), Path("folder/"),
-                                  Path("")}) {
+  for (const std::string& path :
+       {Path("missing/x.txt"), Path("keep/x.txt"), Path("folder"), Path("folder/"), Path("")}) {
     EXPECT_EQ(WriteScanFile(path.c_str(), data), ScanFileStatus::kCannotOpen) << path;
   }
   EXPECT_EQ(Names(), (std::set<std::string>{"folder", "keep"}));
@@ -165,7 +166,9 @@ TEST(WriteScanLines, AWriteErrorIsReported) {
 TEST(ScanFileSave, KeepsWhatTheFileIsAndWhoOwnsIt) {
   static const std::vector<uint32_t> codes{0, 1048575};
   ExpectEverySaveKeepsTheFile(
-      [] { return WriteScanFile(kSavedName, {codes.data(), 2, 1, 0}) == ScanFileStatus::kSaved; },
+      [] {
+        return WriteScanFile(kSavedName, {codes.data(), 2, 1, 0}) == ScanFileStatus::kSaved;
+      },
       "1         0.000 4999.996\n");
 }
 
@@ -236,7 +239,11 @@ TEST_F(ScanFileTest, APipeThatIsNeverReadIsAFailedWrite) {
   ASSERT_GE(reader, 0);
   const std::vector<uint32_t> codes = ManyScans();
   const int status = RunInChild(
-      [&] { return WriteScanFile(Path("pipe").c_str(), {codes.data(), 8, 20000, 128}) == ScanFileStatus::kWriteFailed ? 0 : 1; },
+      [&] {
+        return WriteScanFile(Path("pipe").c_str(), {codes.data(), 8, 20000, 128}) == ScanFileStatus::kWriteFailed
+                   ? 0
+                   : 1;
+      },
       30);
   ::close(reader);
   EXPECT_EQ(status, 0) << "1: reported saved, 256: killed by a signal, -1: hung";

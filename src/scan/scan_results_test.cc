@@ -86,11 +86,11 @@ TEST(ShowScanResults, ATallerConsolePausesPastRow24AndGoesOnFromTheTop) {
       },
       ' ');
   ASSERT_TRUE(RunUntilScriptEnds([&] { ShowScanResults(run.cfg, run.buffer); }));
-  EXPECT_EQ(pausedAtRow, 25);                    // scan 24 ended on row 24
+  EXPECT_EQ(pausedAtRow, 25);  // scan 24 ended on row 24
   EXPECT_EQ(screen.Text(0, 24, 4), "24  ");
-  EXPECT_EQ(screen.Text(0, 1, 5), "125  ");      // the next page from (1,1), over the old one
+  EXPECT_EQ(screen.Text(0, 1, 5), "125  ");  // the next page from (1,1), over the old one
   EXPECT_EQ(screen.Text(0, 2, 4), "26  ");
-  EXPECT_EQ(screen.Text(0, 7, 4), "7   ");        // the old page below
+  EXPECT_EQ(screen.Text(0, 7, 4), "7   ");  // the old page below
 }
 
 TEST(ShowScanResults, EscapeAtThePauseEndsTheListingAndKeepsTheData) {
@@ -121,7 +121,10 @@ TEST_F(SaveScanDataTest, SavesTheCompletedScansAndSaysSo) {
   run.buffer.Data()[0] = 0;
   run.buffer.Data()[1] = 1048575;
   console.screen().Type(Line("data.txt"));
-  ASSERT_TRUE(RunUntilScriptEnds([&] { AtSavePrompt(); SaveScanData(run.cfg, run.buffer); }));
+  ASSERT_TRUE(RunUntilScriptEnds([&] {
+    AtSavePrompt();
+    SaveScanData(run.cfg, run.buffer);
+  }));
   const MemoryScreen& screen = console.screen();
   EXPECT_EQ(screen.Text(0, 10, 41), "Enter the name of the text file data.txt ");
   EXPECT_EQ(screen.Text(0, 11, 40), "SData saved in file data.txt" + std::string(12, ' '));
@@ -146,7 +149,10 @@ TEST_F(SaveScanDataTest, AnEmptyLineSavesNothingAndSaysNothing) {
   ScopedMemoryConsole console;
   Filled run(1, 1, 1);
   console.screen().Type(Line("   "));
-  ASSERT_TRUE(RunUntilScriptEnds([&] { AtSavePrompt(); SaveScanData(run.cfg, run.buffer); }));
+  ASSERT_TRUE(RunUntilScriptEnds([&] {
+    AtSavePrompt();
+    SaveScanData(run.cfg, run.buffer);
+  }));
   EXPECT_TRUE(Names().empty());
   EXPECT_EQ(console.screen().Row(11), std::string(80, ' '));
 }
@@ -162,12 +168,15 @@ TEST_F(SaveScanDataTest, AFileThatCannotBeCreatedIsTold) {
     screen.PressKeyWhen(
         [&] {
           toldBeforeTheKey = screen.Text(0, 11, 40) == "unable to open file " + std::string(name) +
-                                                            std::string(20 - std::string(name).size(), ' ') &&
+                                                           std::string(20 - std::string(name).size(), ' ') &&
                              screen.Text(0, 12, 26) == "Press any key to continue ";
           return true;
         },
         ' ');
-    ASSERT_TRUE(RunUntilScriptEnds([&] { AtSavePrompt(); SaveScanData(run.cfg, run.buffer); }));
+    ASSERT_TRUE(RunUntilScriptEnds([&] {
+      AtSavePrompt();
+      SaveScanData(run.cfg, run.buffer);
+    }));
     EXPECT_TRUE(toldBeforeTheKey) << name << "\n" << screen.Row(11) << "\n" << screen.Row(12);
     EXPECT_FALSE(screen.KeysLeft());
     EXPECT_EQ(Names(), std::set<std::string>{"adir"});
@@ -189,7 +198,10 @@ TEST_F(SaveScanDataTest, AFailedWriteIsToldOnItsOwnRow) {
         return true;
       },
       ' ');
-  ASSERT_TRUE(RunUntilScriptEnds([&] { AtSavePrompt(); SaveScanData(run.cfg, run.buffer); }));
+  ASSERT_TRUE(RunUntilScriptEnds([&] {
+    AtSavePrompt();
+    SaveScanData(run.cfg, run.buffer);
+  }));
   EXPECT_TRUE(toldBeforeTheKey) << screen.Row(11) << "\n" << screen.Row(12) << "\n" << screen.Row(13);
   EXPECT_FALSE(screen.KeysLeft());
 }

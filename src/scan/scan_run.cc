@@ -32,7 +32,8 @@ bool ReportRun(const Configuration& cfg, ScanResult result, uint32_t elapsedMs) 
     return false;
   }
   // Ctrl+C or a lost terminal stops a run as the digital input does.
-  if (result == ScanResult::kStoppedByInput || result == ScanResult::kStoppedByRequest) Print("Sampling stopped. ");
+  if (result == ScanResult::kStoppedByInput || result == ScanResult::kStoppedByRequest)
+    Print("Sampling stopped. ");
   Print("%lu of %lu scans completed\n", static_cast<unsigned long>(cfg.CompletedScans()),
         static_cast<unsigned long>(cfg.scansPerRun));
   if (result == ScanResult::kComplete) Print("\nSampling complete.\n");

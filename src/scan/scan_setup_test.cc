@@ -19,7 +19,8 @@ std::string Line(const std::string& text) { return " " + text + "\r"; }
 // The row begins with text (the rest of the row is free).
 ::testing::AssertionResult RowStartsWith(const MemoryScreen& screen, int row, const std::string& text) {
   if (screen.Row(row).compare(0, text.size(), text) == 0) return ::testing::AssertionSuccess();
-  return ::testing::AssertionFailure() << "row " << row << " is \"" << screen.Row(row) << "\", not \"" << text << "\"...";
+  return ::testing::AssertionFailure() << "row " << row << " is \"" << screen.Row(row) << "\", not \"" << text
+                                       << "\"...";
 }
 
 struct SetupRun {
@@ -39,8 +40,8 @@ TEST(ScanSetup, DataPointsAreClampedAndTheStepRepeats) {
   const struct {
     const char* typed;
     uint32_t points;
-  } cases[] = {{"0", 1}, {"40", 32}, {"-1", 32}, {"99999999999999", 32}, {"17", 17},
-               {"abc", 4}, {"", 4}, {" 7 and more", 7}};
+  } cases[] = {{"0", 1},   {"40", 32}, {"-1", 32}, {"99999999999999", 32},
+               {"17", 17}, {"abc", 4}, {"", 4},    {" 7 and more", 7}};
   for (const auto& c : cases) {
     ScopedMemoryConsole console;
     Configuration cfg;
@@ -89,7 +90,10 @@ TEST(ScanSetup, DelayEntryTakesAnyNumberAndIgnoresLetters) {
   const struct {
     const char* typed;
     uint32_t delay;
-  } cases[] = {{"abc", 568}, {"", 568}, {"0", 0}, {"-1", 4294967295u},
+  } cases[] = {{"abc", 568},
+               {"", 568},
+               {"0", 0},
+               {"-1", 4294967295u},
                {"99999999999", 4294967295u}};  // past 32 bits: the largest delay
   for (const auto& c : cases) {
     ScopedMemoryConsole console;
@@ -133,8 +137,8 @@ TEST(ScanSetup, RatePrompt) {
       {1000, 250.0, "n 1e9\ry", " 1000.00 Max Rate (Y/N)? ", 1000.0},
       {1000, 250.0, "n nan\ry", "    1.00 scan rate (Y/N)? ", 1.0},
       {1000, 250.0, "n 12.345\ry", "   12.35 scan rate (Y/N)? ", 12.345},  // not rounded
-      {1000, 250.0, "n rate\ry", "  250.00 scan rate (Y/N)? ", 250.0},   // no number: unchanged
-      {1000, -3.0, "y", "    1.00 scan rate (Y/N)? ", 1.0},               // stored out of range
+      {1000, 250.0, "n rate\ry", "  250.00 scan rate (Y/N)? ", 250.0},     // no number: unchanged
+      {1000, -3.0, "y", "    1.00 scan rate (Y/N)? ", 1.0},                // stored out of range
       {6000, 500.0, "xqy", "  218.00 Max Rate (Y/N)? ", 218.0},            // other keys: again
   };
   for (const auto& c : cases) {
@@ -222,7 +226,7 @@ Is everything correct (Y/N)?
 TEST(ScanningFlow, ScansPerRunEntryAndStoredValuesOutOfRange) {
   ScopedMemoryConsole console;
   Configuration cfg;
-  cfg.pointsPerScan = 0;   // as a settings file may hold them
+  cfg.pointsPerScan = 0;  // as a settings file may hold them
   cfg.averaging = 0;
   cfg.scansPerRun = 0;
   cfg.scanRate = 0.0;

@@ -5,8 +5,8 @@
 
 #include "console/console.h"
 #include "console/keys.h"
-#include "scan/control_codes.h"
 #include "measure/scan_limits.h"
+#include "scan/control_codes.h"
 #include "scan/scan_run.h"
 #include "scan/scan_setup.h"
 #include "settings/line_parse.h"

@@ -13,12 +13,15 @@ constexpr ParameterSpec kNoParameter{};
 constexpr ParameterSpec kMask{ParameterType::kInteger, 0, 255};
 constexpr ParameterSpec kRegisterMask{ParameterType::kInteger, 0, 65535};
 constexpr ParameterSpec kOneChannel{.type = ParameterType::kOneChannel, .optional = true};
-constexpr ParameterSpec kRangeLower{.type = ParameterType::kChoice, .minimum = -5, .maximum = 0, .words = kBounds,
-                                    .unit = Unit::kVolts};
+constexpr ParameterSpec kRangeLower{
+    .type = ParameterType::kChoice, .minimum = -5, .maximum = 0, .words = kBounds, .unit = Unit::kVolts};
 constexpr ParameterSpec kAveraging{ParameterType::kInteger, 1, 256, kBounds};
 constexpr ParameterSpec kScanList{ParameterType::kChannelList};
 constexpr ParameterSpec kConfigureList{.type = ParameterType::kChannelList, .optional = true};
-constexpr ParameterSpec kDelay{.type = ParameterType::kSeconds, .minimum = 0, .maximum = kMaxSeconds, .words = kBounds,
+constexpr ParameterSpec kDelay{.type = ParameterType::kSeconds,
+                               .minimum = 0,
+                               .maximum = kMaxSeconds,
+                               .words = kBounds,
                                .unit = Unit::kSeconds};
 constexpr ParameterSpec kPeriod{.type = ParameterType::kSeconds,
                                 .minimum = 0,

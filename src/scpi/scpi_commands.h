@@ -130,45 +130,45 @@
 // length never reaches past the end of its line.
 
 enum class CommandId : uint8_t {
-  kIdentify,          // *IDN?
-  kReset,             // *RST
-  kClearStatus,       // *CLS
-  kOperationComplete, // *OPC, *OPC?
-  kWait,              // *WAI
-  kEventStatus,       // *ESR?
-  kEventEnable,       // *ESE, *ESE?
-  kServiceEnable,     // *SRE, *SRE?
-  kStatusByte,        // *STB?
-  kSelfTest,          // *TST?
-  kErrorNext,         // SYSTem:ERRor[:NEXT]?
-  kErrorCount,        // SYSTem:ERRor:COUNt?
-  kVersion,           // SYSTem:VERSion?
-  kMeasure,           // MEASure[:VOLTage][:DC]?
-  kConfigure,         // CONFigure[:VOLTage][:DC]
-  kRead,              // READ[:VOLTage][:DC]?
-  kRangeLower,        // [SENSe:]VOLTage[:DC]:RANGe:LOWer
-  kAverageCount,      // [SENSe:]AVERage:COUNt
-  kScanList,          // ROUTe:SCAN
-  kChannelDelay,      // ROUTe:CHANnel:DELay
-  kTriggerTimer,      // TRIGger:TIMer
-  kTriggerCount,      // TRIGger:COUNt
-  kInitiate,          // INITiate[:IMMediate]
-  kAbort,             // ABORt
-  kDataPoints,        // DATA:POINts?
-  kDataRemove,        // DATA:REMove?
-  kFetch,             // FETCh?
-  kOperationCondition,// STATus:OPERation:CONDition?
-  kOperationEvent,    // STATus:OPERation[:EVENt]?
-  kOperationEnable,   // STATus:OPERation:ENABle
+  kIdentify,               // *IDN?
+  kReset,                  // *RST
+  kClearStatus,            // *CLS
+  kOperationComplete,      // *OPC, *OPC?
+  kWait,                   // *WAI
+  kEventStatus,            // *ESR?
+  kEventEnable,            // *ESE, *ESE?
+  kServiceEnable,          // *SRE, *SRE?
+  kStatusByte,             // *STB?
+  kSelfTest,               // *TST?
+  kErrorNext,              // SYSTem:ERRor[:NEXT]?
+  kErrorCount,             // SYSTem:ERRor:COUNt?
+  kVersion,                // SYSTem:VERSion?
+  kMeasure,                // MEASure[:VOLTage][:DC]?
+  kConfigure,              // CONFigure[:VOLTage][:DC]
+  kRead,                   // READ[:VOLTage][:DC]?
+  kRangeLower,             // [SENSe:]VOLTage[:DC]:RANGe:LOWer
+  kAverageCount,           // [SENSe:]AVERage:COUNt
+  kScanList,               // ROUTe:SCAN
+  kChannelDelay,           // ROUTe:CHANnel:DELay
+  kTriggerTimer,           // TRIGger:TIMer
+  kTriggerCount,           // TRIGger:COUNt
+  kInitiate,               // INITiate[:IMMediate]
+  kAbort,                  // ABORt
+  kDataPoints,             // DATA:POINts?
+  kDataRemove,             // DATA:REMove?
+  kFetch,                  // FETCh?
+  kOperationCondition,     // STATus:OPERation:CONDition?
+  kOperationEvent,         // STATus:OPERation[:EVENt]?
+  kOperationEnable,        // STATus:OPERation:ENABle
   kQuestionableCondition,  // STATus:QUEStionable:CONDition?
   kQuestionableEvent,      // STATus:QUEStionable[:EVENt]?
   kQuestionableEnable,     // STATus:QUEStionable:ENABle
-  kStatusPreset,      // STATus:PRESet
-  kFormat,            // FORMat[:DATA]
-  kCalibrate,         // CALibration[:ALL]?
-  kCalibrationTime,   // CALibration:TIME?
-  kBoardAddress,      // SYSTem:BOARd:ADDRess?
-  kCount,             // not a command: how many there are
+  kStatusPreset,           // STATus:PRESet
+  kFormat,                 // FORMat[:DATA]
+  kCalibrate,              // CALibration[:ALL]?
+  kCalibrationTime,        // CALibration:TIME?
+  kBoardAddress,           // SYSTem:BOARd:ADDRess?
+  kCount,                  // not a command: how many there are
 };
 inline constexpr size_t kCommandCount = static_cast<size_t>(CommandId::kCount);
 

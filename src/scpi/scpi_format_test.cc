@@ -21,10 +21,16 @@ std::string Number(double value) {
 
 TEST(Numbers, ShortestTextAndScpiSpecialValues) {
   const std::vector<std::pair<double, std::string>> cases = {
-      {0.0, "0"},       {1.0, "1"},         {-5.0, "-5"},
-      {0.001, "0.001"}, {1e-6, "1e-06"},    {256.0, "256"},
-      {4294967295.0, "4294967295"},         {-4.99999, "-4.99999"},
-      {HUGE_VAL, "+9.9E+37"},               {-HUGE_VAL, "-9.9E+37"},
+      {0.0, "0"},
+      {1.0, "1"},
+      {-5.0, "-5"},
+      {0.001, "0.001"},
+      {1e-6, "1e-06"},
+      {256.0, "256"},
+      {4294967295.0, "4294967295"},
+      {-4.99999, "-4.99999"},
+      {HUGE_VAL, "+9.9E+37"},
+      {-HUGE_VAL, "-9.9E+37"},
       {std::nan(""), "9.91E+37"},
   };
   for (const auto& [value, text] : cases) EXPECT_EQ(Number(value), text);

@@ -182,7 +182,8 @@ TEST(CommandTable, EveryEntryResolvesToItselfInBothForms) {
 // another command's.
 TEST(CommandTable, EveryIdHasItsOwnRow) {
   ASSERT_EQ(CommandTable().size(), kCommandCount);
-  for (size_t i = 0; i < kCommandCount; ++i) EXPECT_EQ(SpecOf(static_cast<CommandId>(i)).id, static_cast<CommandId>(i));
+  for (size_t i = 0; i < kCommandCount; ++i)
+    EXPECT_EQ(SpecOf(static_cast<CommandId>(i)).id, static_cast<CommandId>(i));
 }
 
 }  // namespace

@@ -173,10 +173,17 @@ ScpiError ReadBlock(Reader& in, Element& element) {
 ScpiError ReadHash(Reader& in, Element& element, bool& blockSeen) {
   element.kind = ElementKind::kNumber;
   switch (in.Peek(1)) {
-    case 'H': case 'h': return ReadNonDecimal(in, element, 16);
-    case 'Q': case 'q': return ReadNonDecimal(in, element, 8);
-    case 'B': case 'b': return ReadNonDecimal(in, element, 2);
-    default: break;
+    case 'H':
+    case 'h':
+      return ReadNonDecimal(in, element, 16);
+    case 'Q':
+    case 'q':
+      return ReadNonDecimal(in, element, 8);
+    case 'B':
+    case 'b':
+      return ReadNonDecimal(in, element, 2);
+    default:
+      break;
   }
   if (!IsDigit(in.Peek(1))) return ScpiError::kSyntaxError;
   element.kind = ElementKind::kBlock;

@@ -17,7 +17,7 @@ inline constexpr size_t kMaxParameters = 4;
 inline constexpr size_t kMaxMnemonicLength = 12;
 
 struct LexedHeader {
-  bool common = false;  // "*IDN?": one mnemonic, after the "*"
+  bool common = false;    // "*IDN?": one mnemonic, after the "*"
   bool fromRoot = false;  // a leading ":"
   bool query = false;
   std::array<std::string_view, kMaxMnemonics> mnemonics{};
@@ -25,12 +25,12 @@ struct LexedHeader {
 };
 
 enum class ElementKind : uint8_t {
-  kNumber,        // decimal (1, -5, 2.5e-3) or non-decimal (#H1F, #Q17, #B101)
-  kCharacter,     // ASCii, MIN, INFinity
-  kString,        // "text" or 'text'
-  kBlock,         // #<n><length><bytes> or #0<bytes>
-  kChannelList,   // (@...), the parentheses included
-  kExpression,    // any other (...)
+  kNumber,       // decimal (1, -5, 2.5e-3) or non-decimal (#H1F, #Q17, #B101)
+  kCharacter,    // ASCii, MIN, INFinity
+  kString,       // "text" or 'text'
+  kBlock,        // #<n><length><bytes> or #0<bytes>
+  kChannelList,  // (@...), the parentheses included
+  kExpression,   // any other (...)
 };
 
 struct Element {

@@ -250,20 +250,13 @@ struct FormatCase {
 
 TEST(Format, AsciiOrReal64Only) {
   const std::vector<FormatCase> cases = {
-      {"FORM ASC", kOk, DataFormat::kAscii},
-      {"FORM:DATA ascii", kOk, DataFormat::kAscii},
-      {"FORM REAL", kOk, DataFormat::kReal64},
-      {"FORM REAL,64", kOk, DataFormat::kReal64},
-      {"form real , 6.4e1", kOk, DataFormat::kReal64},
-      {"FORM REAL,32", ScpiError::kIllegalParameterValue},
-      {"FORM ASC,9", ScpiError::kParameterNotAllowed},
-      {"FORM REAL,64,1", ScpiError::kParameterNotAllowed},
-      {"FORM BIN", ScpiError::kInvalidCharacterData},
-      {"FORM ASCI", ScpiError::kInvalidCharacterData},
-      {"FORM 3", ScpiError::kDataTypeError},
-      {"FORM REAL,ASC", ScpiError::kDataTypeError},
-      {"FORM", ScpiError::kMissingParameter},
-      {"FORM? ASC", ScpiError::kParameterNotAllowed},
+      {"FORM ASC", kOk, DataFormat::kAscii},           {"FORM:DATA ascii", kOk, DataFormat::kAscii},
+      {"FORM REAL", kOk, DataFormat::kReal64},         {"FORM REAL,64", kOk, DataFormat::kReal64},
+      {"form real , 6.4e1", kOk, DataFormat::kReal64}, {"FORM REAL,32", ScpiError::kIllegalParameterValue},
+      {"FORM ASC,9", ScpiError::kParameterNotAllowed}, {"FORM REAL,64,1", ScpiError::kParameterNotAllowed},
+      {"FORM BIN", ScpiError::kInvalidCharacterData},  {"FORM ASCI", ScpiError::kInvalidCharacterData},
+      {"FORM 3", ScpiError::kDataTypeError},           {"FORM REAL,ASC", ScpiError::kDataTypeError},
+      {"FORM", ScpiError::kMissingParameter},          {"FORM? ASC", ScpiError::kParameterNotAllowed},
   };
   for (const FormatCase& c : cases) {
     const ParsedUnit unit = ParseOne(c.unit);

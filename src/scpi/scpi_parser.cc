@@ -73,8 +73,8 @@ double DivisorOf(Unit unit, std::string_view suffix) {
     double divisor;
   };
   static constexpr Suffix kSuffixes[] = {
-      {Unit::kSeconds, "S", 1},     {Unit::kSeconds, "MS", 1e3}, {Unit::kSeconds, "US", 1e6},
-      {Unit::kVolts, "V", 1},       {Unit::kVolts, "MV", 1e3},
+      {Unit::kSeconds, "S", 1}, {Unit::kSeconds, "MS", 1e3}, {Unit::kSeconds, "US", 1e6},
+      {Unit::kVolts, "V", 1},   {Unit::kVolts, "MV", 1e3},
   };
   for (const Suffix& known : kSuffixes)
     if (known.unit == unit && MatchesNode(known.name, suffix)) return known.divisor;
@@ -214,8 +214,10 @@ ParsedUnit CommandParser::Parse(std::string_view text) {
 
   HeaderPath path;
   const CommandSpec* entry = nullptr;
-  if (header.common) entry = FindCommon(header.mnemonics[0]);
-  else if (fits) entry = FindInTree(mnemonics, path);
+  if (header.common)
+    entry = FindCommon(header.mnemonics[0]);
+  else if (fits)
+    entry = FindInTree(mnemonics, path);
   if (entry == nullptr || !(header.query ? entry->queryable : entry->settable))
     return Refused(ScpiError::kUndefinedHeader, ResolvedHeader(header, mnemonics));
   if (!header.common) path_ = path;

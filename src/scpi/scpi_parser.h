@@ -30,17 +30,17 @@ struct Command {
   bool query = false;
   // The form's parameter was given (always, where it may not be left out).
   bool given = false;
-  NumberParameter number;  // *ESE, RANGe:LOWer, AVERage:COUNt, DELay, TIMer, COUNt, DATA:REMove?
-  ChannelList channels;    // MEASure? (one code), ROUTe:SCAN (1 to 32)
+  NumberParameter number;                  // *ESE, RANGe:LOWer, AVERage:COUNt, DELay, TIMer, COUNt, DATA:REMove?
+  ChannelList channels;                    // MEASure? (one code), ROUTe:SCAN (1 to 32)
   DataFormat format = DataFormat::kAscii;  // FORMat
 };
 
 enum class UnitResult : uint8_t { kBlank, kCommand, kError };
 struct ParsedUnit {
   UnitResult result = UnitResult::kBlank;
-  Command command;  // kCommand
+  Command command;                        // kCommand
   ScpiError error = ScpiError::kNoError;  // kError
-  std::string detail;  // kError: what SYSTem:ERRor? adds after the text, or empty
+  std::string detail;                     // kError: what SYSTem:ERRor? adds after the text, or empty
 };
 
 // One client's parser: it keeps the header path from unit to unit. Each

@@ -25,7 +25,15 @@ class SeparatorScanner {
   void Reset() { *this = SeparatorScanner(); }
 
  private:
-  enum class State : uint8_t { kPlain, kQuoted, kParenthesised, kBlockHash, kBlockDigits, kBlockData, kIndefiniteBlock };
+  enum class State : uint8_t {
+    kPlain,
+    kQuoted,
+    kParenthesised,
+    kBlockHash,
+    kBlockDigits,
+    kBlockData,
+    kIndefiniteBlock
+  };
   State state_ = State::kPlain;
   unsigned char quote_ = 0;
   uint32_t depth_ = 0;

@@ -51,8 +51,7 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         SplitCase{"OneQuery", "*IDN?\n", {{"*IDN?"}}},
         SplitCase{"CarriageReturnLineFeed", "*RST;*IDN?\r\n", {{"*RST", "*IDN?"}}},
-        SplitCase{"TwoMessages", "A;B\nC\n", {{"A", "B"}, {"C"}}},
-        SplitCase{"EmptyLine", "\n", {{""}}},
+        SplitCase{"TwoMessages", "A;B\nC\n", {{"A", "B"}, {"C"}}}, SplitCase{"EmptyLine", "\n", {{""}}},
         SplitCase{"TrailingSemicolon", "A;\n", {{"A", ""}}},
         SplitCase{"SemicolonInString", "X \"a;b\";Y\n", {{"X \"a;b\"", "Y"}}},
         SplitCase{"DoubledQuoteInString", "X 'it''s;';Y\n", {{"X 'it''s;'", "Y"}}},
@@ -65,7 +64,9 @@ INSTANTIATE_TEST_SUITE_P(
         SplitCase{"MalformedBlockLength", "X #3ab;c\n", {{"X #3ab", "c"}}},
         SplitCase{"UnclosedStringEndsWithTheLine", "X \"ab;c\nY\n", {{"X \"ab;c"}, {"Y"}}},
         SplitCase{"UnclosedListEndsWithTheLine", "R (@1;\nY\n", {{"R (@1;"}, {"Y"}}},
-        SplitCase{"NulAndBinaryStayInTheUnit", std::string("\0\xff*IDN?;A\n", 10), {{std::string("\0\xff*IDN?", 7), "A"}}}));
+        SplitCase{"NulAndBinaryStayInTheUnit",
+                  std::string("\0\xff*IDN?;A\n", 10),
+                  {{std::string("\0\xff*IDN?", 7), "A"}}}));
 
 TEST(MessageSplitter, KeepsHalfALineUntilItsEnd) {
   MessageSplitter splitter;

@@ -17,12 +17,12 @@ inline constexpr size_t kErrorQueueCapacity = 32;
 inline constexpr size_t kMaxErrorTextBytes = 255;
 
 // Status byte bits (*STB?).
-inline constexpr uint8_t kStbErrorQueue = 1u << 2;      // EAV: the error queue is not empty
-inline constexpr uint8_t kStbQuestionable = 1u << 3;    // QUES's events & its enable mask
+inline constexpr uint8_t kStbErrorQueue = 1u << 2;        // EAV: the error queue is not empty
+inline constexpr uint8_t kStbQuestionable = 1u << 3;      // QUES's events & its enable mask
 inline constexpr uint8_t kStbMessageAvailable = 1u << 4;  // MAV: an answer waits to be sent
-inline constexpr uint8_t kStbEventSummary = 1u << 5;    // ESB: ESR & ESE is not 0
-inline constexpr uint8_t kStbMasterSummary = 1u << 6;   // MSS: the other bits & *SRE
-inline constexpr uint8_t kStbOperation = 1u << 7;       // OPER's events & its enable mask
+inline constexpr uint8_t kStbEventSummary = 1u << 5;      // ESB: ESR & ESE is not 0
+inline constexpr uint8_t kStbMasterSummary = 1u << 6;     // MSS: the other bits & *SRE
+inline constexpr uint8_t kStbOperation = 1u << 7;         // OPER's events & its enable mask
 
 struct ErrorEntry {
   int code = 0;

@@ -75,10 +75,18 @@ struct EventCase {
 
 TEST(EventStatus, EachErrorClassSetsItsBit) {
   const std::vector<EventCase> cases = {
-      {-100, kEsrCommandError},   {-113, kEsrCommandError},   {-199, kEsrCommandError},
-      {-200, kEsrExecutionError}, {-222, kEsrExecutionError}, {-300, kEsrDeviceError},
-      {-350, kEsrDeviceError},    {-363, kEsrDeviceError},    {101, kEsrDeviceError},
-      {-410, kEsrQueryError},     {-420, kEsrQueryError},     {-99, 0},
+      {-100, kEsrCommandError},
+      {-113, kEsrCommandError},
+      {-199, kEsrCommandError},
+      {-200, kEsrExecutionError},
+      {-222, kEsrExecutionError},
+      {-300, kEsrDeviceError},
+      {-350, kEsrDeviceError},
+      {-363, kEsrDeviceError},
+      {101, kEsrDeviceError},
+      {-410, kEsrQueryError},
+      {-420, kEsrQueryError},
+      {-99, 0},
       {-500, 0},
   };
   for (const EventCase& c : cases) {

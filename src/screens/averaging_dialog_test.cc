@@ -19,9 +19,12 @@ struct AveragingCase {
 void PrintTo(const AveragingCase& c, std::ostream* os) {
   *os << "from " << c.start << " keys ";
   for (const char* key = c.keys; *key != '\0'; ++key) {
-    if (*key == '\r') *os << " Enter";
-    else if (*key == '\x1b') *os << " Esc";
-    else *os << *key;
+    if (*key == '\r')
+      *os << " Enter";
+    else if (*key == '\x1b')
+      *os << " Esc";
+    else
+      *os << *key;
   }
 }
 
@@ -37,15 +40,14 @@ TEST_P(AveragingDialog, StepsWrapsAndBringsTheValueIntoRange) {
   EXPECT_FALSE(console.screen().KeysLeft());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Keys, AveragingDialog,
-    ::testing::Values(AveragingCase{1, "++++\r", 16}, AveragingCase{16, "--\r", 4},
-                      AveragingCase{256, "+\r", 1}, AveragingCase{1, "-\r", 256},
-                      AveragingCase{0, "\r", 256}, AveragingCase{0, "+\r", 1},
-                      AveragingCase{300, "\r", 1}, AveragingCase{3, "+\r", 6},
-                      AveragingCase{3, "-\r", 1}, AveragingCase{0x80000000u, "+\r", 1},
-                      AveragingCase{8, "x+y\r", 16},        // other keys change nothing
-                      AveragingCase{8, "++\x1b", 32}));     // Esc keeps what was changed
+INSTANTIATE_TEST_SUITE_P(Keys, AveragingDialog,
+                         ::testing::Values(AveragingCase{1, "++++\r", 16}, AveragingCase{16, "--\r", 4},
+                                           AveragingCase{256, "+\r", 1}, AveragingCase{1, "-\r", 256},
+                                           AveragingCase{0, "\r", 256}, AveragingCase{0, "+\r", 1},
+                                           AveragingCase{300, "\r", 1}, AveragingCase{3, "+\r", 6},
+                                           AveragingCase{3, "-\r", 1}, AveragingCase{0x80000000u, "+\r", 1},
+                                           AveragingCase{8, "x+y\r", 16},     // other keys change nothing
+                                           AveragingCase{8, "++\x1b", 32}));  // Esc keeps what was changed
 
 TEST(AveragingDialogPrompt, ShowsTheValueWhileNoKeyWaitsAndTheNewValueAfterAKey) {
   ScopedMemoryConsole console;

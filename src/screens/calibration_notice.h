@@ -20,5 +20,4 @@ using CalibrateFn = std::function<Calibration(Configuration& cfg)>;
 
 // True when calibrate succeeded. On a failure the previous calibrationTime
 // stays in force and the key that ends the notice has been read.
-bool CalibrateWithNotice(Configuration& cfg, FailureScreen screen,
-                         const CalibrateFn& calibrate = Calibrate);
+bool CalibrateWithNotice(Configuration& cfg, FailureScreen screen, const CalibrateFn& calibrate = Calibrate);

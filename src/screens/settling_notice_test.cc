@@ -47,8 +47,7 @@ TEST_P(SettlingTest, ShowsTheMessageForTheWholeWait) {
   WaitSettlingTime(cfg);
   const uint64_t waited = clock.NowMicros() - firstRead;
 
-  const std::string message =
-      "                        waiting settling time...                        ";
+  const std::string message = "                        waiting settling time...                        ";
   ASSERT_EQ(message.size(), 72u);
   EXPECT_EQ(during.substr(0, 73), "X" + message);
   // The full settling time, and no more than one step of the clock beyond it.

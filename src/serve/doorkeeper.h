@@ -63,9 +63,9 @@ class Doorkeeper {
   UniqueFd stopRead_, stopWrite_;
   std::thread thread_;
   std::mutex mutex_;
-  bool held_ = false;          // a client has the board (or is handed it)
-  std::string holder_;         // its peer
-  UniqueFd holderFd_;          // a copy of its socket, to see it end
+  bool held_ = false;   // a client has the board (or is handed it)
+  std::string holder_;  // its peer
+  UniqueFd holderFd_;   // a copy of its socket, to see it end
   std::optional<Arrival> arrival_;
   std::vector<Pending> pending_;  // waiting for a holder that has ended
   // The thread's own.

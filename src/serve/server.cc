@@ -192,8 +192,10 @@ class Server {
     // waiting behind it.
     if (client_) {
       client_->Serve(fds[1].revents);
-      if (client_->Done()) Disconnect("disconnected");
-      else if (Idle()) Disconnect("disconnected: nothing received for " + SecondsText(options_.idleTimeout));
+      if (client_->Done())
+        Disconnect("disconnected");
+      else if (Idle())
+        Disconnect("disconnected: nothing received for " + SecondsText(options_.idleTimeout));
     }
     if ((fds[0].revents & POLLIN) != 0) {
       uint64_t count = 0;

@@ -69,5 +69,5 @@ class Session {
   size_t sent_ = 0;  // of output_
   bool ended_ = false;
   bool firstUnit_ = true;  // of this Work call
-  size_t lookedAt_ = 0;  // of input_: the look-ahead is done up to here
+  size_t lookedAt_ = 0;    // of input_: the look-ahead is done up to here
 };

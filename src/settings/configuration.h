@@ -12,20 +12,20 @@
 
 struct Configuration {
   uint32_t adcAddress = kDefaultAdcAddress;  // board base port ("ADC" on screen)
-  double scanRate = 1000.0;          // scans per second of a sampling run
-  uint32_t averaging = 1;            // conversions per reading or data point, 1..256
-  uint32_t interChannelDelay = 568;  // ms between the data points of one scan
-  uint32_t pointsPerScan = 1;        // 1..kMaxPointsPerScan
-  uint32_t scansPerRun = 100;        // at least 1
-  uint32_t digitalInput = 0;         // 1 = board's digital input active (last status read)
-  uint32_t polarity = kBipolarRange;  // the range bit, added to every control byte
-  uint8_t channelCode = 0;           // polled input: bit 4 A/D channel, bits 3..0 sub-channel
+  double scanRate = 1000.0;                  // scans per second of a sampling run
+  uint32_t averaging = 1;                    // conversions per reading or data point, 1..256
+  uint32_t interChannelDelay = 568;          // ms between the data points of one scan
+  uint32_t pointsPerScan = 1;                // 1..kMaxPointsPerScan
+  uint32_t scansPerRun = 100;                // at least 1
+  uint32_t digitalInput = 0;                 // 1 = board's digital input active (last status read)
+  uint32_t polarity = kBipolarRange;         // the range bit, added to every control byte
+  uint8_t channelCode = 0;                   // polled input: bit 4 A/D channel, bits 3..0 sub-channel
   // [0] increment seed, [1..pointsPerScan] codes of the data points,
   // [pointsPerScan + 1] copy of [1], [kCompletedScansEntry] scans completed
   // by the last run: 786ewin.cfg holds the table slot after slot, so its
   // users reach the slots by what they hold, through the accessors below.
   std::array<uint32_t, kControlCodeEntries> controlCodes{};
-  uint32_t calibrationTime = 0;      // ms the last successful calibration took
+  uint32_t calibrationTime = 0;  // ms the last successful calibration took
 
   // The code before the first, from which the control-code editor's
   // increment starts.

@@ -28,8 +28,7 @@ uint32_t SaturatedUnsigned(const char* line, unsigned long long wrapped) {
   if (IsNegative(line)) return static_cast<uint32_t>(wrapped);
   errno = 0;
   const unsigned long long wide = std::strtoull(line, nullptr, 10);
-  if (errno == ERANGE || wide > std::numeric_limits<uint32_t>::max())
-    return std::numeric_limits<uint32_t>::max();
+  if (errno == ERANGE || wide > std::numeric_limits<uint32_t>::max()) return std::numeric_limits<uint32_t>::max();
   return static_cast<uint32_t>(wide);
 }
 

@@ -12,8 +12,8 @@ TEST(LineParse, UnsignedTakesTheLeadingNumberAndWrapsNegatives) {
     uint32_t value;
   };
   const Case cases[] = {
-      {"560\n", true, 560},  {" 42abc\n", true, 42}, {"-1\n", true, 4294967295u},
-      {"abc\n", false, 7},   {"\n", false, 7},        {"+8 9\n", true, 8},
+      {"560\n", true, 560}, {" 42abc\n", true, 42}, {"-1\n", true, 4294967295u},
+      {"abc\n", false, 7},  {"\n", false, 7},       {"+8 9\n", true, 8},
   };
   for (const Case& c : cases) {
     uint32_t value = 7;

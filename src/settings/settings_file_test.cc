@@ -15,8 +15,8 @@
 
 #include <cmath>
 #include <filesystem>
-#include <functional>
 #include <fstream>
+#include <functional>
 #include <random>
 #include <sstream>
 #include <string>
@@ -55,8 +55,8 @@ void ExpectInRange(const Configuration& cfg) {
 bool SameRecord(const Configuration& a, const Configuration& b) {
   return a.adcAddress == b.adcAddress && a.scanRate == b.scanRate && a.averaging == b.averaging &&
          a.interChannelDelay == b.interChannelDelay && a.pointsPerScan == b.pointsPerScan &&
-         a.scansPerRun == b.scansPerRun && a.polarity == b.polarity &&
-         a.channelCode == b.channelCode && a.controlCodes == b.controlCodes;
+         a.scansPerRun == b.scansPerRun && a.polarity == b.polarity && a.channelCode == b.channelCode &&
+         a.controlCodes == b.controlCodes;
 }
 
 // Each test runs in a fresh working directory.
@@ -179,8 +179,8 @@ TEST_F(SettingsFileTest, OnlyALowerCaseXFirstOnItsLineEnablesTheDebugLine) {
     const char* marker;
     uint8_t level;
   };
-  for (const Case& c : {Case{"x", 5}, Case{"xyz", 5}, Case{"x\r", 5}, Case{"X", 0},
-                        Case{" x", 0}, Case{"", 0}, Case{"5", 0}}) {
+  for (const Case& c :
+       {Case{"x", 5}, Case{"xyz", 5}, Case{"x\r", 5}, Case{"X", 0}, Case{" x", 0}, Case{"", 0}, Case{"5", 0}}) {
     debugLevel = 0;
     std::vector<std::string> lines = DefaultLines();
     lines[42] = c.marker;
@@ -198,8 +198,7 @@ TEST_F(SettingsFileTest, DebugLevelKeepsItsLowEightBitsAndSurvivesASave) {
     const char* line;
     uint8_t level;
   };
-  for (const Case& c : {Case{"256", 0}, Case{"-1", 255}, Case{"300", 44}, Case{"0", 0},
-                        Case{"abc", 0}}) {
+  for (const Case& c : {Case{"256", 0}, Case{"-1", 255}, Case{"300", 44}, Case{"0", 0}, Case{"abc", 0}}) {
     debugLevel = 0;
     std::vector<std::string> lines = DefaultLines();
     lines[43] = c.line;
@@ -257,10 +256,8 @@ TEST_F(SettingsFileTest, ValuesTheModesMustNotMeetAreBroughtIntoRange) {
       {2, "0.25", [](const Configuration& c) { return c.scanRate == 0.25; }, "rate 0.25 kept"},
       {10, "32", [](const Configuration& c) { return c.controlCodes[1] == 31; }, "code 1 32 -> 31"},
       {41, "99", [](const Configuration& c) { return c.controlCodes[32] == 31; }, "code 32 99 -> 31"},
-      {9, "4294967295", [](const Configuration& c) { return c.controlCodes[0] == 4294967295u; },
-       "entry 0 kept"},
-      {42, "5000",
-       [](const Configuration& c) { return c.controlCodes[kCompletedScansEntry] == 5000; },
+      {9, "4294967295", [](const Configuration& c) { return c.controlCodes[0] == 4294967295u; }, "entry 0 kept"},
+      {42, "5000", [](const Configuration& c) { return c.controlCodes[kCompletedScansEntry] == 5000; },
        "entry 33 kept"},
       {1, "1", [](const Configuration& c) { return c.adcAddress == 1; }, "address kept"},
       // The board sees only bit 7 of the range code: the rest would select
@@ -268,27 +265,19 @@ TEST_F(SettingsFileTest, ValuesTheModesMustNotMeetAreBroughtIntoRange) {
       {7, "77", [](const Configuration& c) { return c.polarity == 0; }, "polarity 77 -> 0"},
       {7, "1", [](const Configuration& c) { return c.polarity == 0; }, "polarity 1 -> 0"},
       {7, "129", [](const Configuration& c) { return c.polarity == 128; }, "polarity 129 -> 128"},
-      {7, "4294967295", [](const Configuration& c) { return c.polarity == 128; },
-       "polarity 2^32-1 -> 128"},
+      {7, "4294967295", [](const Configuration& c) { return c.polarity == 128; }, "polarity 2^32-1 -> 128"},
       {7, "128", [](const Configuration& c) { return c.polarity == 128; }, "polarity 128 kept"},
       {7, "0", [](const Configuration& c) { return c.polarity == 0; }, "polarity 0 kept"},
-      {4, "-1", [](const Configuration& c) { return c.interChannelDelay == 4294967295u; },
-       "delay wraps"},
+      {4, "-1", [](const Configuration& c) { return c.interChannelDelay == 4294967295u; }, "delay wraps"},
       // Past 32 bits a number is its field's largest value, then the rules above.
-      {5, "4294967296", [](const Configuration& c) { return c.pointsPerScan == 32; },
-       "points 2^32 -> 32"},
-      {3, "4294967296", [](const Configuration& c) { return c.averaging == 1; },
-       "averaging 2^32 -> 1"},
-      {10, "4294967299", [](const Configuration& c) { return c.controlCodes[1] == 31; },
-       "code 1 2^32+3 -> 31"},
+      {5, "4294967296", [](const Configuration& c) { return c.pointsPerScan == 32; }, "points 2^32 -> 32"},
+      {3, "4294967296", [](const Configuration& c) { return c.averaging == 1; }, "averaging 2^32 -> 1"},
+      {10, "4294967299", [](const Configuration& c) { return c.controlCodes[1] == 31; }, "code 1 2^32+3 -> 31"},
       {6, "4294967296", [](const Configuration& c) { return c.scansPerRun == 4294967295u; },
        "scans 2^32 -> 2^32-1"},
-      {8, "4294967296", [](const Configuration& c) { return c.channelCode == 255; },
-       "channel 2^32 -> 255"},
-      {44, "4294967296", [](const Configuration&) { return debugLevel == 255; },
-       "debug level 2^32 -> 255"},
-      {44, "-4294967296", [](const Configuration&) { return debugLevel == 0; },
-       "debug level -2^32 -> 0"},
+      {8, "4294967296", [](const Configuration& c) { return c.channelCode == 255; }, "channel 2^32 -> 255"},
+      {44, "4294967296", [](const Configuration&) { return debugLevel == 255; }, "debug level 2^32 -> 255"},
+      {44, "-4294967296", [](const Configuration&) { return debugLevel == 0; }, "debug level -2^32 -> 0"},
   };
   for (const Case& c : cases) {
     std::vector<std::string> lines = DefaultLines();
@@ -412,7 +401,8 @@ TEST_F(SettingsFileTest, FailedSaveLeavesTheOldFileWhole) {
   ASSERT_TRUE(WriteSettings(old));
   const std::string before = FileText();
 
-  struct sigaction ignore {}, previous {};
+  struct sigaction ignore {
+  }, previous{};
   ignore.sa_handler = SIG_IGN;
   sigaction(SIGXFSZ, &ignore, &previous);
   struct rlimit saved {};
@@ -444,8 +434,7 @@ TEST_F(SettingsFileTest, SaveThroughALinkReplacesTheFileItNames) {
   std::vector<std::string> expected = DefaultLines();
   expected[0] = "544";
   EXPECT_EQ(FileText(), Join(expected));
-  EXPECT_EQ(std::distance(std::filesystem::directory_iterator("store"),
-                          std::filesystem::directory_iterator()),
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator("store"), std::filesystem::directory_iterator()),
             1);
 }
 

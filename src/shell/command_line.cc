@@ -33,7 +33,9 @@ std::string HelpText() {
     lines += line;
   }
   return "Usage: adc786 [-h | --help | --version]\n"
-         "       adc786 " + names + " [OPTIONS]   (each has its own --help)\n"
+         "       adc786 " +
+         names +
+         " [OPTIONS]   (each has its own --help)\n"
          "\n"
          "Full-screen utility for the Model 786 20-bit A/D converter board: enter\n"
          "the board's I/O base address, watch one input as a millivolt meter, or\n"

@@ -27,7 +27,7 @@ namespace {
 
 // A board that answers as told and a pair of modes that only count.
 struct FakeShell {
-  bool claims = true;   // the board's lock is free
+  bool claims = true;  // the board's lock is free
   std::vector<uint32_t> claimCalls;
   int letGoCalls = 0;
   bool found = true;
@@ -134,8 +134,8 @@ TEST_F(ShellScreenTest, MenuStandsAtItsPositions) {
 TEST_F(ShellScreenTest, MenuIgnoresOtherKeysAndLeavesOnEsc) {
   ShellState state;
   screen().Type("x\r9");
-  screen().PressKey(224, 72);  // Up: both codes redraw the menu
-  screen().PressKey(0, 59);    // F1
+  screen().PressKey(224, 72);           // Up: both codes redraw the menu
+  screen().PressKey(0, 59);             // F1
   screen().PressKey(256 + kEscapeKey);  // only the low 8 bits count
   EXPECT_EQ(RunMainMenu(state, fake_.Services(screen())), MenuExit::kEscape);
   EXPECT_TRUE(fake_.findCalls.empty());
@@ -256,8 +256,8 @@ TEST_F(ShellScreenTest, ABoardHeldElsewhereInTheAddressDialogIsNotLookedFor) {
       [&] {
         return Trimmed(2) == "Model 786 not found at ADC 560" &&
                Trimmed(3) == "press ENTER to try again, ESC to abort" &&
-               Trimmed(5) == "ADC 560: in use by adc786 scan (process 4242)" &&
-               screen().CursorColumn() == 38 && screen().CursorRow() == 3;
+               Trimmed(5) == "ADC 560: in use by adc786 scan (process 4242)" && screen().CursorColumn() == 38 &&
+               screen().CursorRow() == 3;
       },
       kEscapeKey);
   EXPECT_FALSE(EnterAdcAddress(cfg, fake_.Services(screen())));
@@ -406,8 +406,7 @@ TEST_F(ShellScreenTest, MenuKeyOneStoresTheDialogsResult) {
   state.boardCalibrated = true;
   screen().Type("1 777\r");
   screen().PressKeyWhen([&] { return Trimmed(3) == "press ENTER to try again"; }, kEscapeKey);
-  screen().PressKeyWhen([&] { return Trimmed(8).find("1) ADC              777") != std::string::npos; },
-                        '1');
+  screen().PressKeyWhen([&] { return Trimmed(8).find("1) ADC              777") != std::string::npos; }, '1');
   screen().Type(" 616\r");
   screen().Type("2");  // found and calibrated by the dialog: the mode starts at once
   screen().PressKey(kEscapeKey);
@@ -480,8 +479,9 @@ TEST_F(ShellScreenTest, TheLinesOfNoFolderForTheLockHoldTheWholeText) {
       },
       'k');
   ASSERT_TRUE(RunUntilScriptEnds([&] { ShowNoBoardLock(560, why); }));
-  EXPECT_EQ(told, "ADC 560: " + why + "; going on without it, so nothing keeps another program off the board "
-                  "meanwhile.");
+  EXPECT_EQ(told, "ADC 560: " + why +
+                      "; going on without it, so nothing keeps another program off the board "
+                      "meanwhile.");
 }
 
 // --- the settings at start-up ----------------------------------------------

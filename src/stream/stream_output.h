@@ -18,17 +18,17 @@
 
 struct StreamOutput {
   int fd = -1;
-  std::string name;            // as messages name it: the file's name, or "standard output"
+  std::string name;             // as messages name it: the file's name, or "standard output"
   bool standardOutput = false;  // fd 1 itself, never closed here
-  bool mayStall = false;       // a pipe, socket or terminal: written as it takes more
-  bool regular = false;        // a regular file: forced to the disk as it is written
-  bool emptyAtBegin = false;   // a file that was there: emptied only at the first scan
-  bool created = false;        // made by this run
-  std::string madePath;        // where: the name, or the target of the link it named
-  dev_t device = 0;            // the file opened, so that only it is ever removed
+  bool mayStall = false;        // a pipe, socket or terminal: written as it takes more
+  bool regular = false;         // a regular file: forced to the disk as it is written
+  bool emptyAtBegin = false;    // a file that was there: emptied only at the first scan
+  bool created = false;         // made by this run
+  std::string madePath;         // where: the name, or the target of the link it named
+  dev_t device = 0;             // the file opened, so that only it is ever removed
   ino_t inode = 0;
-  bool begun = false;          // BeginStreamOutput was called
-  pid_t lockHolder = 0;        // kInUse: the process whose run writes the file
+  bool begun = false;    // BeginStreamOutput was called
+  pid_t lockHolder = 0;  // kInUse: the process whose run writes the file
   // How a file's data and a new file's folder are forced to the disk; a test
   // may put counting ones in their place.
   int (*syncData)(int fd) = ::fdatasync;

@@ -227,10 +227,13 @@ TEST(StreamOutput, APipeNobodyReadsIsGivenUpWhenThePatienceEnds) {
   const std::string text(20000, 'x');
   size_t written = 0;
   uint64_t longest = 0;
-  const bool ok = WriteStreamOutput(out, text.data(), text.size(), [&](uint64_t stalledMs) {
-    longest = stalledMs;
-    return stalledMs >= 300;
-  }, written);
+  const bool ok = WriteStreamOutput(
+      out, text.data(), text.size(),
+      [&](uint64_t stalledMs) {
+        longest = stalledMs;
+        return stalledMs >= 300;
+      },
+      written);
   EXPECT_FALSE(ok);
   EXPECT_EQ(errno, ETIMEDOUT);
   EXPECT_EQ(written, 4096u);

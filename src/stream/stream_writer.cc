@@ -99,8 +99,8 @@ void StreamWriter::Fail(int error) {
 
 bool StreamWriter::Write(const std::string& text, const size_t* scanEnds, size_t scans) {
   size_t written = 0;
-  const bool ok = WriteStreamOutput(output_, text.data(), text.size(),
-                                    [this](uint64_t stalledMs) { return Patience(stalledMs); }, written);
+  const bool ok = WriteStreamOutput(
+      output_, text.data(), text.size(), [this](uint64_t stalledMs) { return Patience(stalledMs); }, written);
   const int error = errno;
   // Only the scans whose text reached the output whole count as written.
   report_.written += static_cast<uint64_t>(std::upper_bound(scanEnds, scanEnds + scans, written) - scanEnds);

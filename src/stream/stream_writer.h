@@ -18,8 +18,8 @@
 #include "stream/stream_output.h"
 
 struct WriterSettings {
-  int pollMs = 25;           // how often the queue is looked at
-  int syncMs = 500;          // a regular file reaches the disk at least this often
+  int pollMs = 25;   // how often the queue is looked at
+  int syncMs = 500;  // a regular file reaches the disk at least this often
   // After the run, an output that takes nothing this long is given up:
   // counted from the later of its last progress and the run's end, so that
   // a reader back within this long of the end gets every scan the queue

@@ -10,9 +10,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <string>
@@ -40,7 +40,8 @@ struct LineFormat : StreamFormat {
 
 std::string Expected(uint64_t scans) {
   std::string text = "head\n";
-  for (uint64_t s = 1; s <= scans; ++s) text += std::to_string(s) + ":" + std::to_string(s) + "," + std::to_string(s + 1) + "\n";
+  for (uint64_t s = 1; s <= scans; ++s)
+    text += std::to_string(s) + ":" + std::to_string(s) + "," + std::to_string(s + 1) + "\n";
   return text;
 }
 
@@ -120,7 +121,8 @@ struct FailureCase {
 // report names the write's own error.
 TEST(StreamWriter, AFailedWriteStopsTheRunWithItsOwnError) {
   ::signal(SIGPIPE, SIG_IGN);
-  for (const FailureCase& c : {FailureCase{"/dev/full", ENOSPC}, FailureCase{"a pipe without its reader", EPIPE}}) {
+  for (const FailureCase& c :
+       {FailureCase{"/dev/full", ENOSPC}, FailureCase{"a pipe without its reader", EPIPE}}) {
     SCOPED_TRACE(c.name);
     StreamOutput out;
     int fds[2] = {-1, -1};
@@ -172,7 +174,8 @@ TEST(StreamWriter, AStalledOutputIsGivenUpDuringTheRunOnlyWhenTheCallerSays) {
   }
   EXPECT_FALSE(queue.ReaderStop()->load());
   impatient = true;
-  for (int i = 0; i < 1000 && !queue.ReaderStop()->load(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  for (int i = 0; i < 1000 && !queue.ReaderStop()->load(); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
   EXPECT_TRUE(queue.ReaderStop()->load());
   const WriterReport report = writer.Finish(queue.Published(), "stopped");
   EXPECT_TRUE(report.failed);

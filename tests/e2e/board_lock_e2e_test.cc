@@ -57,8 +57,8 @@ TEST(BoardLock, ASecondScriptedProgramIsRefusedAtOnceNamingTheFirst) {
              {"probe"}, {"read", "--count", "1"}, {"scan", "--codes", "0", "--scans", "1"}}) {
       const CommandResult second = RunAdc786(folder, args);
       EXPECT_EQ(second.status, 1) << args[0];
-      EXPECT_TRUE(Has(second.err, "adc786 " + args[0] + ": the board at address 560 is " +
-                                      InUseBy("adc786 read", pid)))
+      EXPECT_TRUE(
+          Has(second.err, "adc786 " + args[0] + ": the board at address 560 is " + InUseBy("adc786 read", pid)))
           << second.err;
       EXPECT_FALSE(Has(second.out, "found")) << second.out;
     }
@@ -136,8 +136,8 @@ TEST_P(TerminalGone, LeavesNoLockFile) {
   ASSERT_TRUE(session.WaitForText("POLLED  MENU", 15, 1, 60)) << session.Dump();
   struct stat folder {};
   ASSERT_EQ(::stat(session.WorkDir().c_str(), &folder), 0);
-  const std::string lockFile = "/run/lock/adc786-sim-" + std::to_string(folder.st_dev) + "-" +
-                               std::to_string(folder.st_ino) + "-560.lock";
+  const std::string lockFile =
+      "/run/lock/adc786-sim-" + std::to_string(folder.st_dev) + "-" + std::to_string(folder.st_ino) + "-560.lock";
   ASSERT_TRUE(std::filesystem::exists(lockFile));
   session.KillTerminal();
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
@@ -211,15 +211,15 @@ TEST(BoardLock, AUserWhoMayNotWriteRunLockLocksInTheRuntimeFolder) {
   ASSERT_EQ(::chown(runtime.Dir().c_str(), 65534, 65534), 0);
   ASSERT_EQ(::chmod(runtime.Dir().c_str(), 0700), 0);
   CommandOptions options;
-  options.prefix = {"unshare", "--mount", "sh", "-c",
-                    "mount -t tmpfs -o mode=0755 tmpfs /run/lock && exec \"$@\"", "sh"};
+  options.prefix = {
+      "unshare", "--mount", "sh", "-c", "mount -t tmpfs -o mode=0755 tmpfs /run/lock && exec \"$@\"", "sh"};
   options.prefix.insert(options.prefix.end(), kUnprivileged.begin(), kUnprivileged.end());
   options.environment = {"XDG_RUNTIME_DIR=" + runtime.Dir()};
 
   struct stat info {};
   ASSERT_EQ(::stat(folder.Path().c_str(), &info), 0);
-  const std::string lockFile = runtime.Path("adc786-sim-" + std::to_string(info.st_dev) + "-" +
-                                            std::to_string(info.st_ino) + "-560.lock");
+  const std::string lockFile =
+      runtime.Path("adc786-sim-" + std::to_string(info.st_dev) + "-" + std::to_string(info.st_ino) + "-560.lock");
   const CommandResult holder = WhileHeld(
       folder.Path(),
       [&](pid_t pid) {
@@ -258,9 +258,10 @@ TEST(BoardLock, WithNoFolderForTheLockTheFullScreenProgramSaysSoAndGoesOn) {
   TmuxSession session;
   session.WriteFile("nt786sim.cfg", kBoard);
   session.WriteFile("786ewin.cfg", SettingsText{}.Text());
-  session.WriteFile("start.sh",
-                    "unset XDG_RUNTIME_DIR\n"
-                    "exec unshare --mount sh -c 'mount -t tmpfs -o ro tmpfs /run/lock && exec \"$@\"' sh \"$@\"\n");
+  session.WriteFile(
+      "start.sh",
+      "unset XDG_RUNTIME_DIR\n"
+      "exec unshare --mount sh -c 'mount -t tmpfs -o ro tmpfs /run/lock && exec \"$@\"' sh \"$@\"\n");
   const std::string start = session.WorkDir() + "/start.sh";
   session.WriteFile("run", "#!/bin/sh\nLD_LIBRARY_PATH='" + BuildDir() + "/e2e-driver' exec sh '" + start +
                                "' '" + Adc786Path() + "'\n");

@@ -28,9 +28,7 @@ void CommandFolder::Write(const std::string& name, const std::string& contents) 
   std::ofstream(PathOf(name), std::ios::binary | std::ios::trunc) << contents;
 }
 
-bool CommandFolder::Exists(const std::string& name) const {
-  return std::filesystem::exists(PathOf(name));
-}
+bool CommandFolder::Exists(const std::string& name) const { return std::filesystem::exists(PathOf(name)); }
 
 bool CatchesSignal(pid_t pid, int signal) {
   std::ifstream status("/proc/" + std::to_string(pid) + "/status");
@@ -140,9 +138,8 @@ CommandResult RunAdc786In(const std::string& folder, const std::vector<std::stri
     ::close(errPipe[1]);
   if (pid < 0) return result;
 
-  const auto deadline =
-      std::chrono::steady_clock::now() +
-      std::chrono::milliseconds(static_cast<int64_t>(options.timeoutSeconds * 1000));
+  const auto deadline = std::chrono::steady_clock::now() +
+                        std::chrono::milliseconds(static_cast<int64_t>(options.timeoutSeconds * 1000));
   bool outOpen = true, errOpen = true, hookDone = !options.onError;
   bool reading = !options.readOutputWhen;
   while (outOpen || errOpen) {

@@ -29,9 +29,7 @@ class CommandFolder {
   std::string PathOf(const std::string& name) const { return folder_.Path(name); }
   void Write(const std::string& name, const std::string& contents) const;
   bool Exists(const std::string& name) const;
-  std::string Read(const std::string& name) const {
-    return ScopedTempFolder::Contents(PathOf(name));
-  }
+  std::string Read(const std::string& name) const { return ScopedTempFolder::Contents(PathOf(name)); }
 
  private:
   ScopedTempFolder folder_{"adc786-scripted"};

@@ -30,19 +30,20 @@ TEST(Config, ShowsEverySettingByNameWithValueUnitAndMeaning) {
   folder.Write("786ewin.cfg", settings.Text());
   const CommandResult show = RunAdc786(folder, {"config", "show"});
   ASSERT_EQ(show.status, 0) << show.err;
-  for (const char* line : {"address          560                base port of the board",
-                           "rate_hz          1.5 Hz             scans per second", "delay_ms         150 ms",
-                           "points           4 ", "scans            20 ", "range            bipolar",
-                           "codes            0,1,2,3 ", "debug            0 "})
+  for (const char* line :
+       {"address          560                base port of the board",
+        "rate_hz          1.5 Hz             scans per second", "delay_ms         150 ms", "points           4 ",
+        "scans            20 ", "range            bipolar", "codes            0,1,2,3 ", "debug            0 "})
     EXPECT_TRUE(Has(show.out, line)) << line << "\nin:\n" << show.out;
   EXPECT_EQ(show.err, "");
 
   CommandOptions throughPython;
-  throughPython.prefix = {"sh", "-c",
-                          "\"$@\" | python3 -c 'import json,sys; d=json.load(sys.stdin); "
-                          "print(list(d)[0], d[\"rate_hz\"][\"value\"], d[\"rate_hz\"][\"unit\"], "
-                          "d[\"codes\"][\"value\"], d[\"points\"][\"value\"] + 1, len(d[\"averaging\"][\"meaning\"]) > 0)'",
-                          "sh"};
+  throughPython.prefix = {
+      "sh", "-c",
+      "\"$@\" | python3 -c 'import json,sys; d=json.load(sys.stdin); "
+      "print(list(d)[0], d[\"rate_hz\"][\"value\"], d[\"rate_hz\"][\"unit\"], "
+      "d[\"codes\"][\"value\"], d[\"points\"][\"value\"] + 1, len(d[\"averaging\"][\"meaning\"]) > 0)'",
+      "sh"};
   const CommandResult json = RunAdc786(folder, {"config", "show", "--format", "json"}, throughPython);
   EXPECT_EQ(json.status, 0) << json.err;
   EXPECT_EQ(json.out, "address 1.5 Hz 0,1,2,3 5 True\n");
@@ -60,9 +61,9 @@ TEST(Config, ShowsEverySettingByNameWithValueUnitAndMeaning) {
 TEST(Config, TheFullScreenProgramReadsWhatSetWroteAndSavesItTheSame) {
   TmuxSession session;
   session.WriteFile("nt786sim.cfg", "noise_uv = 0\ninput.0 = dc 1.25\n");
-  const CommandResult set = RunAdc786In(session.WorkDir(), {"config", "set", "points=2", "averaging=16",
-                                                            "delay_ms=200", "rate_hz=2", "scans=7", "codes=3,5",
-                                                            "sub=9", "range=unipolar", "address=0x230"});
+  const CommandResult set =
+      RunAdc786In(session.WorkDir(), {"config", "set", "points=2", "averaging=16", "delay_ms=200", "rate_hz=2",
+                                      "scans=7", "codes=3,5", "sub=9", "range=unipolar", "address=0x230"});
   ASSERT_EQ(set.status, 0) << set.err;
   EXPECT_TRUE(Has(set.err, "786ewin.cfg made")) << set.err;
   const std::string written = session.ReadFile("786ewin.cfg");
@@ -146,7 +147,8 @@ TEST(Config, AFileThatCannotBeReadOrSavedIsLeftAsItWas) {
   ::chmod(folder.PathOf("786ewin.cfg").c_str(), 0600);
   const CommandResult unreadable = RunAdc786(folder, {"config", "set", "averaging=16"}, unprivileged);
   EXPECT_EQ(unreadable.status, 1);
-  EXPECT_TRUE(Has(unreadable.err, "786ewin.cfg is there but cannot be read (Permission denied)")) << unreadable.err;
+  EXPECT_TRUE(Has(unreadable.err, "786ewin.cfg is there but cannot be read (Permission denied)"))
+      << unreadable.err;
   EXPECT_EQ(folder.Read("786ewin.cfg"), before);
 
   ::chmod(folder.PathOf("786ewin.cfg").c_str(), 0644);

@@ -162,9 +162,12 @@ TEST_F(LongWaitE2eTest, CtrlCEndsTheSearchAsNotFoundAndIsAKeyAtItsPrompt) {
 // program goes on, leaves normally later, and the script's next line runs.
 TEST_F(LongWaitE2eTest, CtrlCInASearchReachesOnlyTheProgramNotTheScriptThatStartedIt) {
   const std::string script = session_.WorkDir() + "/start-adc786";
-  session_.WriteFile("start-adc786", "#!/bin/sh\n"
-                                     "LD_LIBRARY_PATH='" ADC786_E2E_DRIVER_DIR "' '" + Adc786Path() + "'\n"
-                                     "echo $? > wrapper-status\n");
+  session_.WriteFile("start-adc786",
+                     "#!/bin/sh\n"
+                     "LD_LIBRARY_PATH='" ADC786_E2E_DRIVER_DIR "' '" +
+                         Adc786Path() +
+                         "'\n"
+                         "echo $? > wrapper-status\n");
   ASSERT_EQ(::chmod(script.c_str(), 0755), 0);
   StartAtMenu("address = none\n", Settings(), false, script);
   session_.Type("1");

@@ -43,8 +43,7 @@ class PolledEndToEnd : public ::testing::Test {
     ASSERT_TRUE(session_.WaitForText("unable to read 786EWIN.CFG file", 24, 10, kTimeoutSeconds))
         << session_.Dump();
     session_.Type(" ");
-    ASSERT_TRUE(session_.WaitForText("2) Polled Mode Operation", 20, 10, kTimeoutSeconds))
-        << session_.Dump();
+    ASSERT_TRUE(session_.WaitForText("2) Polled Mode Operation", 20, 10, kTimeoutSeconds)) << session_.Dump();
     session_.Type("2");
     ASSERT_TRUE(session_.WaitForText("POLLED  MENU   Vorlek Labs Model 786", 15, 1, kTimeoutSeconds))
         << session_.Dump();
@@ -114,15 +113,13 @@ TEST_F(PolledEndToEnd, SubChannelChannelAndRangeKeysChangeWhatIsRead) {
 TEST_F(PolledEndToEnd, AfterTheTerminalShrankAndGrewTheScreenIsRepainted) {
   ASSERT_TRUE(WaitForColumn(1250.0)) << session_.Dump();
   session_.Resize(60, 15);
-  ASSERT_TRUE(session_.WaitFor([](const std::vector<std::string>& rows) { return rows.size() == 15; },
-                               kTimeoutSeconds));
+  ASSERT_TRUE(
+      session_.WaitFor([](const std::vector<std::string>& rows) { return rows.size() == 15; }, kTimeoutSeconds));
   session_.Resize(80, 25);
   auto whole = [](const std::vector<std::string>& rows) {
-    return rows.size() == 25 &&
-           rows[1].compare(15, 36, "POLLED  MENU   Vorlek Labs Model 786") == 0 &&
-           rows[3].compare(43, 12, "A) Averaging") == 0 &&
-           rows[5].compare(5, 11, "P) biPolar ") == 0 && rows[11].compare(6, 10, "Millivolts") == 0 &&
-           rows[22].compare(40, 18, "A/D clock 3.58 MHz") == 0 &&
+    return rows.size() == 25 && rows[1].compare(15, 36, "POLLED  MENU   Vorlek Labs Model 786") == 0 &&
+           rows[3].compare(43, 12, "A) Averaging") == 0 && rows[5].compare(5, 11, "P) biPolar ") == 0 &&
+           rows[11].compare(6, 10, "Millivolts") == 0 && rows[22].compare(40, 18, "A/D clock 3.58 MHz") == 0 &&
            rows[24].compare(0, 20, "  Press ESC for menu") == 0 && ColumnShows(rows, 1250.0);
   };
   EXPECT_TRUE(session_.WaitFor(whole, kTimeoutSeconds)) << session_.Dump();
@@ -134,8 +131,7 @@ TEST_F(PolledEndToEnd, AfterTheTerminalShrankAndGrewTheScreenIsRepainted) {
 // the transient from the scan's input and stand in the extremes for good.
 TEST(PolledAfterScan, TheExtremesStayAtThePolledInputsLevel) {
   TmuxSession session;
-  session.WriteFile("nt786sim.cfg",
-                    "clock = 3.58MHz\nnoise_uv = 10\ninput.0 = dc 1.25\ninput.1 = dc 0.5\n");
+  session.WriteFile("nt786sim.cfg", "clock = 3.58MHz\nnoise_uv = 10\ninput.0 = dc 1.25\ninput.1 = dc 0.5\n");
   // The defaults, but data point 1 reads input 1; the polled input is 0.
   SettingsText settings;
   settings.codes = {1};

@@ -133,11 +133,11 @@ TEST_P(ClockClassE2eTest, ModeKeyCalibratesAndTheClassFollowsTheClock) {
 }
 
 // Default calibration lengths: 1000, 4000 and 16000 ms.
-INSTANTIATE_TEST_SUITE_P(
-    SimulatedClocks, ClockClassE2eTest,
-    ::testing::Values(ClassCase{"Fast", "3.58MHz", '2', "A/D clock 3.58 MHz  ", 40, 22},
-                      ClassCase{"Middle", "895kHz", '3', "minimum settling time = 568 milliseconds", 1, 10},
-                      ClassCase{"Slow", "224kHz", '2', "A/D clock 224 KHz  ", 40, 22}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(SimulatedClocks, ClockClassE2eTest,
+                         ::testing::Values(ClassCase{"Fast", "3.58MHz", '2', "A/D clock 3.58 MHz  ", 40, 22},
+                                           ClassCase{"Middle", "895kHz", '3',
+                                                     "minimum settling time = 568 milliseconds", 1, 10},
+                                           ClassCase{"Slow", "224kHz", '2', "A/D clock 224 KHz  ", 40, 22}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -150,7 +150,8 @@ TEST_F(ScanEndToEnd, DefaultRunIsReportedSavedListedAndRetried) {
                  (page == 4 || session_.Cursor().second == 25);
         },
         kTimeout))
-        << "page " << page << "\n" << session_.Dump();
+        << "page " << page << "\n"
+        << session_.Dump();
     const std::vector<std::string> rows = session_.Screen();
     for (int r = 1; r <= count; ++r) {
       // A later page starts at column 1, over the old page's first column.
@@ -203,8 +204,7 @@ TEST_F(ScanEndToEnd, DuringTheRunTheCursorStandsWhereTheProgramPutIt) {
   StartRun();
   Expect("Activating digital input will cut scan short", 1, 3);
   EXPECT_TRUE(session_.WaitForCursor(1, 4, 8)) << session_.Dump();
-  EXPECT_EQ(session_.Row(4).find("scans completed"), std::string::npos) << "still running\n"
-                                                                        << session_.Dump();
+  EXPECT_EQ(session_.Row(4).find("scans completed"), std::string::npos) << "still running\n" << session_.Dump();
   Expect("100 of 100 scans completed", 1, 4);
   Expect("Do you want to save the data as a text file (Y/N)?", 1, 8);
   session_.Type("n");

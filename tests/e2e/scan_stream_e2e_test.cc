@@ -56,7 +56,8 @@ void ExpectConsecutiveRows(const std::string& text, size_t columns) {
 // "# start: 2026-12-23T17:28:15.871+01:00" as a time point.
 Clock::time_point StartOf(const std::string& csv) {
   std::smatch m;
-  const std::regex start("# start: (\\d{4})-(\\d\\d)-(\\d\\d)T(\\d\\d):(\\d\\d):(\\d\\d)\\.(\\d{3})([+-])(\\d\\d):(\\d\\d)");
+  const std::regex start(
+      "# start: (\\d{4})-(\\d\\d)-(\\d\\d)T(\\d\\d):(\\d\\d):(\\d\\d)\\.(\\d{3})([+-])(\\d\\d):(\\d\\d)");
   if (!std::regex_search(csv, m, start)) return {};
   tm fields{};
   fields.tm_year = std::stoi(m[1]) - 1900;
@@ -83,10 +84,10 @@ TEST(ScanStream, AKillLeavesAFileThatHoldsEveryScanUpToASecondBefore) {
     killedAt = Clock::now();
     ::kill(pid, SIGKILL);
   };
-  const CommandResult result = RunAdc786(
-      folder, {"scan", "--codes", "0,1", "--delay", "0", "--rate", "100", "--continuous", "--format", "csv",
-               "--output", "run.csv"},
-      options);
+  const CommandResult result = RunAdc786(folder,
+                                         {"scan", "--codes", "0,1", "--delay", "0", "--rate", "100",
+                                          "--continuous", "--format", "csv", "--output", "run.csv"},
+                                         options);
   ASSERT_FALSE(result.timedOut);
   EXPECT_EQ(result.status, 128 + SIGKILL);
   const std::string text = folder.Read("run.csv");
@@ -118,7 +119,8 @@ bool Pending(pid_t pid, int signal) {
 void Signal(pid_t pid, int signal, int times) {
   for (int i = 0; i < times; ++i) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (i > 0 && Pending(pid, signal) && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+    while (i > 0 && Pending(pid, signal) && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::yield();
     ::kill(pid, signal);
   }
 }
@@ -146,7 +148,8 @@ TEST_P(StopSignal, EndsTheRunWithEveryScanAndNamesTheSignal) {
     sent = true;
   };
   const CommandResult result = RunAdc786(
-      folder, {"scan", "--codes", "0", "--rate", "50", "--scans", "100000", "--format", "csv", "--output", "run.csv"},
+      folder,
+      {"scan", "--codes", "0", "--rate", "50", "--scans", "100000", "--format", "csv", "--output", "run.csv"},
       options);
   ASSERT_FALSE(result.timedOut);
   EXPECT_EQ(result.status, 130) << result.err;
@@ -251,7 +254,8 @@ TEST(ScanTiming, ScansAfterAStallCarryTheirOwnTimesAndAreCountedLate) {
   CommandOptions options;
   StallAtRow5(folder, options);
   const CommandResult result = RunAdc786(
-      folder, {"scan", "--codes", "0", "--rate", "10", "--scans", "40", "--format", "csv", "-o", "run.csv"}, options);
+      folder, {"scan", "--codes", "0", "--rate", "10", "--scans", "40", "--format", "csv", "-o", "run.csv"},
+      options);
   ASSERT_FALSE(result.timedOut);
   EXPECT_EQ(result.status, 0) << result.err;
   const std::string text = folder.Read("run.csv");
@@ -266,14 +270,17 @@ TEST(ScanTiming, ScansAfterAStallCarryTheirOwnTimesAndAreCountedLate) {
   }
   EXPECT_GT(mostLate, 1.0) << "no time shows the stall";
   std::smatch m;
-  ASSERT_TRUE(std::regex_search(result.err, m,
-                                std::regex("adc786 scan: warning: (\\d+) of 40 scans started late, more than 10 ms "
-                                           "after their time on the rate's grid, the latest by ([\\d.]+) ms; ")))
+  ASSERT_TRUE(
+      std::regex_search(result.err, m,
+                        std::regex("adc786 scan: warning: (\\d+) of 40 scans started late, more than 10 ms "
+                                   "after their time on the rate's grid, the latest by ([\\d.]+) ms; ")))
       << result.err;
   EXPECT_GE(std::stoi(m[1]), 5);
   EXPECT_NEAR(std::stod(m[2]) / 1000.0, mostLate, 0.002);
-  EXPECT_EQ(LateLineOf(text), "# late: " + m[1].str() + " scans more than 10 ms after their grid time, the "
-                               "latest by " + m[2].str() + " ms");
+  EXPECT_EQ(LateLineOf(text), "# late: " + m[1].str() +
+                                  " scans more than 10 ms after their grid time, the "
+                                  "latest by " +
+                                  m[2].str() + " ms");
   EXPECT_EQ(Lines(text).back(), "# end: 40 scans (complete)");
 }
 
@@ -285,16 +292,17 @@ TEST(ScanTiming, StrictTimingEndsTheRunAtItsFirstLateScan) {
   CommandOptions options;
   StallAtRow5(folder, options);
   const CommandResult result = RunAdc786(folder,
-                                         {"scan", "--codes", "0", "--rate", "10", "--scans", "40", "--format", "csv",
-                                          "-o", "run.csv", "--strict-timing"},
+                                         {"scan", "--codes", "0", "--rate", "10", "--scans", "40", "--format",
+                                          "csv", "-o", "run.csv", "--strict-timing"},
                                          options);
   ASSERT_FALSE(result.timedOut);
   EXPECT_EQ(result.status, 5) << result.err;
   std::smatch m;
-  ASSERT_TRUE(std::regex_search(result.err, m,
-                                std::regex("adc786 scan: scan (\\d+) started [\\d.]+ ms after its time on the rate's "
-                                           "grid \\(more than 10 ms; --strict-timing\\): (\\d+) of 40 scans "
-                                           "completed, written to run.csv\n")))
+  ASSERT_TRUE(
+      std::regex_search(result.err, m,
+                        std::regex("adc786 scan: scan (\\d+) started [\\d.]+ ms after its time on the rate's "
+                                   "grid \\(more than 10 ms; --strict-timing\\): (\\d+) of 40 scans "
+                                   "completed, written to run.csv\n")))
       << result.err;
   const int late = std::stoi(m[1]), completed = std::stoi(m[2]);
   EXPECT_EQ(late, completed + 1);
@@ -383,7 +391,8 @@ TEST(ScanStream, AReaderBackSoonAfterTheRunsEndGetsEveryScan) {
   // 7 s of scans: the pipe is full within the first, so the write has
   // stalled for 6 s when the run ends.
   const CommandResult result = RunAdc786(
-      folder, {"scan", "--codes", "0", "--rate", "200", "--scans", "1400", "--format", "csv", "--quiet"}, options);
+      folder, {"scan", "--codes", "0", "--rate", "200", "--scans", "1400", "--format", "csv", "--quiet"},
+      options);
   ASSERT_FALSE(result.timedOut);
   EXPECT_EQ(result.status, 0) << result.err;
   ExpectConsecutiveRows(result.out, 3);
@@ -398,7 +407,9 @@ TEST(ScanStream, ASecondSignalGivesUpAStalledOutputAndEndsAsTheStop) {
   folder.Write("nt786sim.cfg", kBoard);
   CommandOptions options;
   options.outputPipeBytes = 4096;
-  options.readOutputWhen = [](pid_t, const std::string& err) { return err.find("given up") != std::string::npos; };
+  options.readOutputWhen = [](pid_t, const std::string& err) {
+    return err.find("given up") != std::string::npos;
+  };
   // Once the run is under way (its line before the run is out) and has
   // filled the pipe.
   std::chrono::steady_clock::time_point started{};
@@ -417,9 +428,9 @@ TEST(ScanStream, ASecondSignalGivesUpAStalledOutputAndEndsAsTheStop) {
       RunAdc786(folder, {"scan", "--codes", "0", "--rate", "1000", "--continuous", "--format", "csv"}, options);
   ASSERT_FALSE(result.timedOut);
   EXPECT_EQ(result.status, 130) << result.err;
-  EXPECT_TRUE(std::regex_search(result.err,
-                                std::regex("adc786 scan: stopped by SIGTERM: \\d+ of \\d+ scans written to standard "
-                                           "output; the rest were given up at the repeated SIGTERM, as nothing read it")))
+  EXPECT_TRUE(std::regex_search(
+      result.err, std::regex("adc786 scan: stopped by SIGTERM: \\d+ of \\d+ scans written to standard "
+                             "output; the rest were given up at the repeated SIGTERM, as nothing read it")))
       << result.err;
 }
 
@@ -433,9 +444,11 @@ TEST(ScanStream, AReaderThatNeverReadsStopsTheRunAndNoScanIsLost) {
   CommandOptions options;
   options.environment = {"ADC786_QUEUE_SCANS=4"};
   options.outputPipeBytes = 4096;
-  options.readOutputWhen = [](pid_t, const std::string& err) { return err.find("could not keep up") != std::string::npos; };
-  const CommandResult result =
-      RunAdc786(folder, {"scan", "--codes", "0", "--rate", "max", "--continuous", "--format", "csv", "--quiet"}, options);
+  options.readOutputWhen = [](pid_t, const std::string& err) {
+    return err.find("could not keep up") != std::string::npos;
+  };
+  const CommandResult result = RunAdc786(
+      folder, {"scan", "--codes", "0", "--rate", "max", "--continuous", "--format", "csv", "--quiet"}, options);
   ASSERT_FALSE(result.timedOut);
   EXPECT_EQ(result.status, 1) << result.err;
   std::smatch m;
@@ -481,7 +494,8 @@ TEST(ScanStream, AReaderThatFellBehindGetsEveryScanAndTheReason) {
   ASSERT_FALSE(result.timedOut);
   EXPECT_EQ(result.status, 1) << result.err;
   std::smatch m;
-  ASSERT_TRUE(std::regex_search(result.err, m, std::regex("could not keep up: (\\d+) scans taken, (\\d+) written")))
+  ASSERT_TRUE(
+      std::regex_search(result.err, m, std::regex("could not keep up: (\\d+) scans taken, (\\d+) written")))
       << result.err;
   EXPECT_EQ(m[1], m[2]);
   ExpectConsecutiveRows(result.out, 3);
@@ -495,12 +509,13 @@ TEST(ScanStream, AReaderThatFellBehindGetsEveryScanAndTheReason) {
 TEST(ScanStream, AFullDeviceStopsTheRunWithItsMessage) {
   CommandFolder folder;
   folder.Write("nt786sim.cfg", kBoard);
-  const CommandResult result =
-      RunAdc786(folder, {"scan", "--codes", "0", "--rate", "max", "--scans", "100000", "--output", "/dev/full", "--quiet"});
+  const CommandResult result = RunAdc786(
+      folder, {"scan", "--codes", "0", "--rate", "max", "--scans", "100000", "--output", "/dev/full", "--quiet"});
   ASSERT_FALSE(result.timedOut);
   EXPECT_EQ(result.status, 1);
-  EXPECT_TRUE(std::regex_search(WithoutLateScans(result.err), std::regex("^adc786 scan: cannot write to /dev/full \\(No space left on "
-                                                       "device\\): 0 of \\d+ scans written; free some space")))
+  EXPECT_TRUE(std::regex_search(WithoutLateScans(result.err),
+                                std::regex("^adc786 scan: cannot write to /dev/full \\(No space left on "
+                                           "device\\): 0 of \\d+ scans written; free some space")))
       << result.err;
   EXPECT_EQ(Lines(WithoutLateScans(result.err)).size(), 1u) << result.err;
 }
@@ -514,14 +529,15 @@ TEST(ScanStream, AFullFileSystemStopsTheRunAndKeepsWholeRows) {
   // A 64 KiB file system of its own, seen by this run only; the file is
   // copied out before the namespace, and the file system with it, goes.
   CommandOptions options;
-  options.prefix = {"unshare", "-m", "sh", "-c",
-                    // One script, its two halves joined.
-                    "mount -t tmpfs -o size=64k tmpfs small || exit 99; \"$0\" \"$@\"; s=$?; "  // NOLINT(bugprone-suspicious-missing-comma)
-                    "cp small/run.csv kept.csv; exit $s"};
-  const CommandResult result = RunAdc786(
-      folder, {"scan", "--codes", "0-3", "--delay", "0", "--rate", "max", "--continuous", "--format", "csv",
-               "--output", "small/run.csv"},
-      options);
+  options.prefix = {
+      "unshare", "-m", "sh", "-c",
+      // One script, its two halves joined.
+      "mount -t tmpfs -o size=64k tmpfs small || exit 99; \"$0\" \"$@\"; s=$?; "  // NOLINT(bugprone-suspicious-missing-comma)
+      "cp small/run.csv kept.csv; exit $s"};
+  const CommandResult result = RunAdc786(folder,
+                                         {"scan", "--codes", "0-3", "--delay", "0", "--rate", "max",
+                                          "--continuous", "--format", "csv", "--output", "small/run.csv"},
+                                         options);
   ASSERT_FALSE(result.timedOut);
   ASSERT_NE(result.status, 99) << "tmpfs could not be mounted: " << result.err;
   EXPECT_EQ(result.status, 1);
@@ -544,9 +560,10 @@ TEST(ReadStream, AFullStandardOutputSaysSo) {
   options.prefix = {"sh", "-c", "exec \"$0\" \"$@\" > /dev/full"};
   const CommandResult result = RunAdc786(folder, {"read", "--count", "3"}, options);
   EXPECT_EQ(result.status, 1);
-  EXPECT_NE(result.err.find("adc786 read: cannot write the readings to standard output (No space left on device); "
-                            "free some space"),
-            std::string::npos)
+  EXPECT_NE(
+      result.err.find("adc786 read: cannot write the readings to standard output (No space left on device); "
+                      "free some space"),
+      std::string::npos)
       << result.err;
 }
 
@@ -578,7 +595,8 @@ TEST(ScanStream, ARunRefusedBeforeItsFirstScanLeavesTheFileAsItWas) {
     EXPECT_FALSE(folder.Exists("target.txt")) << result.err;
   }
   folder.Write("nt786sim.cfg", kBoard);
-  const CommandResult result = RunAdc786(folder, {"scan", "--codes", "0", "--rate", "2000", "--output", "new.txt"});
+  const CommandResult result =
+      RunAdc786(folder, {"scan", "--codes", "0", "--rate", "2000", "--output", "new.txt"});
   EXPECT_EQ(result.status, 1);
   EXPECT_FALSE(folder.Exists("new.txt"));
 }
@@ -596,7 +614,8 @@ TEST(ScanStream, StandardOutputByNameKeepsTheShellsAppend) {
         RunAdc786(folder, {"scan", "--codes", "0", "--scans", "2", "--output", name, "--force"}, options);
     EXPECT_EQ(result.status, 0) << result.err;
   }
-  EXPECT_EQ(folder.Read("app.txt"), "earlier\n1      1250.000\n2      1250.000\n1      1250.000\n2      1250.000\n");
+  EXPECT_EQ(folder.Read("app.txt"),
+            "earlier\n1      1250.000\n2      1250.000\n1      1250.000\n2      1250.000\n");
   EXPECT_FALSE(folder.Exists("-"));
 }
 
@@ -610,20 +629,21 @@ TEST(ScanStream, ASecondRunOnTheFileAFirstWritesIsRefusedNamingIt) {
   bool ran = false;
   options.whileRunning = [&](pid_t pid, const CommandResult&) {
     if (ran || !HasRows(folder, "race.csv", 3)) return;
-    second = RunAdc786(folder, {"scan", "--codes", "0", "--scans", "3", "--format", "csv", "--force", "-o",
-                                "race.csv"});
+    second = RunAdc786(folder,
+                       {"scan", "--codes", "0", "--scans", "3", "--format", "csv", "--force", "-o", "race.csv"});
     ran = true;
     ::kill(pid, SIGINT);
   };
   const CommandResult first = RunAdc786(
-      folder, {"scan", "--codes", "0", "--rate", "50", "--continuous", "--format", "csv", "-o", "race.csv"}, options);
+      folder, {"scan", "--codes", "0", "--rate", "50", "--continuous", "--format", "csv", "-o", "race.csv"},
+      options);
   ASSERT_FALSE(first.timedOut);
   ASSERT_TRUE(ran);
   EXPECT_EQ(first.status, 130) << first.err;
   EXPECT_EQ(second.status, 1) << second.err;
-  EXPECT_TRUE(std::regex_search(second.err,
-                                std::regex("^adc786 scan: race.csv is being written by another run \\(adc786 scan, "
-                                           "process \\d+\\); wait until it has ended, or give another --output\n$")))
+  EXPECT_TRUE(std::regex_search(
+      second.err, std::regex("^adc786 scan: race.csv is being written by another run \\(adc786 scan, "
+                             "process \\d+\\); wait until it has ended, or give another --output\n$")))
       << second.err;
   const std::string text = folder.Read("race.csv");
   EXPECT_EQ(text.find('\0'), std::string::npos);
@@ -665,14 +685,13 @@ TEST(ScanStream, AStopBeforeTheFirstScanSaysSo) {
     ::kill(pid, SIGCONT);
     return true;
   };
-  const CommandResult result = RunAdc786(folder, {"scan", "--codes", "0", "--rate", "10", "--scans", "50"}, options);
+  const CommandResult result =
+      RunAdc786(folder, {"scan", "--codes", "0", "--rate", "10", "--scans", "50"}, options);
   ASSERT_FALSE(result.timedOut);
   EXPECT_EQ(result.status, 130) << result.err;
   EXPECT_EQ(Lines(result.err).back(), "adc786 scan: stopped by SIGTERM before the first scan") << result.err;
   EXPECT_EQ(result.out, "");
 }
-
-
 
 // A run until stopped shows what it took, for how long and at what rate; a
 // run for a time, what is left of it.

@@ -26,8 +26,8 @@
 namespace {
 
 // A 786ewin.cfg with the given set-up; the other fields as the defaults.
-std::string Settings(uint32_t points, std::vector<uint32_t> codes, uint32_t delay, double rate,
-                     uint32_t scans, uint32_t address = 560) {
+std::string Settings(uint32_t points, std::vector<uint32_t> codes, uint32_t delay, double rate, uint32_t scans,
+                     uint32_t address = 560) {
   SettingsText settings;
   settings.address = address;
   settings.scanRate = rate;
@@ -70,11 +70,9 @@ TEST_P(ScriptedCommand, PrintsAndEndsAsItShould) {
   result.out = WithoutLateScans(result.out);
   result.err = WithoutLateScans(result.err);
   EXPECT_EQ(result.status, c.status) << result.err;
-  EXPECT_TRUE(std::regex_match(result.out, std::regex(c.out))) << "standard output:\n"
-                                                               << result.out;
+  EXPECT_TRUE(std::regex_match(result.out, std::regex(c.out))) << "standard output:\n" << result.out;
   for (const std::string& text : c.err)
-    EXPECT_NE(result.err.find(text), std::string::npos) << "wanted \"" << text << "\" in:\n"
-                                                        << result.err;
+    EXPECT_NE(result.err.find(text), std::string::npos) << "wanted \"" << text << "\" in:\n" << result.err;
   // The error path is one line that says what to do; a warning another.
   if (c.status == 1) {
     EXPECT_LE(Lines(result.err).size(), 2u) << result.err;
@@ -86,17 +84,15 @@ TEST_P(ScriptedCommand, PrintsAndEndsAsItShould) {
   EXPECT_FALSE(folder.Exists("786ewin.cfg") && c.settings.empty());
 }
 
-const std::string kProbeLine560 =
-    "560 found, calibration 1\\d\\d\\d ms, 3\\.58 MHz class, 3500 conversions/s\n";
+const std::string kProbeLine560 = "560 found, calibration 1\\d\\d\\d ms, 3\\.58 MHz class, 3500 conversions/s\n";
 std::string NotFound(const std::vector<int>& addresses) {
   std::string text;
   for (int a : addresses) text += std::to_string(a) + " not found\n";
   return text;
 }
-const std::string kAllButThe584 =
-    NotFound({544, 552, 560, 568, 576}) +
-    "584 found, calibration 2\\d\\d\\d ms, 895 KHz class, 874 conversions/s\n" +
-    NotFound({592, 600, 608, 616, 624});
+const std::string kAllButThe584 = NotFound({544, 552, 560, 568, 576}) +
+                                  "584 found, calibration 2\\d\\d\\d ms, 895 KHz class, 874 conversions/s\n" +
+                                  NotFound({592, 600, 608, 616, 624});
 const std::string kAllNotFound = NotFound({544, 552, 560, 568, 576, 584, 592, 600, 608, 616, 624});
 
 std::string Repeat(const std::string& line, int times) {
@@ -112,8 +108,7 @@ const std::vector<std::string> kStatistics = {
     "uV/h  failed\n",
     "   0        100    1250.000000      0.000      0.000    1250.000000    1250.000000       0.000  20.0       "
     "0.000       0\n"};
-std::vector<std::string> With(std::vector<std::string> texts,
-                              const std::vector<std::string>& more) {
+std::vector<std::string> With(std::vector<std::string> texts, const std::vector<std::string>& more) {
   texts.insert(texts.end(), more.begin(), more.end());
   return texts;
 }
@@ -170,20 +165,8 @@ INSTANTIATE_TEST_SUITE_P(
                     1,
                     "",
                     {"123 in 786ewin.cfg is not a board address"}},
-        CommandCase{"ProbeNotABoardAddress",
-                    kBoard,
-                    "",
-                    {"probe", "--address", "123"},
-                    1,
-                    "",
-                    {"--address"}},
-        CommandCase{"ProbeAddressOrAll",
-                    kBoard,
-                    "",
-                    {"probe", "--address", "560", "--all"},
-                    1,
-                    "",
-                    {"--all"}},
+        CommandCase{"ProbeNotABoardAddress", kBoard, "", {"probe", "--address", "123"}, 1, "", {"--address"}},
+        CommandCase{"ProbeAddressOrAll", kBoard, "", {"probe", "--address", "560", "--all"}, 1, "", {"--all"}},
         // read
         CommandCase{"ReadCountPrintsThemAndTheStatistics",
                     kBoard,
@@ -192,28 +175,27 @@ INSTANTIATE_TEST_SUITE_P(
                     0,
                     Repeat(kReading1250, 100),
                     With({"100 readings in "}, kStatistics)},
-        CommandCase{
-            "ReadCsvOnASubChannel",
-            kBoard,
-            "",
-            {"read", "--count", "3", "--format", "csv", "--sub", "1", "--range", "bipolar"},
-            0,
-            "# adc786: read\n# start: "
-            "\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d\\.\\d{3}[+-]\\d\\d:\\d\\d\n"
-            "# address: 560\n# clock: 3\\.58 MHz class\n# range: bipolar\n# averaging: 1\n"
-            "# interval: 0 ms\n# code: 1 \\(channel 0, sub-channel 1\\)\nreading,time_s,code_1_mV\n"
-            "1,0\\.\\d{6},-2500\\.000\n2,0\\.\\d{6},-2500\\.000\n3,0\\.\\d{6},-2500\\.000\n"
-            "# stats: code=1 n=3 mean_mV=-2500\\.000000 sd_uV=0\\.000 sd_counts=0\\.000 .* failed=0\n"
-            "# end: 3 readings \\(complete\\)\n",
-            {"3 readings in "}},
-        CommandCase{"ReadUnipolarAveragedOnChannelOne",
-                    "noise_uv = 0\ninput.18 = dc 2.5\n",
+        CommandCase{"ReadCsvOnASubChannel",
+                    kBoard,
                     "",
-                    {"read", "--count", "2", "--range", "unipolar", "--averaging", "4", "--channel",
-                     "1", "--sub", "2"},
+                    {"read", "--count", "3", "--format", "csv", "--sub", "1", "--range", "bipolar"},
                     0,
-                    Repeat(" *\\d+\\.\\d{6}   2500\\.000\n", 2),
-                    {"2 readings in "}},
+                    "# adc786: read\n# start: "
+                    "\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d\\.\\d{3}[+-]\\d\\d:\\d\\d\n"
+                    "# address: 560\n# clock: 3\\.58 MHz class\n# range: bipolar\n# averaging: 1\n"
+                    "# interval: 0 ms\n# code: 1 \\(channel 0, sub-channel 1\\)\nreading,time_s,code_1_mV\n"
+                    "1,0\\.\\d{6},-2500\\.000\n2,0\\.\\d{6},-2500\\.000\n3,0\\.\\d{6},-2500\\.000\n"
+                    "# stats: code=1 n=3 mean_mV=-2500\\.000000 sd_uV=0\\.000 sd_counts=0\\.000 .* failed=0\n"
+                    "# end: 3 readings \\(complete\\)\n",
+                    {"3 readings in "}},
+        CommandCase{
+            "ReadUnipolarAveragedOnChannelOne",
+            "noise_uv = 0\ninput.18 = dc 2.5\n",
+            "",
+            {"read", "--count", "2", "--range", "unipolar", "--averaging", "4", "--channel", "1", "--sub", "2"},
+            0,
+            Repeat(" *\\d+\\.\\d{6}   2500\\.000\n", 2),
+            {"2 readings in "}},
         CommandCase{"ReadForSecondsAtAnInterval",
                     kBoard,
                     "",
@@ -228,15 +210,9 @@ INSTANTIATE_TEST_SUITE_P(
                     3,
                     Repeat(" *\\d+\\.\\d{6} +-?\\d+\\.\\d{3}\n", 50),
                     {"50 readings in ", "the converter at address 560 stopped answering"}},
-        CommandCase{"ReadNoBoard",
-                    "address = none\n",
-                    "",
-                    {"read"},
-                    1,
-                    "",
-                    {"no Model 786 answers at address 560"}},
         CommandCase{
-            "ReadChannelOutOfRange", kBoard, "", {"read", "--channel", "2"}, 1, "", {"--channel"}},
+            "ReadNoBoard", "address = none\n", "", {"read"}, 1, "", {"no Model 786 answers at address 560"}},
+        CommandCase{"ReadChannelOutOfRange", kBoard, "", {"read", "--channel", "2"}, 1, "", {"--channel"}},
         CommandCase{"ReadCountOrSeconds",
                     kBoard,
                     "",
@@ -267,15 +243,14 @@ INSTANTIATE_TEST_SUITE_P(
                     1,
                     "",
                     {"1000 Hz (from 786ewin.cfg) is above the maximum of 3.320 Hz", "--rate max"}},
-        CommandCase{
-            "ScanDelayBelowTheSettlingTimeWarns",
-            kBoard,
-            "",
-            {"scan", "--codes", "0,1", "--rate", "max", "--scans", "2", "--delay", "0"},
-            0,
-            "1 .*\n2 .*\n",
-            {"warning: a delay of 0 ms between data points is below the settling time of 142 ms",
-             "will not have settled", "--delay 142 avoids it"}},
+        CommandCase{"ScanDelayBelowTheSettlingTimeWarns",
+                    kBoard,
+                    "",
+                    {"scan", "--codes", "0,1", "--rate", "max", "--scans", "2", "--delay", "0"},
+                    0,
+                    "1 .*\n2 .*\n",
+                    {"warning: a delay of 0 ms between data points is below the settling time of 142 ms",
+                     "will not have settled", "--delay 142 avoids it"}},
         CommandCase{"ScanOnePointNeedsNoDelay",
                     kBoard,
                     "",
@@ -283,14 +258,13 @@ INSTANTIATE_TEST_SUITE_P(
                     0,
                     "1       625\\.000\n2       625\\.000\n",
                     {}},
-        CommandCase{
-            "ScanStoppedByTheDigitalInput",
-            "digital_input = after 7\n",
-            "",
-            {"scan", "--codes", "0", "--scans", "100", "--rate", "max"},
-            2,
-            "(\\d+ .*\n){6}",
-            {"stopped by the digital input: 6 of 100 scans completed, written to standard output"}},
+        CommandCase{"ScanStoppedByTheDigitalInput",
+                    "digital_input = after 7\n",
+                    "",
+                    {"scan", "--codes", "0", "--scans", "100", "--rate", "max"},
+                    2,
+                    "(\\d+ .*\n){6}",
+                    {"stopped by the digital input: 6 of 100 scans completed, written to standard output"}},
         CommandCase{"ScanConverterStops",
                     "fault = stop_after 11\n",
                     "",
@@ -305,8 +279,7 @@ INSTANTIATE_TEST_SUITE_P(
                     1,
                     "",
                     {"adc786 scan: no Model 786 answers at address 560"}},
-        CommandCase{
-            "ScanCodesOutOfRange", kBoard, "", {"scan", "--codes", "0-40"}, 1, "", {"--codes"}},
+        CommandCase{"ScanCodesOutOfRange", kBoard, "", {"scan", "--codes", "0-40"}, 1, "", {"--codes"}},
         // Values that could never end a run, or that were taken without a word.
         CommandCase{"ScanRateTooLowForTheClock",
                     kBoard,
@@ -374,17 +347,17 @@ INSTANTIATE_TEST_SUITE_P(
                     "",
                     {"a scan rate of 1000 Hz (the default) is above the maximum of 3.320 Hz"}},
         // A repeated code's later columns are numbered, so that each has a name.
-        CommandCase{"ScanCsvColumnsAreUnique",
-                    kBoard,
-                    "",
-                    {"scan", "--codes", "0,1,0", "--delay", "150", "--rate", "max", "--scans", "1", "--format",
-                     "csv"},
-                    0,
-                    "(# .*\n){10}scan,time_s,code_0_mV,code_1_mV,code_0_mV_2\n"
-                    "1,0\\.000000,1250\\.000,-2500\\.000,1250\\.000\n"
-                    "# stats: code=0 n=1 mean_mV=1250\\.000000 .*\n# stats: code=1 n=1 .*\n# stats: code=0 n=1 .*\n"
-                    "# end: 1 scans \\(complete\\)\n",
-                    {}},
+        CommandCase{
+            "ScanCsvColumnsAreUnique",
+            kBoard,
+            "",
+            {"scan", "--codes", "0,1,0", "--delay", "150", "--rate", "max", "--scans", "1", "--format", "csv"},
+            0,
+            "(# .*\n){10}scan,time_s,code_0_mV,code_1_mV,code_0_mV_2\n"
+            "1,0\\.000000,1250\\.000,-2500\\.000,1250\\.000\n"
+            "# stats: code=0 n=1 mean_mV=1250\\.000000 .*\n# stats: code=1 n=1 .*\n# stats: code=0 n=1 .*\n"
+            "# end: 1 scans \\(complete\\)\n",
+            {}},
         // --duration: the scans that start within it; the csv says how many.
         CommandCase{"ScanForADuration",
                     kBoard,
@@ -412,8 +385,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "(# .*\n){10}.*\n(\\d+,.*\n){10}# stats: code=0 n=10 .*\n"
                     "# end: 10 scans \\(the converter stopped answering\\)\n",
                     {"the converter stopped answering: 10 scans completed"}},
-        CommandCase{
-            "ScanRateNotANumber", kBoard, "", {"scan", "--rate", "fast"}, 1, "", {"--rate"}},
+        CommandCase{"ScanRateNotANumber", kBoard, "", {"scan", "--rate", "fast"}, 1, "", {"--rate"}},
         CommandCase{"ScanUnknownOption", kBoard, "", {"scan", "--bogus"}, 1, "", {"--bogus"}},
         CommandCase{"UnknownCommand", kBoard, "", {"scna"}, 1, "", {"'scna' is not a command"}}),
     [](const ::testing::TestParamInfo<CommandCase>& info) { return std::string(info.param.name); });
@@ -424,8 +396,8 @@ TEST(ScriptedScan, CsvHasItsCommentsHeaderAndFourSettledColumns) {
   CommandFolder folder;
   folder.Write("nt786sim.cfg", kBoard);
   const CommandResult result =
-      RunAdc786(folder, {"scan", "--codes", "0-3", "--rate", "max", "--scans", "4", "--delay",
-                         "150", "--format", "csv", "--output", "run.csv", "--quiet"});
+      RunAdc786(folder, {"scan", "--codes", "0-3", "--rate", "max", "--scans", "4", "--delay", "150", "--format",
+                         "csv", "--output", "run.csv", "--quiet"});
   ASSERT_EQ(result.status, 0) << result.err;
   EXPECT_EQ(result.out, "");
   EXPECT_EQ(WithoutLateScans(result.err), "");
@@ -434,8 +406,8 @@ TEST(ScriptedScan, CsvHasItsCommentsHeaderAndFourSettledColumns) {
   const std::vector<std::string> lines = Lines(text);
   ASSERT_GE(lines.size(), 11u) << text;
   EXPECT_EQ(lines[0], "# adc786: scan");
-  EXPECT_TRUE(std::regex_match(
-      lines[1], std::regex("# start: \\d{4}-\\d\\d-\\d\\dT[0-9:.]{12}[+-]\\d\\d:\\d\\d")))
+  EXPECT_TRUE(
+      std::regex_match(lines[1], std::regex("# start: \\d{4}-\\d\\d-\\d\\dT[0-9:.]{12}[+-]\\d\\d:\\d\\d")))
       << lines[1];
   // 4 x (0.150 + 1/3500 + 0.0003) s a scan.
   const std::vector<std::string> rest{"# address: 560",
@@ -462,8 +434,7 @@ TEST(ScriptedScan, CsvHasItsCommentsHeaderAndFourSettledColumns) {
     if (!late) {
       EXPECT_NEAR(std::stod(rows[s][1]), (s - 1) / 1.6601842, 0.06);
     }
-    for (size_t p = 0; p < 4; ++p)
-      EXPECT_NEAR(std::stod(rows[s][2 + p]), kInputMv[p], 0.02) << s << "," << p;
+    for (size_t p = 0; p < 4; ++p) EXPECT_NEAR(std::stod(rows[s][2 + p]), kInputMv[p], 0.02) << s << "," << p;
   }
 }
 
@@ -473,12 +444,10 @@ TEST(ScriptedScan, AnExistingFileIsReplacedOnlyWithForce) {
   CommandFolder folder;
   folder.Write("nt786sim.cfg", kBoard);
   folder.Write("run.txt", "keep me\n");
-  const std::vector<std::string> args{"scan", "--codes",  "0",      "--scans",
-                                      "2",    "--output", "run.txt"};
+  const std::vector<std::string> args{"scan", "--codes", "0", "--scans", "2", "--output", "run.txt"};
   CommandResult result = RunAdc786(folder, args);
   EXPECT_EQ(result.status, 1);
-  EXPECT_NE(result.err.find("run.txt already exists; give --force"), std::string::npos)
-      << result.err;
+  EXPECT_NE(result.err.find("run.txt already exists; give --force"), std::string::npos) << result.err;
   EXPECT_EQ(folder.Read("run.txt"), "keep me\n");
 
   std::vector<std::string> forced = args;
@@ -505,11 +474,10 @@ TEST_P(UnwritableOutput, IsRefusedBeforeTheRunAndLeavesNothing) {
     ASSERT_EQ(::mkdir(folder.PathOf("locked").c_str(), 0555), 0);
     options.prefix = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
   }
-  const CommandResult result = RunAdc786(
-      folder, {"scan", "--codes", "0", "--scans", "2", "--output", GetParam().output}, options);
+  const CommandResult result =
+      RunAdc786(folder, {"scan", "--codes", "0", "--scans", "2", "--output", GetParam().output}, options);
   EXPECT_EQ(result.status, 1) << result.err;
-  EXPECT_NE(result.err.find(std::string("adc786 scan: cannot write ") + GetParam().output),
-            std::string::npos)
+  EXPECT_NE(result.err.find(std::string("adc786 scan: cannot write ") + GetParam().output), std::string::npos)
       << result.err;
   EXPECT_EQ(Lines(result.err).size(), 1u) << result.err;
   EXPECT_EQ(result.out, "");
@@ -518,12 +486,11 @@ TEST_P(UnwritableOutput, IsRefusedBeforeTheRunAndLeavesNothing) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Files, UnwritableOutput,
-    ::testing::Values(UnwritableCase{"MissingFolder", false, "nowhere/run.txt"},
-                      UnwritableCase{"AFolder", false, "."},
-                      UnwritableCase{"ReadOnlyFolderAsNobody", true, "locked/run.txt"}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Files, UnwritableOutput,
+                         ::testing::Values(UnwritableCase{"MissingFolder", false, "nowhere/run.txt"},
+                                           UnwritableCase{"AFolder", false, "."},
+                                           UnwritableCase{"ReadOnlyFolderAsNobody", true, "locked/run.txt"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // --- Ctrl+C -------------------------------------------------------------
 
@@ -542,17 +509,15 @@ TEST(ScriptedStop, CtrlCInARunWritesTheCompletedScans) {
     ::kill(pid, SIGINT);
     return true;
   };
-  const CommandResult result =
-      RunAdc786(folder,
-                {"scan", "--codes", "0,1", "--delay", "150", "--rate", "3", "--scans", "1000",
-                 "--format", "csv", "--output", "run.csv"},
-                options);
+  const CommandResult result = RunAdc786(folder,
+                                         {"scan", "--codes", "0,1", "--delay", "150", "--rate", "3", "--scans",
+                                          "1000", "--format", "csv", "--output", "run.csv"},
+                                         options);
   ASSERT_FALSE(result.timedOut);
   EXPECT_EQ(result.status, 130) << result.err;
   const long completed = CompletedIn(result.err);
   EXPECT_NE(result.err.find("stopped by Ctrl+C: "), std::string::npos) << result.err;
-  EXPECT_NE(result.err.find("scans completed, written to run.csv"), std::string::npos)
-      << result.err;
+  EXPECT_NE(result.err.find("scans completed, written to run.csv"), std::string::npos) << result.err;
   ASSERT_GE(completed, 1) << result.err;
   EXPECT_LT(completed, 1000);
   const std::string text = folder.Read("run.csv");
@@ -561,8 +526,7 @@ TEST(ScriptedStop, CtrlCInARunWritesTheCompletedScans) {
   // The progress line was wiped before the message: blanks over it, then a carriage return.
   const size_t message = result.err.find("adc786 scan: stopped");
   ASSERT_NE(message, std::string::npos);
-  EXPECT_TRUE(std::regex_search(result.err.substr(0, message), std::regex("\r {30,}\r$")))
-      << result.err;
+  EXPECT_TRUE(std::regex_search(result.err.substr(0, message), std::regex("\r {30,}\r$"))) << result.err;
 }
 
 // A stop in the search of all addresses (none has a board), in the
@@ -599,8 +563,7 @@ TEST(ScriptedStop, CtrlCInASearchACalibrationOrAReadEndsWith130) {
     }
     if (c.args[0] == "read") {
       EXPECT_NE(result.err.find("  bits  drift uV/h  failed"), std::string::npos) << result.err;
-      EXPECT_NE(result.err.find(std::to_string(Lines(result.out).size()) + " readings in"),
-                std::string::npos)
+      EXPECT_NE(result.err.find(std::to_string(Lines(result.out).size()) + " readings in"), std::string::npos)
           << result.err;
     }
   }
@@ -615,8 +578,7 @@ TEST(ScriptedScan, TextOutputIsTheInteractiveExportOfTheSameSetUp) {
   session.WriteFile("786ewin.cfg", settings);
   ASSERT_TRUE(session.Start());
   const auto expect = [&](const std::string& text) {
-    ASSERT_TRUE(session.WaitForText(text, -1, -1, 60)) << "waiting for \"" << text << "\"\n"
-                                                       << session.Dump();
+    ASSERT_TRUE(session.WaitForText(text, -1, -1, 60)) << "waiting for \"" << text << "\"\n" << session.Dump();
   };
   expect("3) Scanning Mode Operation");
   session.Type("3");
@@ -652,8 +614,7 @@ TEST(ScriptedScan, TextOutputIsTheInteractiveExportOfTheSameSetUp) {
   const CommandResult toStdout = RunAdc786(folder, {"scan"});
   EXPECT_EQ(toStdout.status, 0) << toStdout.err;
   EXPECT_EQ(toStdout.out, exported);
-  const CommandResult toFile =
-      RunAdc786(folder, {"scan", "--format", "text", "--output", "cli.txt"});
+  const CommandResult toFile = RunAdc786(folder, {"scan", "--format", "text", "--output", "cli.txt"});
   EXPECT_EQ(toFile.status, 0) << toFile.err;
   EXPECT_EQ(folder.Read("cli.txt"), exported);
 }

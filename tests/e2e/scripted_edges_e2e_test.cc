@@ -36,7 +36,7 @@ bool HasControlCharacter(const std::string& text) {
 }
 
 CommandResult RunFresh(const std::vector<std::string>& args, const std::string& board = kBoard,
-                  const CommandOptions& options = {}) {
+                       const CommandOptions& options = {}) {
   CommandFolder folder;
   folder.Write("nt786sim.cfg", board);
   return RunAdc786(folder, args, options);
@@ -85,10 +85,10 @@ TEST(ClosedStandardError, NoMessageLandsInTheExport) {
   folder.Write("nt786sim.cfg", kBoard);
   CommandOptions closedErr;
   closedErr.closed = {2};
-  const CommandResult result =
-      RunAdc786(folder, {"scan", "--codes", "0,1", "--delay", "0", "--scans", "2", "--rate", "max",
-                         "--format", "csv", "--output", "t.csv"},
-                closedErr);
+  const CommandResult result = RunAdc786(folder,
+                                         {"scan", "--codes", "0,1", "--delay", "0", "--scans", "2", "--rate",
+                                          "max", "--format", "csv", "--output", "t.csv"},
+                                         closedErr);
   EXPECT_EQ(result.status, 0);
   const std::vector<std::string> lines = Lines(folder.Read("t.csv"));
   ASSERT_FALSE(lines.empty());
@@ -103,14 +103,10 @@ TEST(ReadValues, NonFiniteAndUnfittingLengthsAreRefused) {
     std::vector<std::string> args;
     const char* says;
   } cases[] = {
-      {{"--seconds", "nan"}, "--duration"},
-      {{"--seconds", "inf"}, "--duration"},
-      {{"--seconds", "-inf"}, "--duration"},
-      {{"--seconds", "1e300"}, "--duration"},
-      {{"--seconds", "1e-300"}, "--duration"},
-      {{"--seconds", "0"}, "above 0"},
-      {{"--duration", "0s"}, "above 0"},
-      {{"--seconds", "-1"}, "--duration"},
+      {{"--seconds", "nan"}, "--duration"},    {{"--seconds", "inf"}, "--duration"},
+      {{"--seconds", "-inf"}, "--duration"},   {{"--seconds", "1e300"}, "--duration"},
+      {{"--seconds", "1e-300"}, "--duration"}, {{"--seconds", "0"}, "above 0"},
+      {{"--duration", "0s"}, "above 0"},       {{"--seconds", "-1"}, "--duration"},
       {{"--count", "0"}, "at least 1"},
   };
   for (const auto& c : cases) {
@@ -133,8 +129,7 @@ TEST(ReadValues, TheLastIntervalEndsAtTheTimeAskedFor) {
   const CommandResult result = RunFresh({"read", "--seconds", "0.25", "--interval", "10000"});
   EXPECT_EQ(result.status, 0) << result.err;
   std::smatch match;
-  ASSERT_TRUE(std::regex_search(result.err, match, std::regex("(\\d+) readings in ([0-9.]+) s")))
-      << result.err;
+  ASSERT_TRUE(std::regex_search(result.err, match, std::regex("(\\d+) readings in ([0-9.]+) s"))) << result.err;
   EXPECT_EQ(match[1], "1");
   EXPECT_GE(std::stod(match[2]), 0.25);
   EXPECT_LT(std::stod(match[2]), 5.0) << "the run waited out its interval";
@@ -149,8 +144,7 @@ TEST(ReadStops, AReadingNeverWrittenIsNotCounted) {
   throughHead.prefix = {"sh", "-c", "\"$0\" \"$@\" | head -n 3"};
   const CommandResult result = RunFresh({"read", "--interval", "500"}, kBoard, throughHead);
   EXPECT_EQ(Lines(result.out).size(), 3u) << result.out;
-  EXPECT_TRUE(Has(result.err, "\n3 readings in ") || result.err.rfind("3 readings in ", 0) == 0)
-      << result.err;
+  EXPECT_TRUE(Has(result.err, "\n3 readings in ") || result.err.rfind("3 readings in ", 0) == 0) << result.err;
 }
 
 // Ctrl+C during the board search (no board: it takes its whole 10 s).
@@ -210,8 +204,8 @@ TEST(RunDescription, ReadAndScanSayWhatTheyReadBeforeTheyStart) {
 
   CommandFolder folder;
   folder.Write("nt786sim.cfg", kBoard);
-  const CommandResult scan =
-      RunAdc786(folder, {"scan", "--codes", "0-3", "--rate", "1.5", "--scans", "2", "--delay", "150", "-o", "run.txt"});
+  const CommandResult scan = RunAdc786(
+      folder, {"scan", "--codes", "0-3", "--rate", "1.5", "--scans", "2", "--delay", "150", "-o", "run.txt"});
   EXPECT_EQ(scan.status, 0) << scan.err;
   // The line before the run, and after it the statistics' table: a head
   // and a row a code.
@@ -232,8 +226,9 @@ TEST(RunDescription, ReadAndScanSayWhatTheyReadBeforeTheyStart) {
 
 TEST(RunDescription, ReadAndScanTakeTheAddress) {
   const char* at584 = "address = 584\nnoise_uv = 0\ninput.0 = dc 1.25\n";
-  for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
-           {"read", "--address", "584", "--count", "1"}, {"scan", "--address", "584", "--codes", "0", "--scans", "1"}}) {
+  for (const std::vector<std::string>& args :
+       std::vector<std::vector<std::string>>{{"read", "--address", "584", "--count", "1"},
+                                             {"scan", "--address", "584", "--codes", "0", "--scans", "1"}}) {
     const CommandResult there = RunFresh(args, at584);
     EXPECT_EQ(there.status, 0) << args[0] << ": " << there.err;
     EXPECT_TRUE(Has(there.out, "1250.000")) << there.out;
@@ -316,10 +311,22 @@ TEST(CommandHelp, ReadsCleanlyAndListsItsOwnExitReasons) {
     std::vector<std::string> has;
     std::vector<std::string> hasNot;
   } cases[] = {
-      {"probe", {"(not with --all or --remote)", "(not with --address or --remote)", "--remote HOST[:PORT]", "(not with --address or --all)", "4 the connection"}, {"file not writable", "digital input", "3 the converter"}},
-      {"read", {"(not with --duration)", "-q,--quiet", "-n,--count N", "-a,--address N", "3 the converter", "--remote HOST[:PORT]", "4 the connection"}, {"file not writable", "digital input"}},
-      {"scan", {"(not with --points)", "-o,--output FILE", "-O,--format", "-C,--codes", "-n,--scans N", "-q,--quiet", "-a,--address N", "2 stopped by the board's digital input", "--remote HOST[:PORT]", "(not with --address)"}, {}},
-      {"info", {"--format text|json", "--address N", "--remote HOST[:PORT]"}, {"file not writable", "digital input", "3 the converter"}},
+      {"probe",
+       {"(not with --all or --remote)", "(not with --address or --remote)", "--remote HOST[:PORT]",
+        "(not with --address or --all)", "4 the connection"},
+       {"file not writable", "digital input", "3 the converter"}},
+      {"read",
+       {"(not with --duration)", "-q,--quiet", "-n,--count N", "-a,--address N", "3 the converter",
+        "--remote HOST[:PORT]", "4 the connection"},
+       {"file not writable", "digital input"}},
+      {"scan",
+       {"(not with --points)", "-o,--output FILE", "-O,--format", "-C,--codes", "-n,--scans N", "-q,--quiet",
+        "-a,--address N", "2 stopped by the board's digital input", "--remote HOST[:PORT]",
+        "(not with --address)"},
+       {}},
+      {"info",
+       {"--format text|json", "--address N", "--remote HOST[:PORT]"},
+       {"file not writable", "digital input", "3 the converter"}},
   };
   for (const auto& c : cases) {
     const CommandResult help = RunFresh({c.command, "--help"});
@@ -327,8 +334,10 @@ TEST(CommandHelp, ReadsCleanlyAndListsItsOwnExitReasons) {
     EXPECT_FALSE(Has(help.out, "Excludes")) << help.out;
     // The words as they read, across the lines they are wrapped on.
     const std::string words = std::regex_replace(help.out, std::regex("\\s+"), " ");
-    for (const std::string& text : c.has) EXPECT_TRUE(Has(words, text)) << c.command << ": " << text << "\n" << help.out;
-    for (const std::string& text : c.hasNot) EXPECT_FALSE(Has(words, text)) << c.command << ": " << text << "\n" << help.out;
+    for (const std::string& text : c.has)
+      EXPECT_TRUE(Has(words, text)) << c.command << ": " << text << "\n" << help.out;
+    for (const std::string& text : c.hasNot)
+      EXPECT_FALSE(Has(words, text)) << c.command << ": " << text << "\n" << help.out;
     for (const std::string& line : Lines(help.out)) EXPECT_LE(line.size(), 80u) << c.command << ": " << line;
   }
 }

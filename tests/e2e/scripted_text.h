@@ -29,7 +29,8 @@ inline std::vector<std::string> Lines(const std::string& text) {
 inline std::string WithoutLateScans(const std::string& text) {
   std::string kept;
   for (const std::string& line : Lines(text)) {
-    if (line.rfind("# late: ", 0) == 0 || line.find(" scans started late, more than ") != std::string::npos) continue;
+    if (line.rfind("# late: ", 0) == 0 || line.find(" scans started late, more than ") != std::string::npos)
+      continue;
     kept += line + "\n";
   }
   return text.empty() || text.back() == '\n' || kept.empty() ? kept : kept.substr(0, kept.size() - 1);

@@ -84,7 +84,8 @@ TEST_F(ShellE2eTest, AddressDialogRejectsAndSaveKeepsWhatWasTyped) {
   EXPECT_TRUE(session_.WaitForText("press ENTER to try again", 0, 3)) << session_.Dump();
   session_.Press("Enter");
   ASSERT_TRUE(session_.WaitFor([](const std::vector<std::string>& rows) {
-    return rows[0].rfind("Enter ADC (check your manual) ", 0) == 0 && rows[2].find_first_not_of(' ') == std::string::npos;
+    return rows[0].rfind("Enter ADC (check your manual) ", 0) == 0 &&
+           rows[2].find_first_not_of(' ') == std::string::npos;
   })) << session_.Dump();
   session_.Type(" 600");  // a board address, but the board answers at 560
   session_.Press("Enter");
@@ -136,8 +137,7 @@ TEST_F(ShellE2eTest, DuringTheSearchTheCursorStandsWhereTheProgramPutIt) {
   session_.Type(" 600");  // no board there: the whole search
   session_.Press("Enter");
   EXPECT_TRUE(session_.WaitForCursor(0, 1, 8)) << session_.Dump();
-  EXPECT_EQ(session_.Row(2).find_first_not_of(' '), std::string::npos) << "still searching\n"
-                                                                       << session_.Dump();
+  EXPECT_EQ(session_.Row(2).find_first_not_of(' '), std::string::npos) << "still searching\n" << session_.Dump();
   ASSERT_TRUE(session_.WaitForText("Model 786 not found at ADC 600", 0, 2)) << session_.Dump();
   session_.Press("Escape");
   ASSERT_TRUE(session_.WaitForText("Main Menu", 27, 6)) << session_.Dump();

@@ -54,10 +54,11 @@ TEST(StartWhen, TheFirstValueIsTheOneThatCrossedAndThePreOnesComeBefore) {
     std::vector<std::string> args;
     size_t valueField;
   } cases[] = {
-      {{"scan", "-C", "0", "--rate", "20", "-n", "4", "-O", "csv", "-q", "--start-when", "0", "above", "1000", "--pre",
-        "3"},
+      {{"scan", "-C", "0", "--rate", "20", "-n", "4", "-O", "csv", "-q", "--start-when", "0", "above", "1000",
+        "--pre", "3"},
        2},
-      {{"read", "-n", "4", "--interval", "20", "-O", "csv", "-q", "--start-when", "0", "above", "1000", "--pre", "3"},
+      {{"read", "-n", "4", "--interval", "20", "-O", "csv", "-q", "--start-when", "0", "above", "1000", "--pre",
+        "3"},
        2},
   };
   for (const auto& c : cases) {
@@ -85,9 +86,11 @@ TEST(StartConditions, OnesThatCanNeverBeMetAreRefusedBeforeTheRun) {
       {{"scan", "-C", "0", "-n", "3", "--start-when", "0", "above", "6000"}, "can never go above 6000 mV"},
       // The level is in the run's units.
       {{"read", "-n", "3", "--units", "uV", "--start-when", "0", "below", "-5000000"}, "never go below -5000 mV"},
-      {{"scan", "-C", "0", "-n", "3", "--units", "V", "--start-when", "0", "above", "6"}, "can never go above 6000 mV"},
+      {{"scan", "-C", "0", "-n", "3", "--units", "V", "--start-when", "0", "above", "6"},
+       "can never go above 6000 mV"},
       {{"read", "-n", "3", "--start-when", "0", "below", "-5000"}, "can never go below -5000 mV"},
-      {{"scan", "-C", "0", "-n", "3", "--range", "unipolar", "--start-when", "0", "below", "-1"}, "can never go below"},
+      {{"scan", "-C", "0", "-n", "3", "--range", "unipolar", "--start-when", "0", "below", "-1"},
+       "can never go below"},
       {{"scan", "-C", "0", "-n", "3", "--start-when", "5", "above", "0"}, "code 5 is not one the run reads"},
       {{"scan", "-C", "0", "--rate", "10", "-n", "20", "--every", "1s"}, "--every 1 s is shorter than one burst"},
       {{"read", "--every", "10s"}, "--every needs each burst's length"},
@@ -108,7 +111,8 @@ TEST(StartConditions, OnesThatCanNeverBeMetAreRefusedBeforeTheRun) {
 // header and above one end line.
 TEST(Every, BurstsAreAppendedEachWithItsOwnLineUntilStopped) {
   for (const std::vector<std::string>& args :
-       {std::vector<std::string>{"scan", "-C", "0", "--rate", "10", "-n", "2", "--every", "1s", "-O", "csv", "-q"},
+       {std::vector<std::string>{"scan", "-C", "0", "--rate", "10", "-n", "2", "--every", "1s", "-O", "csv",
+                                 "-q"},
         std::vector<std::string>{"read", "-n", "2", "--every", "1s", "-O", "csv", "-q"}}) {
     CommandOptions options;
     bool sent = false;
@@ -152,7 +156,8 @@ TEST(At, TheWaitIsShownAndCtrlCEndsItAndTheRunStartsAtTheTime) {
     sent = true;
     return true;
   };
-  const CommandResult waited = RunOnTheSine({"scan", "-C", "0", "-n", "1", "--at", inAnHour, "-O", "csv"}, terminal);
+  const CommandResult waited =
+      RunOnTheSine({"scan", "-C", "0", "-n", "1", "--at", inAnHour, "-O", "csv"}, terminal);
   EXPECT_TRUE(sent) << waited.err;
   EXPECT_EQ(waited.status, 130) << waited.err;
   EXPECT_TRUE(Has(waited.err, std::string("waiting until "))) << waited.err;

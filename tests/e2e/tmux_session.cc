@@ -73,17 +73,19 @@ std::string RunTmux(const std::vector<std::string>& args, int* status = nullptr)
 std::string ShellQuote(const std::string& text) {
   std::string quoted = "'";
   for (char c : text) {
-    if (c == '\'') quoted += "'\\''";
-    else quoted += c;
+    if (c == '\'')
+      quoted += "'\\''";
+    else
+      quoted += c;
   }
   return quoted + "'";
 }
 
 // Polls condition until it holds or the time is up.
 bool PollUntil(const std::function<bool()>& condition, double timeoutSeconds) {
-  auto deadline = std::chrono::steady_clock::now() +
-                  std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                      std::chrono::duration<double>(timeoutSeconds));
+  auto deadline =
+      std::chrono::steady_clock::now() + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                             std::chrono::duration<double>(timeoutSeconds));
   for (;;) {
     if (condition()) return true;
     if (std::chrono::steady_clock::now() >= deadline) return false;
@@ -165,8 +167,7 @@ bool TmuxSession::Launch(const std::string& program, int columns, int rows, bool
   // should the shell go.
   // The build's own program meets the simulated board even in a build
   // whose libnt786.so drives real ports; another binary is run as it is.
-  const std::string driver =
-      program.empty() ? "LD_LIBRARY_PATH=" + ShellQuote(ADC786_E2E_DRIVER_DIR) + " " : "";
+  const std::string driver = program.empty() ? "LD_LIBRARY_PATH=" + ShellQuote(ADC786_E2E_DRIVER_DIR) + " " : "";
   // With SIGHUP ignored the shell outlives the terminal to write the
   // status, and ends then: a sleep that ignores SIGHUP would outlive the test.
   std::string command = driver + ShellQuote(path) + "; echo $? > " + ShellQuote(StatusFileOf(workDir_));
@@ -176,21 +177,49 @@ bool TmuxSession::Launch(const std::string& program, int columns, int rows, bool
 
 bool TmuxSession::StartShellLine(const std::string& line, int columns, int rows) {
   if (started_ || workDir_.empty()) return false;
-  const std::string command = "ADC786=" + ShellQuote(Adc786Path()) + "; export LD_LIBRARY_PATH=" +
-                              ShellQuote(ADC786_E2E_DRIVER_DIR) + "; " + line + "; echo $? > " +
-                              ShellQuote(StatusFileOf(workDir_)) + "; exec sleep 86400";
+  const std::string command = "ADC786=" + ShellQuote(Adc786Path()) +
+                              "; export LD_LIBRARY_PATH=" + ShellQuote(ADC786_E2E_DRIVER_DIR) + "; " + line +
+                              "; echo $? > " + ShellQuote(StatusFileOf(workDir_)) + "; exec sleep 86400";
   return LaunchCommand(command, columns, rows);
 }
 
 bool TmuxSession::LaunchCommand(const std::string& command, int columns, int rows) {
   int status = -1;
-  RunTmux({"-L", socket_, "-f", "/dev/null",
-           "set-option", "-g", "remain-on-exit", "on", ";",
-           "set-option", "-g", "default-terminal", PaneTerminal(), ";",
-           "set-option", "-g", "escape-time", "0", ";",
-           "set-option", "-g", "status", "off", ";",
-           "new-session", "-d", "-s", kSessionName, "-x", std::to_string(columns),
-           "-y", std::to_string(rows), "-c", workDir_, command},
+  RunTmux({"-L",
+           socket_,
+           "-f",
+           "/dev/null",
+           "set-option",
+           "-g",
+           "remain-on-exit",
+           "on",
+           ";",
+           "set-option",
+           "-g",
+           "default-terminal",
+           PaneTerminal(),
+           ";",
+           "set-option",
+           "-g",
+           "escape-time",
+           "0",
+           ";",
+           "set-option",
+           "-g",
+           "status",
+           "off",
+           ";",
+           "new-session",
+           "-d",
+           "-s",
+           kSessionName,
+           "-x",
+           std::to_string(columns),
+           "-y",
+           std::to_string(rows),
+           "-c",
+           workDir_,
+           command},
           &status);
   started_ = true;  // the server may be up even when the command failed
   return status == 0;
@@ -210,8 +239,8 @@ void TmuxSession::Press(const std::string& tmuxKeyName) {
 }
 
 std::vector<std::string> TmuxSession::Screen() const {
-  std::string size = RunTmux({"-L", socket_, "display", "-p", "-t", kSessionName,
-                              "#{pane_width} #{pane_height}"});
+  std::string size =
+      RunTmux({"-L", socket_, "display", "-p", "-t", kSessionName, "#{pane_width} #{pane_height}"});
   int width = 80, height = 25;
   std::sscanf(size.c_str(), "%d %d", &width, &height);
   std::string text = RunTmux({"-L", socket_, "capture-pane", "-p", "-t", kSessionName});
@@ -235,8 +264,7 @@ std::string TmuxSession::Row(int row) const {
 }
 
 std::pair<int, int> TmuxSession::Cursor() const {
-  std::string text = RunTmux({"-L", socket_, "display", "-p", "-t", kSessionName,
-                              "#{cursor_x} #{cursor_y}"});
+  std::string text = RunTmux({"-L", socket_, "display", "-p", "-t", kSessionName, "#{cursor_x} #{cursor_y}"});
   int column = -1, row = -1;
   std::sscanf(text.c_str(), "%d %d", &column, &row);
   return {column, row};
@@ -259,8 +287,7 @@ bool TextStandsAt(const std::vector<std::string>& rows, const std::string& text,
 
 }  // namespace
 
-bool TmuxSession::WaitForText(const std::string& text, int column, int row,
-                              double timeoutSeconds) const {
+bool TmuxSession::WaitForText(const std::string& text, int column, int row, double timeoutSeconds) const {
   return WaitFor([&](const std::vector<std::string>& rows) { return TextStandsAt(rows, text, column, row); },
                  timeoutSeconds);
 }

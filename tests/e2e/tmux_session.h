@@ -36,17 +36,16 @@ class TmuxSession {
   // Ends the tmux server and with it the program's terminal.
   void KillTerminal();
 
-  void Resize(int columns, int rows);             // the pane's terminal, as a user drags it
-  void Type(const std::string& literal);          // send-keys -l
-  void Press(const std::string& tmuxKeyName);     // "Enter", "Escape", "Up", "F5", "C-c"
-  std::vector<std::string> Screen() const;        // capture-pane, one string a row
+  void Resize(int columns, int rows);          // the pane's terminal, as a user drags it
+  void Type(const std::string& literal);       // send-keys -l
+  void Press(const std::string& tmuxKeyName);  // "Enter", "Escape", "Up", "F5", "C-c"
+  std::vector<std::string> Screen() const;     // capture-pane, one string a row
   std::string Row(int row) const;
-  std::pair<int, int> Cursor() const;             // (column, row)
+  std::pair<int, int> Cursor() const;  // (column, row)
 
   // Waits until text stands at (column,row); column -1: anywhere in the row;
   // row -1: anywhere on the screen. False after the timeout.
-  bool WaitForText(const std::string& text, int column = -1, int row = -1,
-                   double timeoutSeconds = 30) const;
+  bool WaitForText(const std::string& text, int column = -1, int row = -1, double timeoutSeconds = 30) const;
   bool WaitFor(const std::function<bool(const std::vector<std::string>&)>& condition,
                double timeoutSeconds = 30) const;
   bool WaitForCursor(int column, int row, double timeoutSeconds = 30) const;

@@ -19,8 +19,10 @@ class ScopedEnvironment {
 
  private:
   void Set(const char* value) {
-    if (value != nullptr) setenv(name_.c_str(), value, 1);
-    else unsetenv(name_.c_str());
+    if (value != nullptr)
+      setenv(name_.c_str(), value, 1);
+    else
+      unsetenv(name_.c_str());
   }
 
   std::string name_;

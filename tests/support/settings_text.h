@@ -25,10 +25,15 @@ struct SettingsText {
   std::vector<std::string> Lines() const {
     char rate[64];
     std::snprintf(rate, sizeof rate, "%lf", scanRate);
-    std::vector<std::string> lines = {std::to_string(address), rate,
-                                      std::to_string(averaging), std::to_string(delayMs),
-                                      std::to_string(points), std::to_string(scans),
-                                      std::to_string(polarity), std::to_string(channel), "0"};
+    std::vector<std::string> lines = {std::to_string(address),
+                                      rate,
+                                      std::to_string(averaging),
+                                      std::to_string(delayMs),
+                                      std::to_string(points),
+                                      std::to_string(scans),
+                                      std::to_string(polarity),
+                                      std::to_string(channel),
+                                      "0"};
     for (size_t i = 0; i < 33; ++i) lines.push_back(std::to_string(i < codes.size() ? codes[i] : 0));
     lines.push_back("x");
     lines.push_back(std::to_string(debugLevel));

@@ -164,8 +164,7 @@ int DriveAtLevel(unsigned level) {
     }
   }
   Report(badRead.empty(),
-         at + Format("%d reads of the four ports at each valid address but %u give 255", reads,
-                     kDeviceBase),
+         at + Format("%d reads of the four ports at each valid address but %u give 255", reads, kDeviceBase),
          badRead);
   Report(badWrite.empty(), at + Format("%d writes to those ports succeed", writes), badWrite);
 
@@ -205,13 +204,12 @@ constexpr std::string_view kUs = "MICROSECONDS ";
 // What the log of a level must hold, line by line.
 std::vector<std::string> ExpectedLog(unsigned level) {
   std::vector<std::string> lines;
-  lines.push_back(Format("Model 786 port driver: DLL_Init, debug level %u, ports %u..%u by ioperm",
-                         level, kFirstPort, kLastPort));
+  lines.push_back(Format("Model 786 port driver: DLL_Init, debug level %u, ports %u..%u by ioperm", level,
+                         kFirstPort, kLastPort));
   if (level >= 2)
     for (const Access& a : Traffic())
-      lines.push_back(std::string(kUs) +
-                      (a.count > 1 ? Format("%c %u %u x%u", a.kind, a.port, a.value, a.count)
-                                   : Format("%c %u %u", a.kind, a.port, a.value)));
+      lines.push_back(std::string(kUs) + (a.count > 1 ? Format("%c %u %u x%u", a.kind, a.port, a.value, a.count)
+                                                      : Format("%c %u %u", a.kind, a.port, a.value)));
   lines.push_back("error: " + Refusal(PortsOutsideTheRange().front()));
   lines.push_back(Format("%zu port calls refused", 2 * PortsOutsideTheRange().size()));
   return lines;
@@ -237,8 +235,7 @@ std::string CompareLog(const std::vector<std::string>& got, const std::vector<st
     }
   }
   if (got.size() > want.size())
-    return Format("%zu lines, %zu expected; extra: \"%s\"", got.size(), want.size(),
-                  got[want.size()].c_str());
+    return Format("%zu lines, %zu expected; extra: \"%s\"", got.size(), want.size(), got[want.size()].c_str());
   return "";
 }
 
@@ -284,8 +281,8 @@ int Wait(pid_t pid, const std::string& what) {
     return -1;
   }
   if (WIFSIGNALED(status)) {
-    Report(false, what, Format("its process was killed by signal %d (%s)", WTERMSIG(status),
-                               strsignal(WTERMSIG(status))));
+    Report(false, what,
+           Format("its process was killed by signal %d (%s)", WTERMSIG(status), strsignal(WTERMSIG(status))));
     return -1;
   }
   if (WEXITSTATUS(status) > 2) {
@@ -306,9 +303,9 @@ double MonotonicSeconds() {
 // port, which is no board, it must answer 0 too.
 int SearchAt(uint32_t base) {
   const bool device = OnTheDevice(base);
-  std::string name = device ? Format("FindBoard at %u, where the serial port answers, answers 0", base)
-                            : Format("FindBoard at %u answers 0 after its whole %.0f-second search",
-                                     base, kSearchSeconds);
+  std::string name =
+      device ? Format("FindBoard at %u, where the serial port answers, answers 0", base)
+             : Format("FindBoard at %u answers 0 after its whole %.0f-second search", base, kSearchSeconds);
   std::string why;
   if (!BindAndInit(0, why)) {
     Report(false, name, why);
@@ -333,9 +330,8 @@ int SearchAt(uint32_t base) {
 int DriveTheDevice() {
   const std::string scratch =
       Format("every byte written to the serial port's scratch register %u reads back as written", kScratchPort);
-  const std::string status =
-      Format("the serial port's line status %u reads 0x%02x, as an idle 16550 answers", kLineStatusPort,
-             kLineStatusIdle);
+  const std::string status = Format("the serial port's line status %u reads 0x%02x, as an idle 16550 answers",
+                                    kLineStatusPort, kLineStatusIdle);
   std::string why;
   if (!BindAndInit(0, why)) {
     Report(false, scratch, why);

@@ -6,7 +6,9 @@
 #include "board/converter.h"
 
 BoardModel::BoardModel(PortDouble& port, uint32_t base, FakeClock* clock)
-    : base_(base), clock_(clock), codeOf_([](uint8_t control, uint64_t) { return control; }),
+    : base_(base),
+      clock_(clock),
+      codeOf_([](uint8_t control, uint64_t) { return control; }),
       micros_([](uint64_t) { return 0; }) {
   port.SetReader([this](uint32_t p) { return Read(p); });
   port.SetWriteObserver([this](uint32_t p, uint32_t value) { Write(p, value); });
@@ -22,9 +24,7 @@ void BoardModel::Reserve(size_t accesses) {
   taken_.reserve(accesses);
 }
 
-bool BoardModel::Busy() const {
-  return hold_ != 0 || taken_.size() >= stopAfter_ || Now() < readyAt_;
-}
+bool BoardModel::Busy() const { return hold_ != 0 || taken_.size() >= stopAfter_ || Now() < readyAt_; }
 
 uint8_t BoardModel::Read(uint32_t port) {
   if (port < base_ || port > base_ + kStatusPort) return 255;

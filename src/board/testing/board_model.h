@@ -16,8 +16,8 @@ class BoardModel {
  public:
   // A result the program took: latched by a hold, low byte read.
   struct Taken {
-    uint8_t control;   // control byte in force when it was latched
-    uint64_t micros;   // fake-clock time of the latch (0 without a clock)
+    uint8_t control;      // control byte in force when it was latched
+    uint64_t micros;      // fake-clock time of the latch (0 without a clock)
     uint64_t waitMicros;  // time of its ready wait's first status read
     uint32_t code;
     size_t controlWritesBefore;  // ControlWrites()[this - 1] selected its input

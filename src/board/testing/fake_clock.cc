@@ -1,7 +1,8 @@
 // Every reading moves the one time line on, whichever time base reads it.
 #include "board/testing/fake_clock.h"
 
-FakeClock::FakeClock(uint64_t stepMicros, uint64_t startMs) : nowMicros_(startMs * 1000), stepMicros_(stepMicros) {
+FakeClock::FakeClock(uint64_t stepMicros, uint64_t startMs)
+    : nowMicros_(startMs * 1000), stepMicros_(stepMicros) {
   SetClock(this);
 }
 

@@ -8,12 +8,8 @@ PortDouble* installed = nullptr;
 PortDriver previous{};
 
 unsigned int DoubleInit(unsigned int) { return 1; }
-unsigned int DoubleRead(unsigned int port, unsigned char* value) {
-  return installed->Read(port, value);
-}
-unsigned int DoubleWrite(unsigned int port, unsigned int value) {
-  return installed->Write(port, value);
-}
+unsigned int DoubleRead(unsigned int port, unsigned char* value) { return installed->Read(port, value); }
+unsigned int DoubleWrite(unsigned int port, unsigned int value) { return installed->Write(port, value); }
 const char* DoubleErrorText() { return ""; }
 
 }  // namespace

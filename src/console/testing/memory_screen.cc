@@ -17,9 +17,7 @@ void MemoryScreen::Type(std::string_view text) {
   for (const char c : text) PressKey(static_cast<unsigned char>(c));
 }
 
-void MemoryScreen::PressKey(int first, int second) {
-  keys_.push_back({nullptr, {first, second}});
-}
+void MemoryScreen::PressKey(int first, int second) { keys_.push_back({nullptr, {first, second}}); }
 
 void MemoryScreen::PressKeyWhen(std::function<bool()> ready, int first, int second) {
   keys_.push_back({std::move(ready), {first, second}});

@@ -33,7 +33,7 @@ class MemoryScreen : public ConsoleBackend {
   bool KeysLeft() const;
 
   // --- reading back ---------------------------------------------------
-  std::string Row(int row) const;             // the row's cells as text
+  std::string Row(int row) const;  // the row's cells as text
   std::string Text(int column, int row, int length) const;
   // The whole screen as text, one line per row, each without its trailing
   // blanks and ended by '\n', so a test can compare it with one literal.
@@ -41,7 +41,7 @@ class MemoryScreen : public ConsoleBackend {
   int CursorColumn() const;
   int CursorRow() const;
   bool CursorVisible() const;
-  uint64_t BytesWritten() const;              // characters written so far
+  uint64_t BytesWritten() const;  // characters written so far
   // Each message box shown: its title, '\n', then its text. A box takes
   // keys until Enter, Space or Esc.
   const std::vector<std::string>& MessageBoxes() const;

@@ -55,8 +55,8 @@ void Put(const std::string& path, const std::string& text) { std::ofstream(path,
 // What a case's folder looked like before the save that the check needs.
 struct Before {
   ino_t inode = 0;
-  int reader = -1;  // the read end of a pipe the save writes into
-  std::string acl;  // the file's access ACL, as the kernel keeps it
+  int reader = -1;      // the read end of a pipe the save writes into
+  std::string acl;      // the file's access ACL, as the kernel keeps it
   std::string skipped;  // why this machine cannot hold the case; empty: it runs
 };
 
@@ -72,7 +72,7 @@ struct SaveCase {
   bool asNobody;   // the save runs as the unprivileged user (as root: nobody)
   bool needsRoot;  // left out when the tests do not run as root
   std::function<void(const std::string& folder, Before& before)> setUp;
-  bool saved;      // what the save must answer
+  bool saved;  // what the save must answer
   std::function<void(const std::string& folder, const Before& before, const std::string& newText)> check;
   // Run in the save's child before it becomes nobody; false: it cannot be
   // done on this machine, and the case is left out.
@@ -108,7 +108,10 @@ std::string AclValue(const std::vector<AclEntry>& entries) {
 
 // user::rw- user:5003:rw- group::r-- mask::rw- other::(others)
 std::string AclWithUser5003(uint16_t others) {
-  return AclValue({{kUserObj, 6, kNoId}, {kUser, 6, kAclUser}, {kGroupObj, 4, kNoId}, {kMask, 6, kNoId},
+  return AclValue({{kUserObj, 6, kNoId},
+                   {kUser, 6, kAclUser},
+                   {kGroupObj, 4, kNoId},
+                   {kMask, 6, kNoId},
                    {kOther, others, kNoId}});
 }
 
@@ -173,7 +176,8 @@ const std::vector<SaveCase>& Cases() {
       ASSERT_EQ(::chown(file.c_str(), kNobody, kNobody), 0);
     }
     if (!SetAttribute(folder, "system.posix_acl_default", AclWithUser5003(4))) {
-      before.skipped = std::string("the test folder's file system takes no default ACLs: ") + std::strerror(errno);
+      before.skipped =
+          std::string("the test folder's file system takes no default ACLs: ") + std::strerror(errno);
     }
   };
   const auto hasNoAcl = [](const std::string& folder, const Before&, const std::string& newText) {
@@ -261,8 +265,8 @@ const std::vector<SaveCase>& Cases() {
        [root](const std::string& folder, const Before&, const std::string&) {
          EXPECT_TRUE(S_ISLNK(Lstat(folder + "/" + kSavedName).st_mode));
          EXPECT_TRUE(S_ISCHR(Lstat(root ? folder + "/null" : "/dev/null").st_mode));
-         EXPECT_EQ(Names(folder), root ? (std::set<std::string>{kSavedName, "null"})
-                                       : std::set<std::string>{kSavedName});
+         EXPECT_EQ(Names(folder),
+                   root ? (std::set<std::string>{kSavedName, "null"}) : std::set<std::string>{kSavedName});
        }},
       {"a link to a pipe is written into the pipe, never replaced", false, false,
        [](const std::string& folder, Before& before) {
@@ -294,10 +298,10 @@ const std::vector<SaveCase>& Cases() {
       // The file of the report: 0640 until user 5003 was given rw-, which
       // made the mask rw- and the mode 0660. Saved by root as nobody's file,
       // and by nobody as its own.
-      {"a file saved by root keeps its ACL, its extended attributes and its mode", false, false,
-       aclFile, true, keepsAclAndNote},
-      {"a file saved by its own user keeps its ACL, its extended attributes and its mode", true, false,
-       aclFile, true, keepsAclAndNote},
+      {"a file saved by root keeps its ACL, its extended attributes and its mode", false, false, aclFile, true,
+       keepsAclAndNote},
+      {"a file saved by its own user keeps its ACL, its extended attributes and its mode", true, false, aclFile,
+       true, keepsAclAndNote},
       // Only root may set a security. attribute: nobody's temporary file
       // cannot take it, so nobody's file is written in place and keeps it.
       {"a file with an attribute its user may not set is written in place and keeps it", true, true,
@@ -307,8 +311,8 @@ const std::vector<SaveCase>& Cases() {
          ASSERT_EQ(::chown(file.c_str(), kNobody, kNobody), 0);
          ASSERT_EQ(::chmod(file.c_str(), 0644), 0);
          if (!SetAttribute(file, "security.note", "root's")) {
-           before.skipped = std::string("the test folder's file system takes no security attributes: ") +
-                            std::strerror(errno);
+           before.skipped =
+               std::string("the test folder's file system takes no security attributes: ") + std::strerror(errno);
          }
          before.inode = Lstat(file).st_ino;
        },
@@ -324,8 +328,8 @@ const std::vector<SaveCase>& Cases() {
       {"a new file gets its mode and ACL from the folder's default ACL, as a plain create does", false, false,
        [](const std::string& folder, Before& before) {
          if (!SetAttribute(folder, "system.posix_acl_default", AclWithUser5003(4))) {
-           before.skipped = std::string("the test folder's file system takes no default ACLs: ") +
-                            std::strerror(errno);
+           before.skipped =
+               std::string("the test folder's file system takes no default ACLs: ") + std::strerror(errno);
          }
        },
        true,
@@ -347,8 +351,8 @@ const std::vector<SaveCase>& Cases() {
       // none, with nothing in ls -l but a "+" to show it.
       {"a file without an ACL in a folder with a default ACL is saved without one, by root", false, false,
        noAclFile, true, hasNoAcl},
-      {"a file without an ACL in a folder with a default ACL is saved without one, by its own user", true,
-       false, noAclFile, true, hasNoAcl},
+      {"a file without an ACL in a folder with a default ACL is saved without one, by its own user", true, false,
+       noAclFile, true, hasNoAcl},
       // A file bind-mounted over its name can never be renamed over (EBUSY):
       // it is written in place, through the mount, into the file mounted.
       {"a bind-mounted file is written in place", false, true,

@@ -11,11 +11,20 @@ unsigned int lastPort = 0, lastValue = 0;
 NT786_TESTLIB unsigned int DLL_Init(unsigned int) { return 1; }
 NT786_TESTLIB unsigned int DLL_ReadPortUCHAR(unsigned int port, unsigned char* value) {
   switch (port) {
-    case 1: *value = 77; return 0;
-    case 2: *value = 88; return 0x100;
-    case 3: *value = 200; return 1;
-    case 4: *value = 201; return 0x1FF;
-    default: return 0;
+    case 1:
+      *value = 77;
+      return 0;
+    case 2:
+      *value = 88;
+      return 0x100;
+    case 3:
+      *value = 200;
+      return 1;
+    case 4:
+      *value = 201;
+      return 0x1FF;
+    default:
+      return 0;
   }
 }
 NT786_TESTLIB unsigned int DLL_WritePortUCHAR(unsigned int port, unsigned int value) {
