@@ -12,14 +12,8 @@ namespace {
 
 TEST(ScanAllocation, RunAllocatesNothing) {
   QuietBoard board(1000);
-  Configuration cfg;
-  cfg.pointsPerScan = 3;
-  cfg.averaging = 2;
+  Configuration cfg = ThreePointsAveragedTwice(200.0, 1);
   cfg.scansPerRun = 20;
-  cfg.scanRate = 200.0;
-  cfg.interChannelDelay = 1;
-  for (uint32_t i = 1; i <= 4; ++i) cfg.controlCodes[i] = i % 4;
-  cfg.controlCodes[4] = cfg.controlCodes[1];
   std::vector<uint32_t> buffer(60, 0);
 
   StartCountingAllocations(CountedThreads::kThisThread);

@@ -24,13 +24,7 @@ struct NumberFormat : StreamFormat {
 
 TEST(StreamAllocation, TheSamplingThreadAllocatesNothing) {
   QuietBoard board(2000);
-  Configuration cfg;
-  cfg.pointsPerScan = 3;
-  cfg.averaging = 2;
-  cfg.scanRate = 50.0;
-  cfg.interChannelDelay = 2;
-  for (uint32_t i = 1; i <= 4; ++i) cfg.controlCodes[i] = i % 4;
-  cfg.controlCodes[4] = cfg.controlCodes[1];
+  Configuration cfg = ThreePointsAveragedTwice(50.0, 2);
 
   // The fake clock sleeps at once: the run may outpace its writer, so the
   // queue holds the whole run.

@@ -155,15 +155,13 @@ TEST(StreamWriter, AFailedWriteStopsTheRunWithItsOwnError) {
 TEST(StreamWriter, AStalledOutputIsGivenUpDuringTheRunOnlyWhenTheCallerSays) {
   SmallPipe pipe;
   ASSERT_TRUE(pipe.Open());
-  int* fds = pipe.fds;
-  StreamOutput& out = pipe.out;
   ScanQueue queue(1024, 2);  // more than the pipe takes
   LineFormat format;
   std::atomic<bool> impatient{false};
   WriterSettings settings;
   settings.pollMs = 1;
   settings.cutShort = [&](uint64_t stalledMs) { return impatient.load() && stalledMs >= 100; };
-  StreamWriter writer(queue, format, out, settings);
+  StreamWriter writer(queue, format, pipe.out, settings);
   // The queue fills (and the pipe): the run would stop for want of room,
   // but the writer goes on waiting.
   for (uint64_t s = 1; queue.Available() < queue.Capacity(); ++s) {
@@ -182,11 +180,11 @@ TEST(StreamWriter, AStalledOutputIsGivenUpDuringTheRunOnlyWhenTheCallerSays) {
   EXPECT_EQ(report.error, ETIMEDOUT);
   // What reached the pipe is whole scans from the first, and counted.
   std::string text(8192, '\0');
-  const ssize_t got = ::read(fds[0], text.data(), text.size());
+  const ssize_t got = ::read(pipe.fds[0], text.data(), text.size());
   text.resize(got > 0 ? static_cast<size_t>(got) : 0);
   EXPECT_EQ(text.substr(0, text.rfind('\n') + 1), Expected(report.written));
-  ::close(fds[0]);
-  ::close(fds[1]);
+  ::close(pipe.fds[0]);
+  ::close(pipe.fds[1]);
 }
 
 // Reads the pipe to its end; what it got.
@@ -204,8 +202,6 @@ std::string ReadToTheEnd(int fd) {
 TEST(StreamWriter, AReaderBackSoonAfterTheRunsEndGetsEveryQueuedScan) {
   SmallPipe pipe;
   ASSERT_TRUE(pipe.Open());
-  int* fds = pipe.fds;
-  StreamOutput& out = pipe.out;
   ScanQueue queue(2048, 2);  // more than the pipe takes
   LineFormat format;
   WriterSettings settings;
@@ -220,7 +216,7 @@ TEST(StreamWriter, AReaderBackSoonAfterTheRunsEndGetsEveryQueuedScan) {
     if (finishing.load()) waitedAfterTheEnd = true;
     return false;
   };
-  StreamWriter writer(queue, format, out, settings);
+  StreamWriter writer(queue, format, pipe.out, settings);
   ASSERT_TRUE(Produce(queue, 2000));
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
   while (stalled.load() < 2500 && std::chrono::steady_clock::now() < deadline)
@@ -232,13 +228,13 @@ TEST(StreamWriter, AReaderBackSoonAfterTheRunsEndGetsEveryQueuedScan) {
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (!waitedAfterTheEnd.load() && std::chrono::steady_clock::now() < until)
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    seen = ReadToTheEnd(fds[0]);
+    seen = ReadToTheEnd(pipe.fds[0]);
   });
   finishing = true;
   const WriterReport report = writer.Finish(2000, "complete");
-  ::close(fds[1]);
+  ::close(pipe.fds[1]);
   reader.join();
-  ::close(fds[0]);
+  ::close(pipe.fds[0]);
   EXPECT_FALSE(report.failed) << report.error;
   EXPECT_EQ(report.written, 2000u);
   EXPECT_EQ(seen, Expected(2000) + "end 2000 complete\n");

@@ -9,6 +9,7 @@
 #include "board/testing/board_model.h"
 #include "board/testing/fake_clock.h"
 #include "board/testing/port_double.h"
+#include "settings/configuration.h"
 
 struct QuietBoard {
   PortDouble port;
@@ -21,3 +22,17 @@ struct QuietBoard {
     model.Reserve(accesses);
   }
 };
+
+// The run those tests take: three points of codes 1, 2, 3 (and the copy of
+// the first after them), each averaged twice, at RATE scans a second with
+// DELAY ms between the points.
+inline Configuration ThreePointsAveragedTwice(double rate, uint32_t delay) {
+  Configuration cfg;
+  cfg.pointsPerScan = 3;
+  cfg.averaging = 2;
+  cfg.scanRate = rate;
+  cfg.interChannelDelay = delay;
+  for (uint32_t i = 1; i <= 4; ++i) cfg.controlCodes[i] = i % 4;
+  cfg.controlCodes[4] = cfg.controlCodes[1];
+  return cfg;
+}
