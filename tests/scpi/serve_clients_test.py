@@ -15,37 +15,15 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from serve_harness import ANSWER_TIMEOUT_MS, Server, demo_noise_volts  # noqa: E402
+from serve_harness import ANSWER_TIMEOUT_MS, Server, VisaCase, close_quietly, demo_noise_volts  # noqa: E402
 
 TOLERANCE = 10 * demo_noise_volts() + 2 * 10.0 / 2**20
 NR3 = re.compile(r"^[+-]\d\.\d{7}E[+-]\d\d$")
 MEASURING = 16
 
 
-def close_quietly(resource):
-    try:
-        resource.close()
-    except Exception:  # closed by the test already
-        pass
-
-
-class ServeWithPyVisaAsALab(unittest.TestCase):
+class ServeWithPyVisaAsALab(VisaCase):
     """The lab's script with PyVISA."""
-
-    def setUp(self):
-        self.server = Server()
-        self.addCleanup(self.server.stop)
-        self.visa = self.server.visa()
-        self.addCleanup(close_quietly, self.visa)
-        self.visa.write("*RST;*CLS")
-
-    def errors(self):
-        found = []
-        while True:
-            entry = self.visa.query("SYST:ERR?")
-            if entry.startswith("0,"):
-                return found
-            found.append(entry)
 
     def test_identify_configure_measure_scan_fetch_and_the_error_queue(self):
         self.assertTrue(self.visa.query("*IDN?").startswith("adc786,Model 786,0,"))

@@ -16,6 +16,7 @@ import subprocess
 import tempfile
 import threading
 import time
+import unittest
 
 import pyvisa
 
@@ -206,3 +207,32 @@ class RawClient:
 
     def close(self):
         self.sock.close()
+
+
+def close_quietly(resource):
+    """Closes a client that its test may have closed already."""
+    try:
+        resource.close()
+    except Exception:  # closed by the test already
+        pass
+
+
+class VisaCase(unittest.TestCase):
+    """A served board and one PyVISA client on it, reset and cleared."""
+
+    def setUp(self):
+        self.server = Server()
+        self.addCleanup(self.server.stop)
+        self.visa = self.server.visa()
+        self.addCleanup(close_quietly, self.visa)
+        self.visa.write("*RST;*CLS")
+
+    def errors(self):
+        """Drains the error queue: every entry before the empty one's 0."""
+        found = []
+        while True:
+            entry = self.visa.query("SYST:ERR?")
+            if entry.startswith("0,"):
+                return found
+            found.append(entry)
+

@@ -11,17 +11,10 @@ import sys
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from serve_harness import IN_USE, Server, demo_inputs, demo_noise_volts  # noqa: E402
+from serve_harness import IN_USE, Server, close_quietly, demo_inputs, demo_noise_volts  # noqa: E402
 
 EXIT_ERROR = 1
 EXIT_STOPPED = 130
-
-
-def close_quietly(visa):
-    try:
-        visa.close()
-    except Exception:  # closed by the test already
-        pass
 
 
 class ServeWithPyVisa(unittest.TestCase):

@@ -14,20 +14,13 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from serve_harness import Server, demo_inputs, demo_noise_volts  # noqa: E402
+from serve_harness import Server, VisaCase, close_quietly, demo_inputs, demo_noise_volts  # noqa: E402
 
 MEASURING = 16
 ENDED_BY_INPUT = 256
 RUN_TIMEOUT = 120.0
 # Ten times the rms noise, and a count either side.
 TOLERANCE = 10 * demo_noise_volts() + 2 * 10.0 / 2**20
-
-
-def close_quietly(visa):
-    try:
-        visa.close()
-    except Exception:  # closed by the test already
-        pass
 
 
 def wait_until(condition, what, timeout=RUN_TIMEOUT):
@@ -65,22 +58,7 @@ def read_while_running(visa, binary, portion=500):
     raise AssertionError(f"the run did not end; {len(readings)} readings so far")
 
 
-class ServeRuns(unittest.TestCase):
-    def setUp(self):
-        self.server = Server()
-        self.addCleanup(self.server.stop)
-        self.visa = self.server.visa()
-        self.addCleanup(close_quietly, self.visa)
-        self.visa.write("*RST;*CLS")
-
-    def errors(self):
-        found = []
-        while True:
-            error = self.visa.query("SYST:ERR?")
-            if error == '0,"No error"':
-                return found
-            found.append(error)
-
+class ServeRuns(VisaCase):
     # --- a four-point scan of 1000 scans, read while it runs ---------------
 
     # A board whose input 3 rises the whole test long, without noise: a sine
